@@ -69,4 +69,89 @@ std::string ShortCodeOf(int nCode) {
     return e ? std::string(e->szShortCode) : std::string();
 }
 
+std::string CreateTableSuffix(int nCode, int nSize, int nDecimals, bool bFixedPrecScale) {
+    const SqlTypeEntry* e = FindSqlType(nCode);
+    if (!e) return {};
+    switch (e->create) {
+        case CreateSuffix::Size: return "(" + std::to_string(nSize) + ")";
+        case CreateSuffix::SizeDecimals:
+            if (bFixedPrecScale) return {};
+            return "(" + std::to_string(nSize) + "," + std::to_string(nDecimals) + ")";
+        case CreateSuffix::None: break;
+    }
+    return {};
+}
+
+std::string KeyMarkerType(int nCode, int nSize, int nDecimals) {
+    const SqlTypeEntry* e = FindSqlType(nCode);
+    if (!e) return {};
+    std::string str = "(";
+    str += e->szShortCode;
+    if (e->marker != MarkerSuffix::Code) str += "," + std::to_string(nSize);
+    if (e->marker == MarkerSuffix::CodeSizeDecimals) str += "," + std::to_string(nDecimals);
+    str += ")";
+    return str;
+}
+
+int FindType(const TypeInfoList& arrTypes, int nCode) {
+    nCode = NormalizeSqlType(nCode);
+    for (size_t i = 0; i < arrTypes.size(); ++i)
+        if (NormalizeSqlType(arrTypes[i].nDataType) == nCode) return static_cast<int>(i);
+    return -1;
+}
+
+_TYPE_INFO GetTypeInfo(const TypeInfoList& arrTypes, int nCode) {
+    int i = FindType(arrTypes, nCode);
+    return i >= 0 ? arrTypes[static_cast<size_t>(i)] : _TYPE_INFO{};
+}
+
+namespace {
+
+// Types tried, in order, when the destination lacks the requested one.
+struct Candidates {
+    short nCode;
+    short arrCodes[7];
+    int nCount;
+};
+
+constexpr Candidates kCandidates[] = {
+    {1, {1, 12}, 2},
+    {12, {12, 1}, 2},
+    {-1, {-1}, 1},
+    {2, {2, 8, 6, 7}, 4},
+    {3, {3, 8, 6, 7}, 4},
+    {4, {4, -5, 7, 6, 8}, 5},
+    {5, {5, 4, -5, 7, 6, 8}, 6},
+    {6, {6, 8}, 2},
+    {7, {7, 6, 8}, 3},
+    {8, {8}, 1},
+    {9, {9, 11}, 2},
+    {10, {10, 11}, 2},
+    {11, {11, 9, 10}, 3},
+    {-7, {-7, -6, 5, 4, -5}, 5},
+    {-6, {-6, 5, 4, -5, 7, 6, 8}, 7},
+    {-5, {-5, 7, 6, 8}, 4},
+    {-2, {-2, -3}, 2},
+    {-3, {-3, -2}, 2},
+    {-4, {-4, -3, -2}, 3},
+};
+
+}  // namespace
+
+bool MapToSupportedType(const TypeInfoList& arrTypes, int nCode, int& nMapped) {
+    nMapped = 0;
+    nCode = NormalizeSqlType(nCode);
+    for (const Candidates& c : kCandidates) {
+        if (c.nCode != nCode) continue;
+        for (int i = 0; i < c.nCount; ++i) {
+            if (FindType(arrTypes, c.arrCodes[i]) >= 0) {
+                nMapped = c.arrCodes[i];
+                return true;
+            }
+        }
+        return false;
+    }
+    return false;
+}
+
 }  // namespace koldar

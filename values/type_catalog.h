@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace koldar {
 
@@ -46,5 +47,46 @@ int TypeFromName(std::string_view text);
 
 // Short code of an ODBC code; empty for a code outside the catalogue.
 std::string ShortCodeOf(int nCode);
+
+// What follows the destination's type name in a generated "create table":
+// "(40)", "(10,2)" or empty. `bFixedPrecScale` is the destination type's flag.
+std::string CreateTableSuffix(int nCode, int nSize, int nDecimals, bool bFixedPrecScale);
+
+// Type part of a key marker: "(VA,40)", "(DC,10,2)", "(I)"; empty for a code
+// outside the catalogue.
+std::string KeyMarkerType(int nCode, int nSize, int nDecimals);
+
+// One row of a data source's type list, as SQLGetTypeInfo returns it.
+struct _TYPE_INFO {
+    std::string strTypeName;        // TYPE_NAME (at most 100 characters)
+    std::string strLocalTypeName;   // LOCAL_TYPE_NAME (at most 100)
+    std::string strLiteralPrefix;   // LITERAL_PREFIX (at most 10)
+    std::string strLiteralSuffix;   // LITERAL_SUFFIX (at most 10)
+    std::string strCreateParams;    // CREATE_PARAMS (at most 100)
+    int nSearchable = 0;            // SEARCHABLE
+    int nDataType = 0;              // DATA_TYPE, the lookup key
+    int nMinScale = 0;              // MINIMUM_SCALE
+    int nMaxScale = 0;              // MAXIMUM_SCALE
+    int nColumnSize = 0;            // COLUMN_SIZE (PRECISION)
+    bool bNullable = false;         // NULLABLE = 1
+    bool bCaseSensitive = false;    // CASE_SENSITIVE = 1
+    bool bUnsigned = false;         // UNSIGNED_ATTRIBUTE = 1
+    bool bFixedPrecScale = false;   // FIXED_PREC_SCALE (MONEY) = 1
+    bool bAutoIncrement = false;    // AUTO_UNIQUE_VALUE = 1
+};
+
+using TypeInfoList = std::vector<_TYPE_INFO>;
+
+// Index of the first row whose data type is the code (91..93 match 9..11), or -1.
+int FindType(const TypeInfoList& arrTypes, int nCode);
+
+// Copy of that first row; a row of empty strings and zeros when absent.
+_TYPE_INFO GetTypeInfo(const TypeInfoList& arrTypes, int nCode);
+
+// A type the list supports for the code: the first candidate present in the
+// list (CHAR: CHAR, VARCHAR; DECIMAL: DECIMAL, DOUBLE, FLOAT, REAL; ...).
+// Returns false when no candidate is present; `nMapped` is then 0. The
+// result is always an ODBC 2 code.
+bool MapToSupportedType(const TypeInfoList& arrTypes, int nCode, int& nMapped);
 
 }  // namespace koldar

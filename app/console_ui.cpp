@@ -1,0 +1,100 @@
+#include "app/console_ui.h"
+
+#include <langinfo.h>
+#include <unistd.h>
+
+#include <clocale>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+
+#include "values/codepage.h"
+
+namespace koldar {
+namespace {
+
+volatile std::sig_atomic_t g_bInterrupted = 0;
+
+extern "C" void OnInterrupt(int) { g_bInterrupted = 1; }
+
+}  // namespace
+
+ConsoleRunUi::ConsoleRunUi() {
+    std::setlocale(LC_CTYPE, "");
+    const char* szCodeset = nl_langinfo(CODESET);
+    // A terminal set to Windows-1251 takes the texts as they are; any other
+    // gets UTF-8, which is what terminals of this platform expect.
+    m_bUtf8Terminal = !(szCodeset && (std::strstr(szCodeset, "1251") != nullptr));
+    m_bProgressTty = isatty(STDERR_FILENO) != 0;
+    struct sigaction sa {};
+    sa.sa_handler = OnInterrupt;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGINT, &sa, nullptr);
+}
+
+ConsoleRunUi::~ConsoleRunUi() { std::signal(SIGINT, SIG_DFL); }
+
+std::string ConsoleRunUi::ToTerminal(const std::string& strText) const {
+    return m_bUtf8Terminal ? ToUtf8(strText) : strText;
+}
+
+std::string ConsoleRunUi::FromTerminal(const std::string& strText) const {
+    return m_bUtf8Terminal ? FromUtf8(strText) : strText;
+}
+
+void ConsoleRunUi::PrintError(const std::string& strText) const {
+    std::fprintf(stderr, "%s\n", ToTerminal(strText).c_str());
+    std::fflush(stderr);
+}
+
+void ConsoleRunUi::PrintOut(const std::string& strText) const {
+    std::fprintf(stdout, "%s\n", ToTerminal(strText).c_str());
+    std::fflush(stdout);
+}
+
+IRunUi::Answer ConsoleRunUi::AutomaticAnswer(Icon icon, Buttons buttons) {
+    if (buttons == Buttons::Ok) return Answer::Ok;
+    return icon == Icon::Question ? Answer::No : Answer::Yes;
+}
+
+IRunUi::Answer ConsoleRunUi::MessageBox(Icon icon, const std::string& strCaption,
+                                        const std::string& strText, Buttons buttons, Answer) {
+    if (m_nShown >= 0) {   // end the progress line first
+        std::fputc('\n', stderr);
+        m_nShown = -1;
+    }
+    const char* szKind = icon == Icon::Warning ? "warning" : icon == Icon::Question ? "question" : "info";
+    std::fprintf(stderr, "[%s] %s\n", szKind, ToTerminal(strCaption).c_str());
+    PrintError(strText);
+    return AutomaticAnswer(icon, buttons);
+}
+
+void ConsoleRunUi::CreateProgress(const std::string& strCaption) {
+    m_strProgressCaption = strCaption;
+    m_nShown = -1;
+}
+
+void ConsoleRunUi::SetRange(int nLow, int nHigh) {
+    m_nLow = nLow;
+    m_nHigh = nHigh;
+}
+
+void ConsoleRunUi::SetPos(int nPos) {
+    if (!m_bProgressTty || m_nHigh <= m_nLow) return;
+    const int nPercent = static_cast<int>((static_cast<long long>(nPos) - m_nLow) * 100 / (m_nHigh - m_nLow));
+    if (nPercent == m_nShown) return;
+    m_nShown = nPercent;
+    std::fprintf(stderr, "\r%s: %i %%", ToTerminal(m_strProgressCaption).c_str(), nPercent);
+    std::fflush(stderr);
+}
+
+bool ConsoleRunUi::IsAborted() { return g_bInterrupted != 0; }
+
+void ConsoleRunUi::DestroyProgress() {
+    if (m_nShown >= 0) std::fputc('\n', stderr);
+    m_nShown = -1;
+}
+
+void ConsoleRunUi::OpenDocument(const std::string& strPath) { PrintError(strPath); }
+
+}  // namespace koldar

@@ -1,0 +1,63 @@
+// The program's options: the process-wide record `AppSettings`, loaded once
+// at start-up from the options key of the machine-wide store and written back
+// as a whole when the options dialog is confirmed.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace koldar {
+
+// Keys of the program below HKEY_LOCAL_MACHINE.
+inline constexpr const char* kOptionsKey = "Software\\Koldar\\3.3\\Config\\options";
+inline constexpr const char* kProfileListKey = "Software\\Koldar\\3.3\\Config\\pipeline";
+inline constexpr const char* kWindowKey = "Software\\Koldar\\3.3\\Settings";
+
+// Per-user key of the toolbar layouts ("Software\Колдар\Settings", Windows-1251)
+// and the value name of toolbar number `nToolbar` (1 main, 2 profile).
+std::string ToolbarKey();
+std::string ToolbarValueName(int nToolbar);
+
+// One member per option, named like its value in the store. Until
+// LoadSettings runs, texts are empty and switches 0.
+struct _APP_SETTINGS {
+  std::string DirPpl, DirLog, DirMsg, FileLog, FileMsg, PplImp, PplExp;
+  uint32_t UseImp = 0, UseExp = 0;
+  std::string LangID;
+  uint32_t SplashW = 0, Minimize = 0, SysTray = 0, SavePos = 0, SaveMDI = 0, MaxiMDI = 0;
+  uint32_t DefType = 0, AutoExc = 0, DelFile = 0, WriteOpr = 0, WriteMsg = 0, ShowErr = 0;
+  uint32_t TraceOpr = 0, TraceCmd = 0, TraceSel = 0;
+  uint32_t Depart = 0, ExcTime = 0, IntTime = 0;
+  std::string FileImp, FileExp, FileEmp, DirPut, DirGet, NameArc;
+};
+
+// One row of the options table: the value name, which member holds it (a
+// text or an integer member) and its default when missing.
+struct _OPTION_INFO {
+  const char* pszName;
+  std::string _APP_SETTINGS::*pText;  // null for integer options
+  uint32_t _APP_SETTINGS::*pDword;    // null for text options
+  const char* pszDefault;             // text options
+  uint32_t nDefault;                  // integer options
+};
+
+// The options in table order (the order of loading and saving).
+const std::vector<_OPTION_INFO>& OptionTable();
+
+// The process-wide options.
+extern _APP_SETTINGS AppSettings;
+
+// Reads every option into `settings`, in table order, from one snapshot of
+// the options key; missing and unreadable values give the defaults.
+void LoadOptions(_APP_SETTINGS& settings);
+// Writes every option, in table order, as one atomic change of the store.
+// False when the store could not be written (callers do not report it).
+bool SaveOptions(const _APP_SETTINGS& settings);
+
+// Start-up: options into AppSettings, then the profile list into ProfileList.
+void LoadSettings();
+// Options dialog confirmed: AppSettings into the store.
+bool SaveSettings();
+
+}  // namespace koldar

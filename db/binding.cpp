@@ -1,0 +1,234 @@
+#include "db/binding.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+#include "db/diagnostics.h"
+#include "engine/errors.h"
+#include "values/type_catalog.h"
+
+namespace koldar {
+namespace {
+
+bool IsLongType(int nType) { return nType == SQL_LONGVARCHAR || nType == SQL_LONGVARBINARY; }
+
+// A long value with a fresh, zero-filled buffer of nBytes.
+void* AllocateLong(CDataValue& value, int nCType, size_t nBytes) {
+    void* p = value.Allocate(nCType, nBytes);
+    value.isLong = 1;
+    return p;
+}
+
+// The characters of a date, time or timestamp literal. Some drivers (SQLite)
+// report a smaller column size and would cut the seconds off a value bound
+// with it.
+SQLLEN DateTimeColumnSize(int nType, int nDecimals) {
+    if (nType == SQL_DATE) return 10;
+    if (nType == SQL_TIME) return 8;
+    return nDecimals > 0 ? 20 + nDecimals : 19;
+}
+
+int ColumnSizeOfType(const _CONNECT_INFO& info, int nType) {
+    return GetTypeInfo(info.arrTypes, nType).nColumnSize;
+}
+
+std::string NameAndDriverText(const _FLD_INFO& field, const std::string& strDriver) {
+    return field.strColumn + "\n" + strDriver;
+}
+
+}  // namespace
+
+bool BindParameters(const _CONNECT_INFO& info, SQLHSTMT hstmt, std::vector<_FLD_INFO>& arrParams,
+                    std::string& strError) {
+    for (size_t i = 0; i < arrParams.size(); ++i) {
+        _FLD_INFO& p = arrParams[i];
+        CDataValue& v = p.value;
+        const SQLUSMALLINT nParam = static_cast<SQLUSMALLINT>(i + 1);
+        const int nType = NormalizeSqlType(p.nType);
+        SQLSMALLINT nSqlType = static_cast<SQLSMALLINT>(p.nType);
+        SQLPOINTER pBuffer = nullptr;
+        SQLLEN nColumnSize = 0;
+        SQLLEN nBufferLength = static_cast<SQLLEN>(v.length);
+
+        if (IsLongType(nType)) {
+            v.PrepareForSqlType(nType, p.nSize, false);
+            p.nSize = ColumnSizeOfType(info, nType);
+            nColumnSize = p.nSize;
+            // The SQLite driver stores a binary value sent at execution only
+            // when its length is announced; other drivers ignore the length.
+            v.indicator = nType == SQL_LONGVARBINARY ? SQL_LEN_DATA_AT_EXEC(static_cast<SQLLEN>(v.length))
+                                                     : SQL_DATA_AT_EXEC;
+            // The token SQLParamData hands back: the parameter's index.
+            pBuffer = reinterpret_cast<SQLPOINTER>(static_cast<intptr_t>(i));
+            nBufferLength = 0;
+        } else {
+            nColumnSize = p.nSize;
+            pBuffer = v.PrepareForSqlType(nType, p.nSize, false);
+            if (pBuffer == nullptr) {
+                strError = GetErrorText(121, NameAndDriverText(p, ""));
+                return false;
+            }
+            if (v.type == SQL_C_CHAR) {
+                // Text (also NUMERIC carried as exact decimal text) ends at its zero.
+                v.indicator = SQL_NTS;
+            } else if (nType == SQL_DATE || nType == SQL_TIME || nType == SQL_TIMESTAMP) {
+                nSqlType = static_cast<SQLSMALLINT>(v.type);
+                v.indicator = static_cast<SQLLEN>(v.length);
+                nColumnSize = std::max(nColumnSize, DateTimeColumnSize(nType, p.nDecimals));
+            } else {
+                v.indicator = static_cast<SQLLEN>(v.length);
+            }
+        }
+        SQLRETURN nRet = SQLBindParameter(hstmt, nParam, SQL_PARAM_INPUT, static_cast<SQLSMALLINT>(v.type), nSqlType,
+                                          static_cast<SQLULEN>(nColumnSize),
+                                          static_cast<SQLSMALLINT>(p.nDecimals), pBuffer, nBufferLength, &v.indicator);
+        std::string strDriver;
+        if (!CheckSql(nRet, SQL_HANDLE_STMT, hstmt, strDriver)) {
+            strError = GetErrorText(121, NameAndDriverText(p, strDriver));
+            return false;
+        }
+    }
+    return true;
+}
+
+bool BindColumns(const _CONNECT_INFO& info, SQLHSTMT hstmt, std::vector<_FLD_INFO>& arrColumns,
+                 std::string& strError) {
+    for (size_t i = 0; i < arrColumns.size(); ++i) {
+        _FLD_INFO& c = arrColumns[i];
+        const int nType = NormalizeSqlType(c.nType);
+        if (IsLongType(nType)) {
+            c.nSize = ColumnSizeOfType(info, nType);
+            continue;
+        }
+        void* pBuffer = c.value.PrepareForSqlType(nType, c.nSize, false);
+        if (pBuffer == nullptr) {
+            strError = GetErrorText(122, NameAndDriverText(c, ""));
+            return false;
+        }
+        std::string strDriver;
+        if (!CheckSql(SQLBindCol(hstmt, static_cast<SQLUSMALLINT>(i + 1), static_cast<SQLSMALLINT>(c.value.type),
+                                 pBuffer, static_cast<SQLLEN>(c.value.length), &c.value.indicator),
+                      SQL_HANDLE_STMT, hstmt, strDriver)) {
+            strError = GetErrorText(122, NameAndDriverText(c, strDriver));
+            return false;
+        }
+    }
+    return true;
+}
+
+SQLRETURN GetLongData(SQLHSTMT hstmt, SQLUSMALLINT nColumn, CDataValue& value, std::string& strError) {
+    const bool bBinary = value.type == SQL_C_BINARY;
+    const SQLSMALLINT nCType = bBinary ? SQL_C_BINARY : SQL_C_CHAR;
+    AllocateLong(value, nCType, 1);
+    unsigned char firstByte = 0;
+    SQLRETURN nRet = SQLGetData(hstmt, nColumn, nCType, bBinary ? static_cast<SQLPOINTER>(&firstByte) : value.buffer, 1,
+                                &value.indicator);
+    if (nRet == SQL_SUCCESS_WITH_INFO && value.indicator >= 1) {
+        const SQLLEN nTotal = value.indicator;
+        if (bBinary) {
+            auto* p = static_cast<unsigned char*>(AllocateLong(value, SQL_C_BINARY, static_cast<size_t>(nTotal)));
+            p[0] = firstByte;
+            if (nTotal == 1) {
+                value.indicator = 1;
+                return SQL_SUCCESS;
+            }
+            nRet = SQLGetData(hstmt, nColumn, SQL_C_BINARY, p + 1, nTotal - 1, &value.indicator);
+            if (SqlSucceeded(nRet) && value.indicator != SQL_NULL_DATA) value.indicator += 1;
+        } else {
+            void* p = AllocateLong(value, SQL_C_CHAR, static_cast<size_t>(nTotal) + 1);
+            nRet = SQLGetData(hstmt, nColumn, SQL_C_CHAR, p, nTotal + 1, &value.indicator);
+        }
+        if (!SqlSucceeded(nRet)) CheckSql(nRet, SQL_HANDLE_STMT, hstmt, strError);
+        return nRet;
+    }
+    if (nRet != SQL_SUCCESS) {
+        CheckSql(nRet == SQL_SUCCESS_WITH_INFO ? SQL_ERROR : nRet, SQL_HANDLE_STMT, hstmt, strError);
+        return nRet;
+    }
+    if (value.indicator == SQL_NULL_DATA || (bBinary && value.indicator == 0)) {
+        value.Clear();
+        if (value.indicator != SQL_NULL_DATA) value.indicator = 0;
+    } else if (bBinary && value.indicator == 1) {
+        static_cast<unsigned char*>(value.buffer)[0] = firstByte;
+    }
+    return nRet;
+}
+
+SQLRETURN PutLongData(SQLHSTMT hstmt, const CDataValue& value) {
+    if (value.type == SQL_C_CHAR) {
+        if (value.length > 0 && value.buffer) return SQLPutData(hstmt, value.buffer, SQL_NTS);
+    } else if (value.type == SQL_C_BINARY) {
+        if (value.length > 0 && value.buffer)
+            return SQLPutData(hstmt, value.buffer, static_cast<SQLLEN>(value.length));
+    } else {
+        return SQL_SUCCESS;
+    }
+    return SQLPutData(hstmt, nullptr, SQL_NULL_DATA);
+}
+
+bool ReadFetchedRow(SQLHSTMT hstmt, std::vector<_FLD_INFO>& arrColumns, std::string& strError) {
+    for (size_t i = 0; i < arrColumns.size(); ++i) {
+        CDataValue& v = arrColumns[i].value;
+        if (IsLongType(NormalizeSqlType(arrColumns[i].nType))) {
+            v.Clear();
+            SQLRETURN nRet = GetLongData(hstmt, static_cast<SQLUSMALLINT>(i + 1), v, strError);
+            if (!SqlSucceeded(nRet)) return false;
+        }
+        if (v.indicator == SQL_NULL_DATA) v.Clear();
+    }
+    return true;
+}
+
+SQLRETURN ExecuteBound(SQLHSTMT hstmt, std::vector<_FLD_INFO>& arrParams, const std::string* pSql,
+                       std::string& strError) {
+    SQLRETURN nRet;
+    if (pSql) {
+        std::string strText = *pSql;
+        nRet = SQLExecDirect(hstmt, reinterpret_cast<SQLCHAR*>(strText.data()), static_cast<SQLINTEGER>(strText.size()));
+    } else {
+        nRet = SQLExecute(hstmt);
+    }
+    if (nRet == SQL_NEED_DATA) {
+        for (;;) {
+            SQLPOINTER pToken = nullptr;
+            nRet = SQLParamData(hstmt, &pToken);
+            if (nRet != SQL_NEED_DATA) break;
+            const intptr_t nIndex = reinterpret_cast<intptr_t>(pToken);
+            if (nIndex < 0 || static_cast<size_t>(nIndex) >= arrParams.size()) {
+                SQLCancel(hstmt);
+                strError = GetErrorText(121, std::to_string(nIndex));
+                return SQL_ERROR;
+            }
+            SQLRETURN nPut = PutLongData(hstmt, arrParams[static_cast<size_t>(nIndex)].value);
+            if (!SqlSucceeded(nPut)) {
+                CheckSql(nPut, SQL_HANDLE_STMT, hstmt, strError);
+                SQLCancel(hstmt);
+                return nPut;
+            }
+        }
+    }
+    if (!SqlSucceeded(nRet) && nRet != SQL_NO_DATA) CheckSql(nRet, SQL_HANDLE_STMT, hstmt, strError);
+    return nRet;
+}
+
+bool PrepareStatement(SQLHSTMT hstmt, std::string_view strSql, std::string& strError) {
+    std::string strText(strSql);
+    return CheckSql(SQLPrepare(hstmt, reinterpret_cast<SQLCHAR*>(strText.data()), static_cast<SQLINTEGER>(strText.size())),
+                    SQL_HANDLE_STMT, hstmt, strError);
+}
+
+void ResetStatement(SQLHSTMT hstmt) noexcept {
+    if (hstmt == SQL_NULL_HSTMT) return;
+    SQLFreeStmt(hstmt, SQL_CLOSE);
+    SQLFreeStmt(hstmt, SQL_UNBIND);
+    SQLFreeStmt(hstmt, SQL_RESET_PARAMS);
+}
+
+void ResetStatement(CStmtHandle& hStmt, bool bRelease) noexcept {
+    if (!hStmt) return;
+    ResetStatement(hStmt.Get());
+    if (bRelease) hStmt.Free();
+}
+
+}  // namespace koldar

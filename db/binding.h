@@ -1,0 +1,59 @@
+// Binding of statement parameters and result columns to the values of a
+// field list, long values through SQLGetData / SQLPutData, execution with
+// data-at-execution parameters, and the reset of statement handles.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "db/connect_info.h"
+#include "db/odbc_handles.h"
+#include "profile/model.h"
+
+namespace koldar {
+
+// Binds parameter i (1-based) to the value of entry i-1. Long values
+// (LONGVARCHAR, LONGVARBINARY) are sent at execution with PutLongData; their
+// nSize becomes the column size of the type in the connection's type list.
+// Values must not move until the statement has run: bind again before every
+// execution. Failure: code 121 with the parameter name and the driver's text.
+bool BindParameters(const _CONNECT_INFO& info, SQLHSTMT hstmt, std::vector<_FLD_INFO>& arrParams,
+                    std::string& strError);
+
+// Binds result column i (1-based) to the value of entry i-1; long columns
+// are not bound (read them with GetLongData after each fetch). Failure:
+// code 122 with the column name and the driver's text.
+bool BindColumns(const _CONNECT_INFO& info, SQLHSTMT hstmt, std::vector<_FLD_INFO>& arrColumns,
+                 std::string& strError);
+
+// Reads a long text or binary column of the current row into the value,
+// whole. Returns the ODBC result; on a failure strError is the driver's text.
+SQLRETURN GetLongData(SQLHSTMT hstmt, SQLUSMALLINT nColumn, CDataValue& value, std::string& strError);
+
+// Sends a long value whole; an empty one (length 0) is sent as NULL. Values
+// of other types are not sent (result SQL_SUCCESS).
+SQLRETURN PutLongData(SQLHSTMT hstmt, const CDataValue& value);
+
+// After a successful fetch: reads every long column, and clears every column
+// whose indicator says NULL. Failure (a long column that cannot be read):
+// the driver's text, the row is unusable.
+bool ReadFetchedRow(SQLHSTMT hstmt, std::vector<_FLD_INFO>& arrColumns, std::string& strError);
+
+// Runs a statement whose parameters are bound: SQLExecDirect of strSql, or
+// SQLExecute of the prepared statement when strSql is null; then sends the
+// long values the driver asks for. Returns the ODBC result of the execution
+// (SQL_NO_DATA when nothing was changed); on a failure strError is the
+// driver's text.
+SQLRETURN ExecuteBound(SQLHSTMT hstmt, std::vector<_FLD_INFO>& arrParams, const std::string* pSql,
+                       std::string& strError);
+
+// Prepares a statement that will be executed many times with ExecuteBound.
+bool PrepareStatement(SQLHSTMT hstmt, std::string_view strSql, std::string& strError);
+
+// Closes the cursor, unbinds the columns and resets the parameters; with
+// bRelease the handle is freed too. Nothing for an empty handle.
+void ResetStatement(CStmtHandle& hStmt, bool bRelease) noexcept;
+void ResetStatement(SQLHSTMT hstmt) noexcept;
+
+}  // namespace koldar

@@ -1,0 +1,342 @@
+#include "db/builders.h"
+
+#include "db/diagnostics.h"
+#include "db/field_lists.h"
+#include "db/odbc_handles.h"
+#include "engine/errors.h"
+#include "profile/text.h"
+#include "values/type_catalog.h"
+
+namespace koldar {
+namespace {
+
+const char* MarkerOfKind(int32_t nKind) {
+    switch (nKind) {
+        case REF_LITERAL: return "^";
+        case REF_COUNTER: return "+";
+        case REF_PARAMETER: return ":";
+        case REF_CONSTANT: return "&";
+        case REF_SOURCE: return "$";
+        case REF_SUBSOURCE: return "~";
+        case REF_DEST: return "#";
+        case REF_SUBDEST: return "!";
+        case REF_CURRENT: return "$";
+        case REF_FUNCTION: return "%";
+        case REF_PROCEDURE: return "@";
+        default: return "";
+    }
+}
+
+// A statement parameter that takes its value from column nIndex of the list.
+_FLD_INFO ParameterOf(const _FLD_INFO& column, size_t nIndex, bool bSubtable) {
+    _FLD_INFO p;
+    p.strColumn = column.strColumn;
+    p.nType = column.nType;
+    p.nSize = column.nSize;
+    p.nDecimals = column.nDecimals;
+    p.nNullable = column.nNullable;
+    p.nFlag = column.nFlag;
+    p.nRefKind = column.nRefKind;
+    p.nRefIndex = column.nRefIndex;
+    p.nParamKind = bSubtable ? REF_SUBDEST : REF_DEST;
+    p.nParamIndex = static_cast<int32_t>(nIndex);
+    p.value.PrepareForSqlType(p.nType, p.nSize, true);
+    return p;
+}
+
+bool StartRowStatement(std::string_view strTable, std::string& strSql, std::vector<_FLD_INFO>& arrParams,
+                       std::string& strError) {
+    strSql.clear();
+    arrParams.clear();
+    if (strTable.empty()) {
+        strError = GetErrorText(4);
+        return false;
+    }
+    return true;
+}
+
+// " where k1=? and k2=?" with the key columns appended to the parameters.
+bool AppendKeyCondition(const std::vector<_FLD_INFO>& arrColumns, bool bSubtable, std::string& strSql,
+                        std::vector<_FLD_INFO>& arrParams, std::string& strError) {
+    std::string strWhere;
+    for (size_t i = 0; i < arrColumns.size(); ++i) {
+        if (arrColumns[i].nFlag != FLAG_KEY) continue;
+        if (!strWhere.empty()) strWhere += " and ";
+        strWhere += arrColumns[i].strColumn + "=?";
+        arrParams.push_back(ParameterOf(arrColumns[i], i, bSubtable));
+    }
+    if (strWhere.empty()) {
+        strSql.clear();
+        arrParams.clear();
+        strError = GetErrorText(5);
+        return false;
+    }
+    strSql += " where " + strWhere;
+    return true;
+}
+
+}  // namespace
+
+std::string KeyMarkerOf(const _FLD_INFO& column) {
+    const int32_t k = column.nRefKind;
+    std::string s = MarkerOfKind(k);
+    const bool bOwnName = k == REF_LITERAL || k == REF_COUNTER || k == REF_FUNCTION || k == REF_PROCEDURE;
+    s += bOwnName ? column.strColumn : column.strValue;
+    s += "(" + ShortCodeOf(column.nType);
+    switch (NormalizeSqlType(column.nType)) {
+        case SQL_CHAR: case SQL_FLOAT: case SQL_VARCHAR: case SQL_VARBINARY: case SQL_BINARY:
+            s += "," + std::to_string(column.nSize);
+            break;
+        case SQL_NUMERIC: case SQL_DECIMAL:
+            s += "," + std::to_string(column.nSize) + "," + std::to_string(column.nDecimals);
+            break;
+        default:
+            break;
+    }
+    return s + ")";
+}
+
+bool BuildSelect(const std::vector<_FLD_INFO>& arrColumns, std::string_view strTable, std::string_view strCondition,
+                 bool bByKey, std::string& strSql, std::string& strError) {
+    strSql.clear();
+    if (strTable.empty()) {
+        strError = GetErrorText(4);
+        return false;
+    }
+    if (arrColumns.empty()) {
+        strError = GetErrorText(108);
+        return false;
+    }
+    std::string s = "select ";
+    for (size_t i = 0; i < arrColumns.size(); ++i) {
+        if (i) s += ",";
+        s += arrColumns[i].strColumn;
+    }
+    s += " from ";
+    s += strTable;
+    if (bByKey) {
+        std::string strWhere;
+        for (const _FLD_INFO& column : arrColumns) {
+            if (column.nFlag != FLAG_KEY) continue;
+            strWhere += column.strColumn + "=" + KeyMarkerOf(column) + " and ";
+        }
+        if (strWhere.empty()) {
+            strError = GetErrorText(5);
+            return false;
+        }
+        strWhere.resize(strWhere.size() - 5);
+        s += " where " + strWhere;
+    } else if (!strCondition.empty()) {
+        s += " where ";
+        s += strCondition;
+    }
+    strSql = ToLower1251(s);
+    return true;
+}
+
+bool BuildInsert(std::string_view strTable, const std::vector<_FLD_INFO>& arrColumns, bool bSubtable,
+                 std::string& strSql, std::vector<_FLD_INFO>& arrParams, std::string& strError) {
+    if (!StartRowStatement(strTable, strSql, arrParams, strError)) return false;
+    std::string strNames, strMarkers;
+    for (size_t i = 0; i < arrColumns.size(); ++i) {
+        if (i) {
+            strNames += ",";
+            strMarkers += ",";
+        }
+        strNames += arrColumns[i].strColumn;
+        strMarkers += "?";
+        arrParams.push_back(ParameterOf(arrColumns[i], i, bSubtable));
+    }
+    strSql = ToLower1251("insert into " + std::string(strTable) + " (" + strNames + ") values (" + strMarkers + ")");
+    return true;
+}
+
+bool BuildUpdate(std::string_view strTable, const std::vector<_FLD_INFO>& arrColumns, bool bSubtable,
+                 std::string& strSql, std::vector<_FLD_INFO>& arrParams, std::string& strError) {
+    if (!StartRowStatement(strTable, strSql, arrParams, strError)) return false;
+    std::string s = "update " + std::string(strTable) + " set ";
+    bool bAny = false;
+    for (size_t i = 0; i < arrColumns.size(); ++i) {
+        const int32_t nFlag = arrColumns[i].nFlag;
+        if (nFlag == FLAG_KEY || nFlag == FLAG_NOUPDATE) continue;
+        if (bAny) s += ",";
+        s += arrColumns[i].strColumn + "=?";
+        arrParams.push_back(ParameterOf(arrColumns[i], i, bSubtable));
+        bAny = true;
+    }
+    if (!bAny) {
+        arrParams.clear();
+        strError = GetErrorText(7);
+        return false;
+    }
+    if (!AppendKeyCondition(arrColumns, bSubtable, s, arrParams, strError)) return false;
+    strSql = ToLower1251(s);
+    return true;
+}
+
+bool BuildDelete(std::string_view strTable, const std::vector<_FLD_INFO>& arrColumns, bool bSubtable,
+                 std::string& strSql, std::vector<_FLD_INFO>& arrParams, std::string& strError) {
+    if (!StartRowStatement(strTable, strSql, arrParams, strError)) return false;
+    std::string s = "delete from " + std::string(strTable);
+    if (!AppendKeyCondition(arrColumns, bSubtable, s, arrParams, strError)) return false;
+    strSql = ToLower1251(s);
+    return true;
+}
+
+bool BuildCreateTable(const _CONNECT_INFO& info, int nSchema, const std::vector<_FLD_INFO>& arrFieldMap,
+                      const std::vector<_FLD_INFO>& arrSource, std::string& strTable,
+                      std::vector<_FLD_INFO>& arrDest, CreateTableTexts& texts, std::string& strError) {
+    arrDest.clear();
+    texts = {};
+    strTable = ToLower1251(strTable);
+    if (strTable.empty()) {
+        strError = GetErrorText(4);
+        return false;
+    }
+    const bool bFromSource = nSchema == SCHEMA_COPY || nSchema == SCHEMA_COMPLEX;
+    if (bFromSource) {
+        for (const _FLD_INFO& src : arrSource) {
+            _FLD_INFO c;
+            c.strColumn = src.strColumn;
+            c.nType = src.nType;
+            c.nSize = src.nSize;
+            c.nDecimals = src.nDecimals;
+            c.nNullable = src.nNullable;
+            c.nFlag = src.nFlag;
+            c.nRefKind = REF_CURRENT;
+            c.strValue = src.strColumn;
+            arrDest.push_back(std::move(c));
+        }
+    } else {
+        for (const _FLD_INFO& entry : arrFieldMap) {
+            _FLD_INFO c;
+            c.strColumn = entry.strColumn;
+            c.nType = entry.nType;
+            c.nSize = entry.nSize;
+            c.nDecimals = entry.nDecimals;
+            c.nFlag = entry.nFlag;
+            c.nRefKind = entry.nRefKind;
+            c.strValue = entry.strValue;
+            arrDest.push_back(std::move(c));
+        }
+    }
+    if (arrDest.empty()) {
+        strError = GetErrorText(108);
+        return false;
+    }
+    bool bKey = false;
+    for (_FLD_INFO& c : arrDest) {
+        int nMapped = 0;
+        if (!MapToSupportedType(info.arrTypes, c.nType, nMapped)) {
+            strError = GetErrorText(99, c.strColumn);
+            arrDest.clear();
+            return false;
+        }
+        c.nType = nMapped;
+        c.strTypeName = GetTypeInfo(info.arrTypes, nMapped).strTypeName;
+        c.value.PrepareForSqlType(c.nType, c.nSize, true);
+        if (c.nFlag == FLAG_KEY) bKey = true;
+    }
+    if (!bKey) {
+        strError = GetErrorText(5);
+        arrDest.clear();
+        return false;
+    }
+
+    if (bFromSource) {
+        for (const _FLD_INFO& entry : arrFieldMap) {
+            int nIndex;
+            if (entry.nRefKind == REF_CURRENT) {
+                nIndex = FindColumn(arrDest, entry.strValue);
+                if (nIndex < 0) {
+                    strError = GetErrorText(83, entry.strValue);
+                    arrDest.clear();
+                    return false;
+                }
+                _FLD_INFO& c = arrDest[static_cast<size_t>(nIndex)];
+                if (c.nFlag == FLAG_KEY) {
+                    strError = GetErrorText(113, c.strColumn);
+                    arrDest.clear();
+                    return false;
+                }
+                const int nUsed = FindColumn(arrDest, entry.strColumn);
+                if (nUsed >= 0 && nUsed != nIndex) {
+                    strError = GetErrorText(114, entry.strColumn);
+                    arrDest.clear();
+                    return false;
+                }
+                c.strColumn = entry.strColumn;
+            } else {
+                nIndex = FindColumn(arrDest, entry.strColumn);
+                if (nIndex < 0) {
+                    strError = GetErrorText(86, entry.strColumn);
+                    arrDest.clear();
+                    return false;
+                }
+                if (arrDest[static_cast<size_t>(nIndex)].nFlag == FLAG_KEY) {
+                    strError = GetErrorText(112, entry.strColumn);
+                    arrDest.clear();
+                    return false;
+                }
+            }
+            _FLD_INFO& c = arrDest[static_cast<size_t>(nIndex)];
+            std::string strValue = entry.strValue;
+            int32_t nKind = entry.nRefKind;
+            if (nKind == REF_LITERAL && strValue.empty()) {
+                nKind = c.nRefKind;
+                strValue = c.strValue;
+            }
+            c.nFlag = entry.nFlag;
+            c.nRefKind = nKind;
+            c.strValue = strValue;
+        }
+    }
+
+    texts.strDrop = "drop table " + strTable;
+    texts.strCreate = "create table " + strTable + " (";
+    std::string strKeys;
+    for (size_t i = 0; i < arrDest.size(); ++i) {
+        const _FLD_INFO& c = arrDest[i];
+        if (i) texts.strCreate += ",";
+        const bool bFixed = GetTypeInfo(info.arrTypes, c.nType).bFixedPrecScale;
+        texts.strCreate += c.strColumn + " " + c.strTypeName + CreateTableSuffix(c.nType, c.nSize, c.nDecimals, bFixed);
+        if (c.nFlag == FLAG_KEY) {
+            if (!strKeys.empty()) strKeys += ",";
+            strKeys += c.strColumn;
+        }
+    }
+    texts.strCreate += ")";
+    texts.strIndex = "create unique index " + strTable + "_pk on " + strTable + " (" + strKeys + ")";
+    return true;
+}
+
+bool CreateTable(const _CONNECT_INFO& info, int nSchema, const std::vector<_FLD_INFO>& arrFieldMap,
+                 const std::vector<_FLD_INFO>& arrSource, std::string& strTable, std::vector<_FLD_INFO>& arrDest,
+                 std::string& strError) {
+    CreateTableTexts texts;
+    if (!BuildCreateTable(info, nSchema, arrFieldMap, arrSource, strTable, arrDest, texts, strError)) return false;
+    CStmtHandle hStmt;
+    std::string strDriver;
+    if (!AllocStatement(info.hdbc, hStmt, strDriver)) {
+        strError = GetErrorText(39);
+        return false;
+    }
+    auto run = [&](std::string& strSql) {
+        return CheckSql(SQLExecDirect(hStmt.Get(), reinterpret_cast<SQLCHAR*>(strSql.data()), SQL_NTS),
+                        SQL_HANDLE_STMT, hStmt.Get(), strDriver);
+    };
+    run(texts.strDrop);   // the table may not exist
+    SQLFreeStmt(hStmt.Get(), SQL_CLOSE);
+    if (!run(texts.strCreate)) {
+        strError = GetErrorText(40, strDriver);
+        return false;
+    }
+    SQLFreeStmt(hStmt.Get(), SQL_CLOSE);
+    if (!run(texts.strIndex)) {
+        strError = GetErrorText(41, strDriver);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace koldar

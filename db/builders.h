@@ -1,0 +1,55 @@
+// The SQL texts a job generates: the select of a table, the row statements
+// insert, update and delete with their parameter lists, and the creation of
+// a destination table. Texts are lower case with unquoted names; every row
+// value is a "?" parameter.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "db/connect_info.h"
+#include "profile/model.h"
+
+namespace koldar {
+
+// "select a,b from t", by key with " where k=$k(i) and ..." (markers for
+// ConvertMarkers), else with " where " + condition when one is given.
+bool BuildSelect(const std::vector<_FLD_INFO>& arrColumns, std::string_view strTable, std::string_view strCondition,
+                 bool bByKey, std::string& strSql, std::string& strError);
+
+// The key-marker reference of a column: marker, reference and type part,
+// as BuildSelect writes it ("$id(I)" before lower-casing).
+std::string KeyMarkerOf(const _FLD_INFO& column);
+
+// Row statements of a table. Each parameter names the column that supplies
+// its value (nParamKind 6, 7 for the subtable; nParamIndex its index).
+bool BuildInsert(std::string_view strTable, const std::vector<_FLD_INFO>& arrColumns, bool bSubtable,
+                 std::string& strSql, std::vector<_FLD_INFO>& arrParams, std::string& strError);
+bool BuildUpdate(std::string_view strTable, const std::vector<_FLD_INFO>& arrColumns, bool bSubtable,
+                 std::string& strSql, std::vector<_FLD_INFO>& arrParams, std::string& strError);
+bool BuildDelete(std::string_view strTable, const std::vector<_FLD_INFO>& arrColumns, bool bSubtable,
+                 std::string& strSql, std::vector<_FLD_INFO>& arrParams, std::string& strError);
+
+// The three texts CreateTable runs.
+struct CreateTableTexts {
+    std::string strDrop;
+    std::string strCreate;
+    std::string strIndex;
+};
+
+// Builds the destination column list of a table to be created (schema 0
+// COLUMNS from the field map; 1 COPY and 2 COMPLEX from the source columns,
+// then changed by the field map) and its texts, without running them.
+// strTable is lower-cased in place.
+bool BuildCreateTable(const _CONNECT_INFO& info, int nSchema, const std::vector<_FLD_INFO>& arrFieldMap,
+                      const std::vector<_FLD_INFO>& arrSource, std::string& strTable,
+                      std::vector<_FLD_INFO>& arrDest, CreateTableTexts& texts, std::string& strError);
+
+// BuildCreateTable, then drops the table (ignoring failure), creates it and
+// its unique index "<table>_pk" on the key columns.
+bool CreateTable(const _CONNECT_INFO& info, int nSchema, const std::vector<_FLD_INFO>& arrFieldMap,
+                 const std::vector<_FLD_INFO>& arrSource, std::string& strTable, std::vector<_FLD_INFO>& arrDest,
+                 std::string& strError);
+
+}  // namespace koldar

@@ -1,0 +1,400 @@
+#include "db/catalog.h"
+
+#include <algorithm>
+#include <climits>
+
+#include "db/diagnostics.h"
+#include "db/field_lists.h"
+#include "db/odbc_handles.h"
+#include "engine/errors.h"
+#include "profile/text.h"
+
+namespace koldar {
+namespace {
+
+// Buffer size of a name read from a catalog result: the driver's maximum
+// plus the terminating zero; a driver that reports no maximum gets 256.
+size_t NameBufferSize(int nMaxLen) {
+    return static_cast<size_t>(nMaxLen > 0 ? nMaxLen : 255) + 1;
+}
+
+// Owner argument of SQLTables, SQLColumns and SQLStatistics.
+struct OwnerArg {
+    std::string str;
+    bool bUse = false;
+    SQLCHAR* Ptr() { return bUse ? reinterpret_cast<SQLCHAR*>(str.data()) : nullptr; }
+    SQLSMALLINT Len() const { return bUse ? SQL_NTS : 0; }
+};
+
+OwnerArg TableOwner(const _CONNECT_INFO& info, std::string_view strOwner) {
+    OwnerArg a;
+    a.bUse = info.bOwnerInTableDefinition && !strOwner.empty();
+    if (a.bUse) a.str = std::string(strOwner);
+    return a;
+}
+
+int32_t ClampToInt(SQLULEN n) { return n > static_cast<SQLULEN>(INT32_MAX) ? INT32_MAX : static_cast<int32_t>(n); }
+
+}  // namespace
+
+bool DescribeQuery(const _CONNECT_INFO& info, std::string_view strQuery, const MarkerLists& lists,
+                   std::vector<_FLD_INFO>& arrColumns, std::string& strError) {
+    arrColumns.clear();
+    std::string strSql(strQuery), strProcedure, strInner;
+    if (!ConvertMarkers(strSql, info, lists, nullptr, strProcedure, strInner)) {
+        strError = GetErrorText(115, strInner);
+        return false;
+    }
+    CStmtHandle hStmt;
+    if (!AllocStatement(info.hdbc, hStmt, strInner)) {
+        strError = GetErrorText(39);
+        return false;
+    }
+    SQLHSTMT h = hStmt.Get();
+    if (!CheckSql(SQLPrepare(h, reinterpret_cast<SQLCHAR*>(strSql.data()), SQL_NTS), SQL_HANDLE_STMT, h, strError))
+        return false;
+    SQLSMALLINT nColumns = 0;
+    if (!CheckSql(SQLNumResultCols(h, &nColumns), SQL_HANDLE_STMT, h, strInner)) {
+        strError = GetErrorText(117, strInner);
+        return false;
+    }
+    if (nColumns <= 0) {
+        strError = GetErrorText(6);
+        return false;
+    }
+    std::vector<SQLCHAR> name(NameBufferSize(info.nMaxColumnNameLen));
+    std::vector<_FLD_INFO> arrResult;
+    for (SQLUSMALLINT i = 1; i <= static_cast<SQLUSMALLINT>(nColumns); ++i) {
+        SQLSMALLINT nNameLen = 0, nType = 0, nDecimals = 0, nNullable = 0;
+        SQLULEN nSize = 0;
+        name[0] = 0;
+        if (!CheckSql(SQLDescribeCol(h, i, name.data(), static_cast<SQLSMALLINT>(name.size()), &nNameLen, &nType,
+                                     &nSize, &nDecimals, &nNullable),
+                      SQL_HANDLE_STMT, h, strInner)) {
+            strError = GetErrorText(117, strInner);
+            return false;
+        }
+        _FLD_INFO c;
+        c.strColumn = reinterpret_cast<const char*>(name.data());
+        c.nType = nType;
+        c.nSize = ClampToInt(nSize);
+        c.nDecimals = nDecimals;
+        c.nNullable = nNullable;
+        c.strTypeName = GetTypeInfo(info.arrTypes, nType).strTypeName;
+        c.value.PrepareForSqlType(c.nType, c.nSize, true);
+        arrResult.push_back(std::move(c));
+    }
+    arrColumns = std::move(arrResult);
+    return true;
+}
+
+bool DescribeTable(const _CONNECT_INFO& info, int nSchema, std::string_view strOwner, std::string& strTable,
+                   const std::vector<_FLD_INFO>& arrFieldMap, std::vector<_FLD_INFO>& arrColumns,
+                   std::string& strError) {
+    arrColumns.clear();
+    strTable = ToLower1251(strTable);
+    if (strTable.empty()) {
+        strError = GetErrorText(4);
+        return false;
+    }
+    std::string strInner;
+    std::vector<_FLD_INFO> arrResult;
+    {
+        CStmtHandle hStmt;
+        if (!AllocStatement(info.hdbc, hStmt, strInner)) {
+            strError = GetErrorText(39);
+            return false;
+        }
+        SQLHSTMT h = hStmt.Get();
+        OwnerArg owner = TableOwner(info, strOwner);
+        std::string strName = strTable;
+        SQLCHAR szType[] = "TABLE";
+
+        // Table names are patterns to the catalog calls ("_" matches any
+        // character): only rows of exactly this table count.
+        std::vector<SQLCHAR> rowTable(NameBufferSize(std::max<int>(info.nMaxTableNameLen, 255)));
+        SQLLEN nTableInd = 0;
+        if (!CheckSql(SQLTables(h, nullptr, 0, owner.Ptr(), owner.Len(), reinterpret_cast<SQLCHAR*>(strName.data()),
+                                SQL_NTS, szType, SQL_NTS),
+                      SQL_HANDLE_STMT, h, strInner)) {
+            strError = GetErrorText(119, strInner);
+            return false;
+        }
+        SQLBindCol(h, 3, SQL_C_CHAR, rowTable.data(), static_cast<SQLLEN>(rowTable.size()), &nTableInd);
+        bool bFound = false;
+        while (SqlSucceeded(SQLFetch(h))) {
+            if (nTableInd != SQL_NULL_DATA && SameName(reinterpret_cast<const char*>(rowTable.data()), strTable)) {
+                bFound = true;
+                break;
+            }
+        }
+        SQLFreeStmt(h, SQL_CLOSE);
+        SQLFreeStmt(h, SQL_UNBIND);
+        if (!bFound) {
+            strError = GetErrorText(109, strTable);
+            return false;
+        }
+
+        if (!CheckSql(SQLColumns(h, nullptr, 0, owner.Ptr(), owner.Len(), reinterpret_cast<SQLCHAR*>(strName.data()),
+                                 SQL_NTS, nullptr, 0),
+                      SQL_HANDLE_STMT, h, strInner)) {
+            strError = GetErrorText(117, strInner);
+            return false;
+        }
+        std::vector<SQLCHAR> name(NameBufferSize(info.nMaxColumnNameLen));
+        char szTypeName[100];
+        SQLSMALLINT nType = 0, nDecimals = 0, nNullable = 0;
+        SQLINTEGER nSize = 0;
+        SQLLEN ind[12] = {};
+        SQLBindCol(h, 3, SQL_C_CHAR, rowTable.data(), static_cast<SQLLEN>(rowTable.size()), &nTableInd);
+        SQLBindCol(h, 4, SQL_C_CHAR, name.data(), static_cast<SQLLEN>(name.size()), &ind[4]);
+        SQLBindCol(h, 5, SQL_C_SSHORT, &nType, 0, &ind[5]);
+        SQLBindCol(h, 6, SQL_C_CHAR, szTypeName, sizeof szTypeName, &ind[6]);
+        SQLBindCol(h, 7, SQL_C_SLONG, &nSize, 0, &ind[7]);
+        SQLBindCol(h, 9, SQL_C_SSHORT, &nDecimals, 0, &ind[9]);
+        SQLBindCol(h, 11, SQL_C_SSHORT, &nNullable, 0, &ind[11]);
+        for (;;) {
+            name[0] = 0;
+            szTypeName[0] = 0;
+            nType = nDecimals = nNullable = 0;
+            nSize = 0;
+            if (!SqlSucceeded(SQLFetch(h))) break;
+            if (nTableInd == SQL_NULL_DATA || !SameName(reinterpret_cast<const char*>(rowTable.data()), strTable))
+                continue;
+            _FLD_INFO c;
+            c.strColumn = reinterpret_cast<const char*>(name.data());
+            c.strTypeName = szTypeName;
+            c.nType = nType;
+            c.nSize = ind[7] == SQL_NULL_DATA ? 0 : nSize;
+            c.nDecimals = ind[9] == SQL_NULL_DATA ? 0 : nDecimals;
+            c.nNullable = nNullable;
+            c.value.PrepareForSqlType(c.nType, c.nSize, true);
+            arrResult.push_back(std::move(c));
+        }
+        SQLFreeStmt(h, SQL_CLOSE);
+        SQLFreeStmt(h, SQL_UNBIND);
+    }
+
+    if (!FindKeyColumns(info, arrResult, strOwner, strTable, strInner)) {
+        strError = GetErrorText(110, strInner);
+        return false;
+    }
+    if (arrResult.empty()) {
+        strError = GetErrorText(108);
+        return false;
+    }
+
+    const bool bColumns = nSchema == SCHEMA_COLUMNS;
+    for (_FLD_INFO& c : arrResult) {
+        const int nEntry = FindColumn(arrFieldMap, c.strColumn);
+        if (nEntry < 0) {
+            if (bColumns) {
+                strError = GetErrorText(82, c.strColumn);
+                return false;
+            }
+            c.nRefKind = REF_CURRENT;
+            c.strValue = c.strColumn;
+            continue;
+        }
+        const _FLD_INFO& entry = arrFieldMap[static_cast<size_t>(nEntry)];
+        int32_t nKind = entry.nRefKind;
+        std::string strValue = entry.strValue;
+        if (!bColumns) {
+            if (c.nFlag == FLAG_KEY) {
+                strError = GetErrorText(112, c.strColumn);
+                return false;
+            }
+            if (nKind == REF_LITERAL && strValue.empty()) {
+                nKind = REF_CURRENT;
+                strValue = c.strColumn;
+            }
+        }
+        // In schema COLUMNS this replaces the index's key flags: the key
+        // columns are exactly those the field map marks "K".
+        c.nFlag = entry.nFlag;
+        c.nRefKind = nKind;
+        c.strValue = strValue;
+    }
+    arrColumns = std::move(arrResult);
+    return true;
+}
+
+bool FindKeyColumns(const _CONNECT_INFO& info, std::vector<_FLD_INFO>& arrColumns, std::string_view strOwner,
+                    std::string_view strTable, std::string& strError) {
+    CStmtHandle hStmt;
+    std::string strInner;
+    if (!AllocStatement(info.hdbc, hStmt, strInner)) {
+        strError = GetErrorText(39);
+        return false;
+    }
+    SQLHSTMT h = hStmt.Get();
+    OwnerArg owner = TableOwner(info, strOwner);
+    std::string strName(strTable);
+    if (!CheckSql(SQLStatistics(h, nullptr, 0, owner.Ptr(), owner.Len(), reinterpret_cast<SQLCHAR*>(strName.data()),
+                                SQL_NTS, SQL_INDEX_UNIQUE, SQL_QUICK),
+                  SQL_HANDLE_STMT, h, strInner)) {
+        strError = GetErrorText(106, strInner);
+        return false;
+    }
+    SQLSMALLINT nIndexType = 0;
+    SQLLEN nTypeInd = 0, nNameInd = 0;
+    std::vector<SQLCHAR> name(NameBufferSize(info.nMaxColumnNameLen));
+    SQLBindCol(h, 7, SQL_C_SSHORT, &nIndexType, 0, &nTypeInd);
+    SQLBindCol(h, 9, SQL_C_CHAR, name.data(), static_cast<SQLLEN>(name.size()), &nNameInd);
+    std::vector<std::string> arrKeys;
+    for (;;) {
+        nIndexType = 0;
+        name[0] = 0;
+        if (!SqlSucceeded(SQLFetch(h))) break;
+        if (nTypeInd == SQL_NULL_DATA || nIndexType != SQL_INDEX_OTHER || nNameInd == SQL_NULL_DATA) continue;
+        arrKeys.emplace_back(reinterpret_cast<const char*>(name.data()));
+    }
+    SQLFreeStmt(h, SQL_CLOSE);
+    SQLFreeStmt(h, SQL_UNBIND);
+    for (const std::string& strKey : arrKeys) {
+        const int nIndex = FindColumn(arrColumns, strKey);
+        if (nIndex < 0) {
+            strError = GetErrorText(81, strKey);
+            return false;
+        }
+        arrColumns[static_cast<size_t>(nIndex)].nFlag = FLAG_KEY;
+    }
+    if (arrKeys.empty()) {
+        strError = GetErrorText(5);
+        return false;
+    }
+    return true;
+}
+
+bool DescribeStatementParameters(const _CONNECT_INFO& info, std::string_view strSql, std::string_view strProcedure,
+                                 std::string_view strOwner, std::vector<_FLD_INFO>& arrParams,
+                                 std::string& strError) {
+    CStmtHandle hStmt;
+    std::string strInner;
+    if (!AllocStatement(info.hdbc, hStmt, strInner)) {
+        strError = GetErrorText(39);
+        return false;
+    }
+    SQLHSTMT h = hStmt.Get();
+    std::string strText(strSql);
+    if (!CheckSql(SQLPrepare(h, reinterpret_cast<SQLCHAR*>(strText.data()), SQL_NTS), SQL_HANDLE_STMT, h, strInner)) {
+        strError = GetErrorText(118, strInner);
+        return false;
+    }
+    auto complete = [&](_FLD_INFO& p) {
+        p.strTypeName = GetTypeInfo(info.arrTypes, p.nType).strTypeName;
+        p.value.PrepareForSqlType(p.nType, p.nSize, true);
+    };
+    const bool bCall = !strProcedure.empty();
+
+    if (bCall && info.bProcedureColumns) {
+        std::string strSchema(strOwner), strProc(strProcedure);
+        const bool bOwner = info.bOwnerInProcedureCall && !strSchema.empty();
+        SQLHSTMT hp = h;
+        SQLFreeStmt(hp, SQL_CLOSE);
+        if (!CheckSql(SQLProcedureColumns(hp, nullptr, 0, bOwner ? reinterpret_cast<SQLCHAR*>(strSchema.data()) : nullptr,
+                                          bOwner ? SQL_NTS : 0, reinterpret_cast<SQLCHAR*>(strProc.data()), SQL_NTS,
+                                          nullptr, 0),
+                      SQL_HANDLE_STMT, hp, strInner)) {
+            strError = GetErrorText(118, strInner);
+            return false;
+        }
+        SQLSMALLINT nColumnType = 0, nType = 0, nDecimals = 0, nNullable = 0;
+        SQLINTEGER nSize = 0;
+        SQLLEN ind[13] = {};
+        SQLBindCol(hp, 5, SQL_C_SSHORT, &nColumnType, 0, &ind[5]);
+        SQLBindCol(hp, 6, SQL_C_SSHORT, &nType, 0, &ind[6]);
+        SQLBindCol(hp, 8, SQL_C_SLONG, &nSize, 0, &ind[8]);
+        SQLBindCol(hp, 10, SQL_C_SSHORT, &nDecimals, 0, &ind[10]);
+        SQLBindCol(hp, 12, SQL_C_SSHORT, &nNullable, 0, &ind[12]);
+        size_t n = 0;
+        for (;;) {
+            nColumnType = nType = nDecimals = nNullable = 0;
+            nSize = 0;
+            if (!SqlSucceeded(SQLFetch(hp))) break;
+            // The return value and result-set columns are no parameters of the call.
+            if (nColumnType == SQL_RETURN_VALUE || nColumnType == SQL_RESULT_COL) continue;
+            if (n >= arrParams.size()) {
+                strError = GetErrorText(120);
+                return false;
+            }
+            _FLD_INFO& p = arrParams[n++];
+            p.nType = nType;
+            p.nSize = ind[8] == SQL_NULL_DATA ? 0 : nSize;
+            p.nDecimals = ind[10] == SQL_NULL_DATA ? 0 : nDecimals;
+            p.nNullable = nNullable;
+            complete(p);
+        }
+        SQLFreeStmt(hp, SQL_CLOSE);
+        SQLFreeStmt(hp, SQL_UNBIND);
+        return true;
+    }
+
+    SQLSMALLINT nCount = 0;
+    if (!CheckSql(SQLNumParams(h, &nCount), SQL_HANDLE_STMT, h, strInner)) {
+        strError = GetErrorText(118, strInner);
+        return false;
+    }
+    if (arrParams.size() < static_cast<size_t>(std::max<SQLSMALLINT>(nCount, 0))) {
+        strError = GetErrorText(120);
+        return false;
+    }
+    for (SQLSMALLINT i = 0; i < nCount; ++i) {
+        _FLD_INFO& p = arrParams[static_cast<size_t>(i)];
+        // A type written at the reference is kept: some drivers (SQLite)
+        // describe every parameter alike, whatever the column behind it.
+        if (!bCall && info.bDescribeParam && p.nType == 0) {
+            SQLSMALLINT nType = 0, nDecimals = 0, nNullable = 0;
+            SQLULEN nSize = 0;
+            if (!CheckSql(SQLDescribeParam(h, static_cast<SQLUSMALLINT>(i + 1), &nType, &nSize, &nDecimals, &nNullable),
+                          SQL_HANDLE_STMT, h, strInner)) {
+                strError = GetErrorText(118, strInner);
+                return false;
+            }
+            p.nType = nType;
+            p.nSize = ClampToInt(nSize);
+            p.nDecimals = nDecimals;
+            p.nNullable = nNullable;
+        }
+        complete(p);
+    }
+    return true;
+}
+
+bool ListTables(const _CONNECT_INFO& info, std::string_view strOwner, std::vector<std::string>& arrTables,
+                std::string& strError) {
+    arrTables.clear();
+    CStmtHandle hStmt;
+    std::string strInner;
+    if (!AllocStatement(info.hdbc, hStmt, strInner)) {
+        strError = GetErrorText(39);
+        return false;
+    }
+    SQLHSTMT h = hStmt.Get();
+    std::string strSchema(strOwner.empty() ? std::string_view(info.strUserName) : strOwner);
+    const bool bOwner = info.bOwnerInTableDefinition;
+    SQLCHAR szType[] = "TABLE";
+    if (!CheckSql(SQLTables(h, nullptr, 0, bOwner ? reinterpret_cast<SQLCHAR*>(strSchema.data()) : nullptr,
+                            bOwner ? SQL_NTS : 0, nullptr, 0, szType, SQL_NTS),
+                  SQL_HANDLE_STMT, h, strInner)) {
+        strError = GetErrorText(119, strInner);
+        return false;
+    }
+    std::vector<SQLCHAR> qualifier(NameBufferSize(std::max<int>(info.nMaxQualifierNameLen, 255)));
+    std::vector<SQLCHAR> owner(NameBufferSize(std::max<int>(info.nMaxOwnerNameLen, 255)));
+    std::vector<SQLCHAR> table(NameBufferSize(std::max<int>(info.nMaxTableNameLen, 255)));
+    SQLLEN ind[4] = {};
+    SQLBindCol(h, 1, SQL_C_CHAR, qualifier.data(), static_cast<SQLLEN>(qualifier.size()), &ind[1]);
+    SQLBindCol(h, 2, SQL_C_CHAR, owner.data(), static_cast<SQLLEN>(owner.size()), &ind[2]);
+    SQLBindCol(h, 3, SQL_C_CHAR, table.data(), static_cast<SQLLEN>(table.size()), &ind[3]);
+    for (;;) {
+        table[0] = 0;
+        if (!SqlSucceeded(SQLFetch(h))) break;
+        if (ind[3] != SQL_NULL_DATA) arrTables.emplace_back(reinterpret_cast<const char*>(table.data()));
+    }
+    SQLFreeStmt(h, SQL_CLOSE);
+    SQLFreeStmt(h, SQL_UNBIND);
+    return true;
+}
+
+}  // namespace koldar

@@ -1,0 +1,230 @@
+#include "db/connect_info.h"
+
+#include <cstring>
+#include <initializer_list>
+
+#include "db/odbc_handles.h"
+
+namespace koldar {
+namespace {
+
+// Splits a 32-bit mask into one flag per listed bit, in the listed order.
+void SplitBits(int32_t nMask, std::initializer_list<std::pair<int32_t, bool*>> bits) {
+    for (const auto& [nBit, pFlag] : bits) *pFlag = (nMask & nBit) != 0;
+}
+
+bool FunctionSupported(SQLHDBC hdbc, SQLUSMALLINT nFunction) {
+    SQLUSMALLINT bSupported = SQL_FALSE;
+    if (!SQL_SUCCEEDED(SQLGetFunctions(hdbc, nFunction, &bSupported))) return false;
+    return bSupported == SQL_TRUE;
+}
+
+}  // namespace
+
+std::string GetInfoText(SQLHDBC hdbc, SQLUSMALLINT nInfoType) {
+    char szValue[256] = {};
+    SQLSMALLINT nLen = 0;
+    if (!SQL_SUCCEEDED(SQLGetInfo(hdbc, nInfoType, szValue, 255, &nLen))) return {};
+    szValue[255] = '\0';
+    return szValue;
+}
+
+int16_t GetInfoShort(SQLHDBC hdbc, SQLUSMALLINT nInfoType) {
+    SQLUSMALLINT nValue = 0;
+    if (!SQL_SUCCEEDED(SQLGetInfo(hdbc, nInfoType, &nValue, sizeof nValue, nullptr))) return 0;
+    return static_cast<int16_t>(nValue);
+}
+
+int32_t GetInfoLong(SQLHDBC hdbc, SQLUSMALLINT nInfoType) {
+    SQLUINTEGER nValue = 0;
+    if (!SQL_SUCCEEDED(SQLGetInfo(hdbc, nInfoType, &nValue, sizeof nValue, nullptr))) return 0;
+    return static_cast<int32_t>(nValue);
+}
+
+bool GetInfoFlag(SQLHDBC hdbc, SQLUSMALLINT nInfoType) {
+    return GetInfoText(hdbc, nInfoType) == "Y";
+}
+
+void CollectConnectionInfo(SQLHDBC hdbc, _CONNECT_INFO& i) {
+    const SQLHDBC h = hdbc;
+    i.strUserName = GetInfoText(h, SQL_USER_NAME);
+    i.strDbmsName = GetInfoText(h, SQL_DBMS_NAME);
+    i.strDbmsVer = GetInfoText(h, SQL_DBMS_VER);
+    i.strDriverName = GetInfoText(h, SQL_DRIVER_NAME);
+    i.strDriverVer = GetInfoText(h, SQL_DRIVER_VER);
+    i.strOdbcVer = GetInfoText(h, SQL_ODBC_VER);
+    i.strDriverOdbcVer = GetInfoText(h, SQL_DRIVER_ODBC_VER);
+
+    i.nOdbcApiConformance = GetInfoShort(h, SQL_ODBC_API_CONFORMANCE);
+    i.nOdbcSqlConformance = GetInfoShort(h, SQL_ODBC_SQL_CONFORMANCE);
+    i.bOdbcSqlOptIef = GetInfoFlag(h, SQL_ODBC_SQL_OPT_IEF);
+    i.nOdbcSagCliConformance = GetInfoShort(h, SQL_ODBC_SAG_CLI_CONFORMANCE);
+    i.nActiveConnections = GetInfoShort(h, SQL_ACTIVE_CONNECTIONS);
+    i.nActiveStatements = GetInfoShort(h, SQL_ACTIVE_STATEMENTS);
+    i.nFileUsage = GetInfoShort(h, SQL_FILE_USAGE);
+    i.bMultResultSets = GetInfoFlag(h, SQL_MULT_RESULT_SETS);
+    i.bDataSourceReadOnly = GetInfoFlag(h, SQL_DATA_SOURCE_READ_ONLY);
+    i.bAccessibleProcedures = GetInfoFlag(h, SQL_ACCESSIBLE_PROCEDURES);
+    i.bAccessibleTables = GetInfoFlag(h, SQL_ACCESSIBLE_TABLES);
+    i.nMaxBinaryLiteralLen = GetInfoLong(h, SQL_MAX_BINARY_LITERAL_LEN);
+    i.nMaxCharLiteralLen = GetInfoLong(h, SQL_MAX_CHAR_LITERAL_LEN);
+    i.nMaxColumnNameLen = GetInfoShort(h, SQL_MAX_COLUMN_NAME_LEN);
+    i.nMaxColumnsInGroupBy = GetInfoShort(h, SQL_MAX_COLUMNS_IN_GROUP_BY);
+    i.nMaxColumnsInIndex = GetInfoShort(h, SQL_MAX_COLUMNS_IN_INDEX);
+    i.nMaxColumnsInOrderBy = GetInfoShort(h, SQL_MAX_COLUMNS_IN_ORDER_BY);
+    i.nMaxColumnsInSelect = GetInfoShort(h, SQL_MAX_COLUMNS_IN_SELECT);
+    i.nMaxColumnsInTable = GetInfoShort(h, SQL_MAX_COLUMNS_IN_TABLE);
+    i.nMaxCursorNameLen = GetInfoShort(h, SQL_MAX_CURSOR_NAME_LEN);
+    i.nMaxIndexSize = GetInfoLong(h, SQL_MAX_INDEX_SIZE);
+    i.nMaxOwnerNameLen = GetInfoShort(h, SQL_MAX_OWNER_NAME_LEN);
+    i.nMaxProcedureNameLen = GetInfoShort(h, SQL_MAX_PROCEDURE_NAME_LEN);
+    i.nMaxQualifierNameLen = GetInfoShort(h, SQL_MAX_QUALIFIER_NAME_LEN);
+    i.nMaxRowSize = GetInfoLong(h, SQL_MAX_ROW_SIZE);
+    i.bMaxRowSizeIncludesLong = GetInfoFlag(h, SQL_MAX_ROW_SIZE_INCLUDES_LONG);
+    i.nMaxStatementLen = GetInfoLong(h, SQL_MAX_STATEMENT_LEN);
+    i.nMaxTableNameLen = GetInfoShort(h, SQL_MAX_TABLE_NAME_LEN);
+    i.nMaxTablesInSelect = GetInfoShort(h, SQL_MAX_TABLES_IN_SELECT);
+    i.nMaxUserNameLen = GetInfoShort(h, SQL_MAX_USER_NAME_LEN);
+    SplitBits(GetInfoLong(h, SQL_ALTER_TABLE),
+              {{SQL_AT_ADD_COLUMN, &i.bAlterTableAddColumn}, {SQL_AT_DROP_COLUMN, &i.bAlterTableDropColumn}});
+    i.bColumnAlias = GetInfoFlag(h, SQL_COLUMN_ALIAS);
+    i.nCorrelationName = GetInfoShort(h, SQL_CORRELATION_NAME);
+    i.bDescribeParam = FunctionSupported(h, SQL_API_SQLDESCRIBEPARAM);
+    i.bProcedureColumns = FunctionSupported(h, SQL_API_SQLPROCEDURECOLUMNS);
+    i.bExpressionsInOrderBy = GetInfoFlag(h, SQL_EXPRESSIONS_IN_ORDERBY);
+    i.nGroupBy = GetInfoShort(h, SQL_GROUP_BY);
+    i.bLikeEscapeClause = GetInfoFlag(h, SQL_LIKE_ESCAPE_CLAUSE);
+    i.bOrderByColumnsInSelect = GetInfoFlag(h, SQL_ORDER_BY_COLUMNS_IN_SELECT);
+    i.strOuterJoins = GetInfoText(h, SQL_OUTER_JOINS);
+    SplitBits(GetInfoLong(h, SQL_POSITIONED_STATEMENTS),
+              {{1, &i.bPosDelete}, {2, &i.bPosUpdate}, {4, &i.bPosSelectForUpdate}});
+    SplitBits(GetInfoLong(h, SQL_SUBQUERIES), {{16, &i.bSubqCorrelated}, {1, &i.bSubqComparison},
+                                               {2, &i.bSubqExists}, {4, &i.bSubqIn}, {8, &i.bSubqQuantified}});
+    SplitBits(GetInfoLong(h, SQL_UNION), {{1, &i.bUnion}, {2, &i.bUnionAll}});
+    i.nTxnCapable = GetInfoShort(h, SQL_TXN_CAPABLE);
+    i.nCursorCommitBehavior = GetInfoShort(h, SQL_CURSOR_COMMIT_BEHAVIOR);
+    i.nCursorRollbackBehavior = GetInfoShort(h, SQL_CURSOR_ROLLBACK_BEHAVIOR);
+    SplitBits(GetInfoLong(h, SQL_TXN_ISOLATION_OPTION),
+              {{2, &i.bTxnReadCommitted}, {1, &i.bTxnReadUncommitted}, {4, &i.bTxnRepeatableRead},
+               {8, &i.bTxnSerializable}});
+    i.nDefaultTxnIsolation = GetInfoLong(h, SQL_DEFAULT_TXN_ISOLATION);
+    i.bMultipleActiveTxn = GetInfoFlag(h, SQL_MULTIPLE_ACTIVE_TXN);
+    SplitBits(GetInfoLong(h, SQL_BOOKMARK_PERSISTENCE),
+              {{1, &i.bBpClose}, {2, &i.bBpDelete}, {4, &i.bBpDrop}, {64, &i.bBpScroll},
+               {8, &i.bBpTransaction}, {16, &i.bBpUpdate}, {32, &i.bBpOtherHstmt}});
+    SplitBits(GetInfoLong(h, SQL_LOCK_TYPES), {{1, &i.bLckNoChange}, {2, &i.bLckExclusive}, {4, &i.bLckUnlock}});
+    SplitBits(GetInfoLong(h, SQL_STATIC_SENSITIVITY),
+              {{1, &i.bSsAdditions}, {2, &i.bSsDeletions}, {4, &i.bSsUpdates}});
+    i.bNeedLongDataLen = GetInfoFlag(h, SQL_NEED_LONG_DATA_LEN);
+    i.nNonNullableColumns = GetInfoShort(h, SQL_NON_NULLABLE_COLUMNS);
+    i.nConcatNullBehavior = GetInfoShort(h, SQL_CONCAT_NULL_BEHAVIOR);
+    i.nNullCollation = GetInfoShort(h, SQL_NULL_COLLATION);
+    i.bProcedures = GetInfoFlag(h, SQL_PROCEDURES);
+    i.bRowUpdates = GetInfoFlag(h, SQL_ROW_UPDATES);
+    SplitBits(GetInfoLong(h, SQL_FETCH_DIRECTION),
+              {{1, &i.bFdNext}, {2, &i.bFdFirst}, {4, &i.bFdLast}, {8, &i.bFdPrior}, {16, &i.bFdAbsolute},
+               {32, &i.bFdRelative}, {128, &i.bFdBookmark}});
+    SplitBits(GetInfoLong(h, SQL_GETDATA_EXTENSIONS),
+              {{1, &i.bGdAnyColumn}, {2, &i.bGdAnyOrder}, {4, &i.bGdBlock}, {8, &i.bGdBound}});
+    SplitBits(GetInfoLong(h, SQL_POS_OPERATIONS),
+              {{1, &i.bPosPosition}, {2, &i.bPosRefresh}, {4, &i.bPosOpUpdate}, {8, &i.bPosOpDelete},
+               {16, &i.bPosAdd}});
+    SplitBits(GetInfoLong(h, SQL_SCROLL_CONCURRENCY),
+              {{1, &i.bScReadOnly}, {2, &i.bScLock}, {4, &i.bScRowVer}, {8, &i.bScValues}});
+    SplitBits(GetInfoLong(h, SQL_SCROLL_OPTIONS),
+              {{1, &i.bSoForwardOnly}, {16, &i.bSoStatic}, {2, &i.bSoKeysetDriven}, {4, &i.bSoDynamic},
+               {8, &i.bSoMixed}});
+    SplitBits(GetInfoLong(h, SQL_OWNER_USAGE),
+              {{1, &i.bOwnerInDml}, {2, &i.bOwnerInProcedureCall}, {4, &i.bOwnerInTableDefinition},
+               {8, &i.bOwnerInIndexDefinition}, {16, &i.bOwnerInPrivilegeDefinition}});
+    SplitBits(GetInfoLong(h, SQL_QUALIFIER_USAGE),
+              {{1, &i.bQualifierInDml}, {2, &i.bQualifierInProcedureCall}, {4, &i.bQualifierInTableDefinition},
+               {8, &i.bQualifierInIndexDefinition}, {16, &i.bQualifierInPrivilegeDefinition}});
+
+    LoadTypeInfo(h, i.arrTypes);
+}
+
+void LoadTypeInfo(SQLHDBC hdbc, TypeInfoList& arrTypes) {
+    arrTypes.clear();
+    if (!FunctionSupported(hdbc, SQL_API_SQLGETTYPEINFO)) return;
+    CStmtHandle hStmt;
+    std::string strError;
+    if (!AllocStatement(hdbc, hStmt, strError)) return;
+    SQLHSTMT h = hStmt.Get();
+    if (!SQL_SUCCEEDED(SQLGetTypeInfo(h, SQL_ALL_TYPES))) return;
+
+    char szTypeName[101], szLocalName[101], szCreateParams[101], szPrefix[11], szSuffix[11];
+    SQLINTEGER nColumnSize = 0;
+    SQLSMALLINT nDataType = 0, nNullable = 0, nCaseSensitive = 0, nSearchable = 0, nUnsigned = 0,
+                nFixedPrecScale = 0, nAutoUnique = 0, nMinScale = 0, nMaxScale = 0;
+    SQLLEN ind[16] = {};
+    SQLBindCol(h, 1, SQL_C_CHAR, szTypeName, 100, &ind[1]);
+    SQLBindCol(h, 2, SQL_C_SSHORT, &nDataType, 0, &ind[2]);
+    SQLBindCol(h, 3, SQL_C_SLONG, &nColumnSize, 0, &ind[3]);
+    SQLBindCol(h, 4, SQL_C_CHAR, szPrefix, 10, &ind[4]);
+    SQLBindCol(h, 5, SQL_C_CHAR, szSuffix, 10, &ind[5]);
+    SQLBindCol(h, 6, SQL_C_CHAR, szCreateParams, 100, &ind[6]);
+    SQLBindCol(h, 7, SQL_C_SSHORT, &nNullable, 0, &ind[7]);
+    SQLBindCol(h, 8, SQL_C_SSHORT, &nCaseSensitive, 0, &ind[8]);
+    SQLBindCol(h, 9, SQL_C_SSHORT, &nSearchable, 0, &ind[9]);
+    SQLBindCol(h, 10, SQL_C_SSHORT, &nUnsigned, 0, &ind[10]);
+    SQLBindCol(h, 11, SQL_C_SSHORT, &nFixedPrecScale, 0, &ind[11]);
+    SQLBindCol(h, 12, SQL_C_SSHORT, &nAutoUnique, 0, &ind[12]);
+    SQLBindCol(h, 13, SQL_C_CHAR, szLocalName, 100, &ind[13]);
+    SQLBindCol(h, 14, SQL_C_SSHORT, &nMinScale, 0, &ind[14]);
+    SQLBindCol(h, 15, SQL_C_SSHORT, &nMaxScale, 0, &ind[15]);
+
+    // A column that is NULL in a row leaves its buffer alone: clear them all first.
+    auto clear = [&]() {
+        szTypeName[0] = szLocalName[0] = szCreateParams[0] = szPrefix[0] = szSuffix[0] = '\0';
+        nColumnSize = 0;
+        nDataType = nNullable = nCaseSensitive = nSearchable = nUnsigned = nFixedPrecScale = nAutoUnique =
+            nMinScale = nMaxScale = 0;
+    };
+    clear();
+    while (SQLFetch(h) == SQL_SUCCESS) {
+        _TYPE_INFO t;
+        t.strTypeName = szTypeName;
+        t.strLocalTypeName = szLocalName;
+        t.strLiteralPrefix = szPrefix;
+        t.strLiteralSuffix = szSuffix;
+        t.strCreateParams = szCreateParams;
+        t.nSearchable = nSearchable;
+        t.nDataType = nDataType;
+        t.nMinScale = nMinScale;
+        t.nMaxScale = nMaxScale;
+        t.nColumnSize = nColumnSize;
+        t.bNullable = nNullable == 1;
+        t.bCaseSensitive = nCaseSensitive == 1;
+        t.bUnsigned = nUnsigned == 1;
+        t.bFixedPrecScale = nFixedPrecScale == 1;
+        t.bAutoIncrement = nAutoUnique == 1;
+        arrTypes.push_back(std::move(t));
+        clear();
+    }
+    SQLFreeStmt(h, SQL_UNBIND);
+}
+
+std::string SessionStatementFor(std::string_view strDbmsName) {
+    if (strDbmsName == "Oracle") return "alter session set nls_date_format='dd.mm.yyyy'";
+    if (strDbmsName == "MS SQL") return "set dateformat dmy";
+    return {};
+}
+
+bool ApplySessionSettings(CDbConnection& connection, const _CONNECT_INFO& info, std::string& strError) {
+    std::string strSql = SessionStatementFor(info.strDbmsName);
+    if (strSql.empty()) return true;
+    return connection.ExecuteStatement(strSql, strError);
+}
+
+bool SetManualCommit(SQLHDBC hdbc) {
+    return SQL_SUCCEEDED(SQLSetConnectAttr(hdbc, SQL_ATTR_AUTOCOMMIT,
+                                           reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(SQL_AUTOCOMMIT_OFF)),
+                                           SQL_IS_INTEGER));
+}
+
+void CommitOrRollback(SQLHDBC hdbc, bool bCommit) {
+    SQLEndTran(SQL_HANDLE_DBC, hdbc, bCommit ? SQL_COMMIT : SQL_ROLLBACK);
+}
+
+}  // namespace koldar

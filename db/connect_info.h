@@ -1,0 +1,170 @@
+// The connection information record: facts collected from a driver right
+// after the connection is opened, lent read-only to every job of the run.
+// Also the session set-up and the commit control of a connection.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "db/connection.h"
+#include "values/type_catalog.h"
+
+namespace koldar {
+
+struct _CONNECT_INFO {
+    SQLHDBC hdbc = SQL_NULL_HDBC;   // the open connection's handle (stored by the caller)
+    std::string strUserName;        // SQL_USER_NAME
+    std::string strDbmsName;        // SQL_DBMS_NAME
+    std::string strDbmsVer;         // SQL_DBMS_VER
+    std::string strDriverName;      // SQL_DRIVER_NAME
+    std::string strDriverVer;       // SQL_DRIVER_VER
+    std::string strOdbcVer;         // SQL_ODBC_VER
+    std::string strDriverOdbcVer;   // SQL_DRIVER_ODBC_VER
+
+    // Numbers and flags, in the order they are read.
+    int16_t nOdbcApiConformance = 0;
+    int16_t nOdbcSqlConformance = 0;
+    bool bOdbcSqlOptIef = false;
+    int16_t nOdbcSagCliConformance = 0;
+    int16_t nActiveConnections = 0;
+    int16_t nActiveStatements = 0;
+    int16_t nFileUsage = 0;
+    bool bMultResultSets = false;
+    bool bDataSourceReadOnly = false;
+    bool bAccessibleProcedures = false;
+    bool bAccessibleTables = false;
+    int32_t nMaxBinaryLiteralLen = 0;
+    int32_t nMaxCharLiteralLen = 0;
+    int16_t nMaxColumnNameLen = 0;   // +1 is the buffer of column names read from catalog results
+    int16_t nMaxColumnsInGroupBy = 0;
+    int16_t nMaxColumnsInIndex = 0;
+    int16_t nMaxColumnsInOrderBy = 0;
+    int16_t nMaxColumnsInSelect = 0;
+    int16_t nMaxColumnsInTable = 0;
+    int16_t nMaxCursorNameLen = 0;
+    int32_t nMaxIndexSize = 0;
+    int16_t nMaxOwnerNameLen = 0;
+    int16_t nMaxProcedureNameLen = 0;
+    int16_t nMaxQualifierNameLen = 0;
+    int32_t nMaxRowSize = 0;
+    bool bMaxRowSizeIncludesLong = false;
+    int32_t nMaxStatementLen = 0;
+    int16_t nMaxTableNameLen = 0;
+    int16_t nMaxTablesInSelect = 0;
+    int16_t nMaxUserNameLen = 0;
+    bool bAlterTableAddColumn = false;      // SQL_ALTER_TABLE bits
+    bool bAlterTableDropColumn = false;
+    bool bColumnAlias = false;
+    int16_t nCorrelationName = 0;
+    bool bDescribeParam = false;            // SQLGetFunctions: SQLDescribeParam
+    bool bProcedureColumns = false;         // SQLGetFunctions: SQLProcedureColumns
+    bool bExpressionsInOrderBy = false;
+    int16_t nGroupBy = 0;
+    bool bLikeEscapeClause = false;
+    bool bOrderByColumnsInSelect = false;
+    std::string strOuterJoins;
+    bool bPosDelete = false;                // SQL_POSITIONED_STATEMENTS bits 1, 2, 4
+    bool bPosUpdate = false;
+    bool bPosSelectForUpdate = false;
+    bool bSubqCorrelated = false;           // SQL_SUBQUERIES bits 16, 1, 2, 4, 8
+    bool bSubqComparison = false;
+    bool bSubqExists = false;
+    bool bSubqIn = false;
+    bool bSubqQuantified = false;
+    bool bUnion = false;                    // SQL_UNION bits 1, 2
+    bool bUnionAll = false;
+    int16_t nTxnCapable = 0;                // 3 (SQL_TC_DDL_COMMIT): the engine commits by hand
+    int16_t nCursorCommitBehavior = 0;
+    int16_t nCursorRollbackBehavior = 0;
+    bool bTxnReadCommitted = false;         // SQL_TXN_ISOLATION_OPTION bits 2, 1, 4, 8
+    bool bTxnReadUncommitted = false;
+    bool bTxnRepeatableRead = false;
+    bool bTxnSerializable = false;
+    int32_t nDefaultTxnIsolation = 0;
+    bool bMultipleActiveTxn = false;
+    bool bBpClose = false;                  // SQL_BOOKMARK_PERSISTENCE bits 1, 2, 4, 64, 8, 16, 32
+    bool bBpDelete = false;
+    bool bBpDrop = false;
+    bool bBpScroll = false;
+    bool bBpTransaction = false;
+    bool bBpUpdate = false;
+    bool bBpOtherHstmt = false;
+    bool bLckNoChange = false;              // SQL_LOCK_TYPES bits 1, 2, 4
+    bool bLckExclusive = false;
+    bool bLckUnlock = false;
+    bool bSsAdditions = false;              // SQL_STATIC_SENSITIVITY bits 1, 2, 4
+    bool bSsDeletions = false;
+    bool bSsUpdates = false;
+    bool bNeedLongDataLen = false;
+    int16_t nNonNullableColumns = 0;
+    int16_t nConcatNullBehavior = 0;
+    int16_t nNullCollation = 0;
+    bool bProcedures = false;
+    bool bRowUpdates = false;
+    bool bFdNext = false;                   // SQL_FETCH_DIRECTION bits 1, 2, 4, 8, 16, 32, 128
+    bool bFdFirst = false;
+    bool bFdLast = false;
+    bool bFdPrior = false;
+    bool bFdAbsolute = false;
+    bool bFdRelative = false;
+    bool bFdBookmark = false;
+    bool bGdAnyColumn = false;              // SQL_GETDATA_EXTENSIONS bits 1, 2, 4, 8
+    bool bGdAnyOrder = false;
+    bool bGdBlock = false;
+    bool bGdBound = false;
+    bool bPosPosition = false;              // SQL_POS_OPERATIONS bits 1, 2, 4, 8, 16
+    bool bPosRefresh = false;
+    bool bPosOpUpdate = false;
+    bool bPosOpDelete = false;
+    bool bPosAdd = false;
+    bool bScReadOnly = false;               // SQL_SCROLL_CONCURRENCY bits 1, 2, 4, 8
+    bool bScLock = false;
+    bool bScRowVer = false;
+    bool bScValues = false;
+    bool bSoForwardOnly = false;            // SQL_SCROLL_OPTIONS bits 1, 16, 2, 4, 8
+    bool bSoStatic = false;
+    bool bSoKeysetDriven = false;
+    bool bSoDynamic = false;
+    bool bSoMixed = false;
+    bool bOwnerInDml = false;               // SQL_OWNER_USAGE bits 1, 2, 4, 8, 16
+    bool bOwnerInProcedureCall = false;
+    bool bOwnerInTableDefinition = false;
+    bool bOwnerInIndexDefinition = false;
+    bool bOwnerInPrivilegeDefinition = false;
+    bool bQualifierInDml = false;           // SQL_QUALIFIER_USAGE bits 1, 2, 4, 8, 16
+    bool bQualifierInProcedureCall = false;
+    bool bQualifierInTableDefinition = false;
+    bool bQualifierInIndexDefinition = false;
+    bool bQualifierInPrivilegeDefinition = false;
+
+    TypeInfoList arrTypes;                  // the data source's type list in driver order
+};
+
+// SQLGetInfo readers; a failed call gives the empty text or 0.
+std::string GetInfoText(SQLHDBC hdbc, SQLUSMALLINT nInfoType);   // 255-byte buffer
+int16_t GetInfoShort(SQLHDBC hdbc, SQLUSMALLINT nInfoType);
+int32_t GetInfoLong(SQLHDBC hdbc, SQLUSMALLINT nInfoType);
+bool GetInfoFlag(SQLHDBC hdbc, SQLUSMALLINT nInfoType);          // the text is exactly "Y"
+
+// Fills every field but hdbc (the caller stores the handle), the type list
+// included.
+void CollectConnectionInfo(SQLHDBC hdbc, _CONNECT_INFO& info);
+
+// The data source's type list (SQLGetTypeInfo with SQL_ALL_TYPES) in driver
+// order; empty when the driver offers none.
+void LoadTypeInfo(SQLHDBC hdbc, TypeInfoList& arrTypes);
+
+// The session statement of the DBMS: "Oracle" and "MS SQL" (exact case) are
+// told to read dates day first. Failure: strError is the driver's message.
+bool ApplySessionSettings(CDbConnection& connection, const _CONNECT_INFO& info, std::string& strError);
+// The statement ApplySessionSettings sends for a DBMS name; empty for none.
+std::string SessionStatementFor(std::string_view strDbmsName);
+
+// Switches the connection to manual commit.
+bool SetManualCommit(SQLHDBC hdbc);
+// Commits (bCommit) or rolls back the connection's transaction; the result
+// is not reported.
+void CommitOrRollback(SQLHDBC hdbc, bool bCommit);
+
+}  // namespace koldar

@@ -1,0 +1,67 @@
+#include "db/connection.h"
+
+#include <vector>
+
+#include "db/diagnostics.h"
+
+namespace koldar {
+
+bool CDbConnection::OpenConnection(std::string_view strConnect, std::string& strError) {
+    CloseConnection();
+    std::string strDriverError;
+    auto fail = [&]() {
+        strError = MaskPassword(strConnect);
+        strError += "\n";
+        strError += HidePasswords(strDriverError, strConnect);
+        m_dbc.Free();
+        m_env.Free();
+        return false;
+    };
+
+    SQLHENV henv = SQL_NULL_HENV;
+    // An ODBC 2 environment: drivers report date and time types as 9, 10, 11.
+    if (SQLAllocEnv(&henv) != SQL_SUCCESS) {
+        strDriverError = "SQLAllocEnv";
+        return fail();
+    }
+    m_env = CEnvHandle(henv);
+
+    SQLHDBC hdbc = SQL_NULL_HDBC;
+    if (!CheckSql(SQLAllocHandle(SQL_HANDLE_DBC, henv, &hdbc), SQL_HANDLE_ENV, henv, strDriverError))
+        return fail();
+    m_dbc = CDbcHandle(hdbc);
+
+    SQLSetConnectAttr(hdbc, SQL_ATTR_LOGIN_TIMEOUT,
+                      reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(kLoginTimeoutSeconds)), SQL_IS_UINTEGER);
+    SQLSetConnectAttr(hdbc, SQL_ATTR_ODBC_CURSORS, reinterpret_cast<SQLPOINTER>(SQL_CUR_USE_DRIVER),
+                      SQL_IS_UINTEGER);
+
+    std::string strIn(strConnect);
+    std::vector<SQLCHAR> out(1024);
+    SQLSMALLINT nOutLen = 0;
+    SQLRETURN nRet = SQLDriverConnect(hdbc, nullptr, reinterpret_cast<SQLCHAR*>(strIn.data()),
+                                      static_cast<SQLSMALLINT>(strIn.size()), out.data(),
+                                      static_cast<SQLSMALLINT>(out.size()), &nOutLen, SQL_DRIVER_NOPROMPT);
+    if (!CheckSql(nRet, SQL_HANDLE_DBC, hdbc, strDriverError)) return fail();
+    m_dbc.SetConnected(true);
+    strError.clear();
+    return true;
+}
+
+void CDbConnection::CloseConnection() noexcept {
+    m_dbc.Free();
+    m_env.Free();
+}
+
+bool CDbConnection::ExecuteStatement(std::string_view strSql, std::string& strError) {
+    CStmtHandle hStmt;
+    if (!AllocStatement(Handle(), hStmt, strError)) return false;
+    std::string strText(strSql);
+    SQLRETURN nRet = SQLExecDirect(hStmt.Get(), reinterpret_cast<SQLCHAR*>(strText.data()),
+                                   static_cast<SQLINTEGER>(strText.size()));
+    // A statement that changes no row answers SQL_NO_DATA: that is no failure.
+    if (nRet == SQL_NO_DATA) return true;
+    return CheckSql(nRet, SQL_HANDLE_STMT, hStmt.Get(), strError);
+}
+
+}  // namespace koldar

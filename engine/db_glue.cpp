@@ -1,0 +1,107 @@
+// Engine helpers over the database layer: the reference lists of a job, the
+// marker conversion of selects and commands, long parameter data, copies of
+// field arrays and the message line.
+#include "engine/db_glue.h"
+
+#include <string>
+
+#include "config/settings.h"
+#include "engine/errors.h"
+#include "engine/koldar.h"
+#include "engine/koldar_internal.h"
+#include "profile/text.h"
+#include "run/run_context.h"
+
+namespace koldar {
+
+MarkerLists JobMarkerLists(const CKoldar& job) {
+    MarkerLists lists;
+    lists.pParameters = job.pParameters;
+    lists.pSourceColumns = &job.arrSourceColumns;
+    lists.pSubSourceColumns = &job.arrSubSourceColumns;
+    lists.pDestColumns = &job.arrDestColumns;
+    lists.pSubDestColumns = &job.arrSubDestColumns;
+    if (job.pContext && job.pContext->pSettings) lists.bDefType = job.pContext->pSettings->DefType != 0;
+    return lists;
+}
+
+bool ConvertSelectMarkers(const _CONNECT_INFO& info, std::string& strSelect, std::vector<_FLD_INFO>& arrParams,
+                          const CKoldar& job, std::string& strError) {
+    std::string strProcedure;
+    return ConvertMarkers(strSelect, info, JobMarkerLists(job), &arrParams, strProcedure, strError);
+}
+
+SQLRETURN SendLongParams(SQLHSTMT h, SQLRETURN rc, std::vector<_FLD_INFO>& arrParams, std::string& strError) {
+    while (rc == SQL_NEED_DATA) {
+        SQLPOINTER token = nullptr;
+        rc = SQLParamData(h, &token);
+        if (rc != SQL_NEED_DATA) break;
+        size_t nIndex = reinterpret_cast<size_t>(token);
+        if (nIndex >= arrParams.size()) return SQL_ERROR;
+        (void)strError;
+        SQLRETURN r = PutLongData(h, arrParams[nIndex].value);
+        if (r != SQL_SUCCESS && r != SQL_SUCCESS_WITH_INFO) return SQL_ERROR;
+    }
+    return rc;
+}
+
+std::vector<_FLD_INFO> CopyFields(const std::vector<_FLD_INFO>& fields) { return fields; }
+
+std::string RenderMessage(const std::string& strTemplate, const std::vector<_FLD_INFO>& params) {
+    std::string out;
+    out.reserve(strTemplate.size() + params.size() * 8);
+    size_t k = 0;
+    for (char c : strTemplate) {
+        if (c == '?' && k < params.size()) out += params[k++].value.ToText();
+        else out += c;
+    }
+    return out;
+}
+
+// Splits a command text into statements at ";" and prepares each: with full
+// preparation the references become "?" parameters typed by the driver; the
+// check at job preparation only converts the markers.
+bool CKoldar::PrepareCommandTable(std::vector<_CMD_INFO>& commands, bool bSubtable, bool bFull,
+                                  std::string& strError) {
+    MarkerLists lists = JobMarkerLists(*this);
+    std::string strOwner = bSubtable ? pJob->strSubOwner : pJob->strOwner;
+    if (strOwner.empty()) strOwner = pDestInfo->strUserName;
+    for (_CMD_INFO& cmd : commands) {
+        std::string strName = cmd.strEvent;
+        if (cmd.nEvent == EVENT_ONCHANGE && !cmd.strField.empty()) strName += "." + cmd.strField;
+        std::string strText = cmd.strCommand;
+        if (bFull) {
+            cmd.nStatements = 0;
+            cmd.arrStatements.clear();
+            cmd.arrStatementParams.clear();
+            for (size_t n; (n = strText.find("\r\n")) != std::string::npos;) strText.replace(n, 2, " ");
+        }
+        size_t nStart = 0;
+        while (nStart <= strText.size()) {
+            size_t nEnd = strText.find(';', nStart);
+            if (nEnd == std::string::npos) nEnd = strText.size();
+            std::string strStatement(Trim(std::string_view(strText).substr(nStart, nEnd - nStart)));
+            nStart = nEnd + 1;
+            if (strStatement.empty()) continue;
+            std::vector<_FLD_INFO> params;
+            std::string strProcedure;
+            bool bOk = ConvertMarkers(strStatement, *pDestInfo, lists, bFull ? &params : nullptr, strProcedure,
+                                      strError);
+            if (bOk && bFull) bOk = DescribeStatementParameters(*pDestInfo, strStatement, strProcedure, strOwner, params,
+                                                   strError);
+            if (bOk && bFull) bOk = ResolveReferences(params, bSubtable, strError);
+            if (!bOk) {
+                strError = strName + " - " + GetErrorText(116, strError);
+                return false;
+            }
+            if (bFull) {
+                ++cmd.nStatements;
+                cmd.arrStatements.push_back(strStatement);
+                cmd.arrStatementParams.push_back(std::move(params));
+            }
+        }
+    }
+    return true;
+}
+
+}  // namespace koldar

@@ -1,0 +1,43 @@
+// The database layer as the engine uses it, and the engine's own helpers
+// over it.
+#pragma once
+
+#include <sql.h>
+#include <sqlext.h>
+
+#include <string>
+#include <vector>
+
+#include "db/binding.h"
+#include "db/builders.h"
+#include "db/catalog.h"
+#include "db/connect_info.h"
+#include "db/diagnostics.h"
+#include "db/field_lists.h"
+#include "db/markers.h"
+#include "profile/model.h"
+#include "values/data_value.h"
+
+namespace koldar {
+
+class CKoldar;
+
+// ---- engine helpers over the database layer (db_glue.cpp) ----
+
+// The lists a job's references may name.
+MarkerLists JobMarkerLists(const CKoldar& job);
+
+// ConvertMarkers of a select in place, parameters into arrParams.
+bool ConvertSelectMarkers(const _CONNECT_INFO& info, std::string& strSelect, std::vector<_FLD_INFO>& arrParams,
+                          const CKoldar& job, std::string& strError);
+
+// Answers SQL_NEED_DATA by sending the long parameter values the driver asks
+// for; returns the final result of the execution.
+SQLRETURN SendLongParams(SQLHSTMT h, SQLRETURN rc, std::vector<_FLD_INFO>& arrParams, std::string& strError);
+
+// Command tables.
+int FindCommand(const std::vector<_CMD_INFO>& commands, int nEvent, const std::string& strColumn);
+int HasCommand(const std::vector<_CMD_INFO>& commands, int nEvent);
+int ReverseEvent(int nEvent);
+
+}  // namespace koldar

@@ -1,0 +1,175 @@
+// Execution of a prepared job: statement building, the start command, the
+// deletion phase of process FULL, the main phase over the source rows, the
+// end command and the release of everything the execution allocated.
+#include <string>
+
+#include "config/settings.h"
+#include "db/connect_info.h"
+#include "engine/db_glue.h"
+#include "engine/errors.h"
+#include "engine/koldar.h"
+#include "engine/koldar_internal.h"
+#include "run/run_context.h"
+#include "run/run_ui.h"
+#include "values/codepage.h"
+
+namespace koldar {
+
+namespace {
+
+// The counter line: "Строка:  i  из  n", or the row number alone when the
+// count is unknown.
+std::string CounterLine(int i, int n) {
+    std::string s = W1251("Строка:  ") + std::to_string(i);
+    if (n > 0) s += W1251("  из  ") + std::to_string(n);
+    return s;
+}
+
+}  // namespace
+
+bool CKoldar::Commit() {
+    if (bManualCommit) CommitOrRollback(pDestInfo->hdbc, true);
+    return true;
+}
+
+void CKoldar::ShowProgress(int i, int n, bool bSecondLine) {
+    IRunUi* pUi = Ui();
+    if (!pUi || !bProgressShown) return;
+    std::string strLine = CounterLine(i, n);
+    if (bSecondLine) pUi->SetSecondText(strLine);
+    else pUi->SetBottomText(strLine);
+    // Without a count the bar goes round by the rows read.
+    int nPercent = n > 0 ? static_cast<int>(100LL * i / n) : i % 101;
+    if (n <= 0 || nPercent > nShownPercent) {
+        nShownPercent = nPercent;
+        pUi->SetPos(nPercent);
+    }
+}
+
+bool CKoldar::PrepareSelect(_CONNECT_INFO* pConn, std::string& strSelect, std::vector<_FLD_INFO>& params,
+                            const std::string& strOwner, std::string& strError) {
+    if (!ConvertSelectMarkers(*pConn, strSelect, params, *this, strError)) return false;
+    return DescribeStatementParameters(*pConn, strSelect, std::string_view(), strOwner, params, strError);
+}
+
+bool CKoldar::BuildStatements(std::string& strError) {
+    if (pJob->nProcess == PROCESS_FULL) {
+        if (!PrepareSelect(pDestInfo, strDestScanSelect, arrDestParams, DestOwner(), strError)) {
+            SetError(strError, 63);
+            return false;
+        }
+        if (!PrepareSelect(pSourceInfo, strSourceKeySelect, arrSourceParams, pSourceInfo->strUserName, strError)) {
+            SetError(strError, 59);
+            return false;
+        }
+    }
+    if (AbortSet()) return false;
+    if (!BuildInsert(pJob->strTable, arrDestColumns, false, strInsert, arrInsertParams, strError)) {
+        SetError(strError, 49);
+        return false;
+    }
+    if (!BuildUpdate(pJob->strTable, arrDestColumns, false, strUpdate, arrUpdateParams, strError)) {
+        SetError(strError, 50);
+        return false;
+    }
+    if (!BuildDelete(pJob->strTable, arrDestColumns, false, strDelete, arrDeleteParams, strError)) {
+        SetError(strError, 51);
+        return false;
+    }
+    if (!PrepareCommandTable(arrCommands, false, true, strError)) {
+        SetError(strError, 55);
+        return false;
+    }
+    return true;
+}
+
+bool CKoldar::RunStartCommand() {
+    SetStage(W1251("Выполнение SQL-команды на старте"));
+    std::string strCmdError;
+    int rc = RunCommand(pDestInfo, arrCommands, EVENT_ONSTART, std::string(), strCmdError);
+    if (rc == SQL_ERROR) {
+        ++*pErrors;
+        WriteProtocol(strCmdError + "\n");
+        auto a = static_cast<IRunUi::Answer>(AskContinue(strCmdError));
+        if (a == IRunUi::Answer::Cancel) return false;
+        if (a == IRunUi::Answer::No) bShowMessages = 0;
+    } else if (rc == SQL_SUCCESS_WITH_INFO) {
+        ReportWarning(strCmdError);
+    }
+    Commit();
+    return true;
+}
+
+void CKoldar::RunEndCommand() {
+    SetStage(W1251("Выполнение SQL-команды в конце"));
+    std::string strCmdError;
+    int rc = RunCommand(pDestInfo, arrCommands, EVENT_ONEND, std::string(), strCmdError);
+    if (rc == SQL_ERROR) {
+        ++*pErrors;
+        WriteProtocol(strCmdError + "\n");
+        if (bShowMessages) AskShowMessages(strCmdError);
+    } else if (rc == SQL_SUCCESS_WITH_INFO) {
+        ReportWarning(strCmdError);
+    }
+    Commit();
+}
+
+bool CKoldar::Execute(std::string& strError, int32_t& nWarnings, int32_t& nErrors) {
+    strError.clear();
+    if (!bReady) {
+        strError = GetErrorText(1);
+        return false;
+    }
+    pWarnings = &nWarnings;
+    pErrors = &nErrors;
+    bool bResult = true;
+    bAbortRequested = 0;
+    bJobEnd = false;
+    nShownPercent = 0;
+    const _APP_SETTINGS* pSettings = pContext ? pContext->pSettings : nullptr;
+    bShowMessages = pSettings ? (pSettings->ShowErr != 0) : 0;
+
+    IRunUi* pUi = Ui();
+    if (!AbortSet()) {
+        WaitCursor wait(pUi);
+        if (pUi) {
+            pUi->CreateProgress(pJob->strJobName);
+            bProgressShown = true;
+            pUi->SetRange(0, 100);
+            pUi->SetPos(0);
+            pUi->EnableAbort(true);
+        }
+        SetStage(W1251("Подготовка к выполнению"));
+        if (bManualCommit) SetManualCommit(pDestInfo->hdbc);
+
+        bool bGoOn = true;
+        if (!BuildStatements(strError)) {
+            bResult = strError.empty() && AbortSet();  // an abort while building is a stop, not a failure
+            bGoOn = false;
+        }
+        if (bGoOn && !AbortSet()) bGoOn = RunStartCommand();
+        else bGoOn = false;
+        if (bGoOn && pJob->nProcess == PROCESS_FULL) {
+            bGoOn = DeletionPhase(strError);
+            if (!bGoOn && !strError.empty()) bResult = false;
+        }
+        if (bGoOn) {
+            bool bExhausted = false;
+            bGoOn = MainPhase(strError, bExhausted);
+            if (!bGoOn && !strError.empty()) bResult = false;
+            if (bGoOn && bExhausted) RunEndCommand();
+        }
+    }
+
+    for (StmtHandle* h : {&hSourceSelect, &hDestSelect, &hInsert, &hUpdate, &hDelete, &hSubSourceSelect,
+                          &hSubDestSelect, &hSubInsert, &hSubUpdate, &hSubDelete})
+        h->Release();
+    ReleaseWorkArrays();
+    if (bProgressShown && pUi) pUi->DestroyProgress();
+    bProgressShown = false;
+    pWarnings = &nDummyWarnings;
+    pErrors = &nDummyErrors;
+    return bResult;
+}
+
+}  // namespace koldar

@@ -1,0 +1,190 @@
+// The job engine: one CKoldar carries out one job (_KOLDAR_INFO) of a run.
+// The run driver creates it after both connections are open, calls Prepare
+// at once, later Execute for a job the user kept ticked, and destroys it at
+// the end of the run. Everything it reports goes through the run context:
+// the protocol and message files, the run's settings and the run interface.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/row_info.h"
+#include "engine/stmt_handle.h"
+#include "profile/model.h"
+
+namespace koldar {
+
+struct _CONNECT_INFO;
+struct RunContext;
+class IRunUi;
+enum class RowEvent;  // run/protocol.h
+
+class CKoldar {
+public:
+    // Stores the arguments; nothing is read from them until Prepare. All of
+    // them are lent and must outlive the object.
+    CKoldar(int32_t nProfileKind, _CONNECT_INFO* pSourceInfo, _CONNECT_INFO* pDestInfo,
+            _KOLDAR_INFO* pJob, std::vector<_FLD_INFO>* pParameters, RunContext* pContext);
+    ~CKoldar();
+    CKoldar(const CKoldar&) = delete;
+    CKoldar& operator=(const CKoldar&) = delete;
+
+    // Describes the source, reads or creates the destination table, merges
+    // the field map, checks commands and the message line. On failure the
+    // message is in strError (empty when a connection or the job is missing).
+    bool Prepare(std::string& strError);
+    bool IsReady() const { return bReady != 0; }
+
+    // Carries the rows. True: the job ran to its end or the user stopped it;
+    // false: a failure ended it, message in strError. Row errors and warnings
+    // are counted into the run's counters.
+    bool Execute(std::string& strError, int32_t& nWarnings, int32_t& nErrors);
+
+    // ---- state (names shared with the rest of the engine) ----
+    int32_t bReady = 0;
+    int32_t bShowMessages = 1;
+    int32_t bAbortRequested = 0;
+    int32_t bHasSubtable = 0;
+    int32_t bHasMessageLine = 0;
+    int32_t bManualCommit = 0;
+    int32_t bFindDestRow = 0;
+    int32_t bFindSubRow = 0;
+    int32_t bRowEvents = 0;
+    int32_t bSubRowEvents = 0;
+    int32_t bHasOnChange = 0;
+    int32_t bSubHasOnChange = 0;
+    bool bProgressShown = false;   // the progress dialog exists (it lives in the run interface)
+    int32_t nProfileKind = 0;
+    _CONNECT_INFO* pSourceInfo = nullptr;
+    _CONNECT_INFO* pDestInfo = nullptr;
+    _KOLDAR_INFO* pJob = nullptr;
+    std::vector<_FLD_INFO>* pParameters = nullptr;
+    RunContext* pContext = nullptr;
+
+    std::vector<_ROW_INFO> arrDeleteRows;
+    std::vector<_ROW_INFO> arrSubRows;
+    std::vector<_FLD_INFO> arrMessageParams;
+    std::vector<_FLD_INFO> arrFieldMap;
+    std::vector<_FLD_INFO> arrSubFieldMap;
+    std::vector<_FLD_INFO> arrSourceParams;
+    std::vector<_FLD_INFO> arrSourceColumns;
+    std::vector<_FLD_INFO> arrSubSourceKeyParams;
+    std::vector<_FLD_INFO> arrSubSourceParams;
+    std::vector<_FLD_INFO> arrSubSourceColumns;
+    std::vector<_FLD_INFO> arrDestParams;
+    std::vector<_FLD_INFO> arrDestColumns;
+    std::vector<_FLD_INFO> arrSubDestKeyParams;
+    std::vector<_FLD_INFO> arrSubDestScanParams;
+    std::vector<_FLD_INFO> arrSubDestColumns;
+    std::vector<_FLD_INFO> arrInsertParams, arrUpdateParams, arrDeleteParams;
+    std::vector<_FLD_INFO> arrSubInsertParams, arrSubUpdateParams, arrSubDeleteParams;
+    std::vector<_CMD_INFO> arrCommands;
+    std::vector<_CMD_INFO> arrSubCommands;
+
+    std::string strSourceTable;
+    std::string strSourceKeySelect;
+    std::string strDestScanSelect;
+    std::string strDestKeySelect;
+    std::string strInsert, strUpdate, strDelete;
+    std::string strSubSourceTable, strSubSourceKeySelect, strSubDestScanSelect, strSubDestKeySelect;
+    std::string strSubInsert, strSubUpdate, strSubDelete;
+
+    StmtHandle hSourceSelect, hDestSelect, hInsert, hUpdate, hDelete;
+    StmtHandle hSubSourceSelect, hSubDestSelect, hSubInsert, hSubUpdate, hSubDelete;
+
+    // Empties every working array (values reset, saved rows and prepared
+    // commands freed); the two field maps stay.
+    void ReleaseWorkArrays();
+
+    // ---- operations of the engine (prepare.cpp, execute.cpp, rows.cpp,
+    // statements.cpp, commands.cpp, values_eval.cpp, reporting.cpp) ----
+
+    // Statement steps; each returns an ODBC result (-1, 0, 1, 100).
+    int CountRows(_CONNECT_INFO* pConn, std::vector<_FLD_INFO>& params, const std::string& strSelect,
+                  std::string& strError);
+    int OpenSelect(_CONNECT_INFO* pConn, StmtHandle& h, std::vector<_FLD_INFO>& columns,
+                   std::vector<_FLD_INFO>& params, const std::string& strSelect, bool bFetchFirst,
+                   std::string& strError);
+    int FetchRow(StmtHandle& h, std::vector<_FLD_INFO>& columns, std::string& strError);
+    int ExecuteModify(_CONNECT_INFO* pConn, StmtHandle& h, int nOperation, std::vector<_FLD_INFO>& params,
+                      const std::string& strStatement, bool bEvaluate, std::string& strError);
+    SQLRETURN ExecuteHandle(StmtHandle& h, const std::string& strStatement);
+    IRunUi* Ui() const;
+    std::string RenderStatement(const std::string& strStatement, const std::vector<_FLD_INFO>& params) const;
+    std::string FailedStatementText(int nCode) const;
+    std::string EvaluateMessageLine();
+    bool CompareRow(std::vector<_FLD_INFO>& columns, int nMode, int& nClass, std::string& strError);
+    bool CopyOldValues(std::vector<_FLD_INFO>& params, std::string& strError);
+    void SaveRow(std::vector<_ROW_INFO>& rows, const std::vector<_FLD_INFO>& first,
+                 const std::vector<_FLD_INFO>& second, int nRow, int nAction, int nMode, int nAux);
+    void ClearRowList(std::vector<_ROW_INFO>& rows);
+
+    // Commands (commands.cpp).
+    int RunCommand(_CONNECT_INFO* pConn, std::vector<_CMD_INFO>& commands, int nEvent,
+                   const std::string& strColumn, std::string& strError);
+    int RunOnChangeCommands(_CONNECT_INFO* pConn, std::vector<_FLD_INFO>& columns,
+                            std::vector<_CMD_INFO>& commands, int nEvent, std::string& strError);
+    bool PrepareCommandTable(std::vector<_CMD_INFO>& commands, bool bSubtable, bool bFull, std::string& strError);
+
+    // References and values (values_eval.cpp).
+    bool ResolveReferences(std::vector<_FLD_INFO>& fields, bool bSubtable, std::string& strError);
+    bool EvaluateValues(std::vector<_FLD_INFO>& fields, int nOperation, std::string& strError);
+    int NextCounterValue(_CONNECT_INFO* pConn, _FLD_INFO& field, std::string& strError);
+    int RunValueFunction(_CONNECT_INFO* pConn, int nFunction, const std::string& strArguments,
+                         std::string& strResult, std::string& strError);
+
+    // Failure reporting (reporting.cpp). ReportRowError returns true when the
+    // job must end (Cancel, or a stop requested at a trace prompt).
+    void ReportWarning(const std::string& strText);
+    std::string PrefixMessageLine(const std::string& strText) const;
+    void AskShowMessages(const std::string& strText);
+    int AskContinue(const std::string& strText);  // IRunUi::Answer as int
+    bool ReportRowError(int nCode, std::string& strError);
+    void ReportReverseFailure(int nCode, std::string& strError);
+    bool TraceStatement(int nSwitch, const std::string& strHeader, const std::string& strText);
+    void WriteProtocol(const std::string& strText);
+    void WriteMessageLine(RowEvent nEvent);
+
+    // Progress display.
+    void SetStage(const std::string& strText);
+    bool PumpAndCheckStop();
+
+    // ConvertMarkers of a select text in place into `params`, then the
+    // parameters typed by the driver with `strOwner`.
+    bool PrepareSelect(_CONNECT_INFO* pConn, std::string& strSelect, std::vector<_FLD_INFO>& params,
+                       const std::string& strOwner, std::string& strError);
+    std::string DestOwner() const;
+
+    // Subtable hooks: nothing to do while the job has no subtable.
+    bool PrepareSubtable(std::string& strError);
+
+    // Execution phases (execute.cpp, rows.cpp). Each returns false when the
+    // job must end now (result in bResult).
+    bool BuildStatements(std::string& strError);
+    bool RunStartCommand();
+    bool DeletionPhase(std::string& strError);
+    bool MainPhase(std::string& strError, bool& bExhausted);
+    enum class RowStep { Next, Done, End };
+    RowStep ProcessSourceRow(int i, int n);
+    RowStep RowError(int nCode, std::string& strError);
+    RowStep PostRow();
+    void ReverseOperation(int nOperation);
+    void RunEndCommand();
+    void ShowProgress(int i, int n, bool bSecondLine);
+    bool Commit();
+    bool AbortSet() const;
+
+    std::vector<CDataValue> arrCompareValues;  // CompareRow's new values, reused row after row
+    std::string strStage;          // current stage text of the progress dialog
+    std::string strMessageLine;    // current message line of the row
+    std::string strMessageTemplate;
+    int32_t* pWarnings = nullptr;  // the run's counters during Execute
+    int32_t* pErrors = nullptr;
+    int32_t nDummyWarnings = 0, nDummyErrors = 0;
+    int nShownPercent = 0;
+    bool bJobEnd = false;          // a prompt ended the job (Cancel, trace stop)
+};
+
+}  // namespace koldar

@@ -1,0 +1,51 @@
+// Helpers shared by the engine's source files; not part of its interface.
+#pragma once
+
+#include <sql.h>
+#include <sqlext.h>
+
+#include <string>
+#include <vector>
+
+#include "db/field_lists.h"
+#include "profile/model.h"
+#include "run/run_ui.h"
+
+namespace koldar {
+
+// Operation codes of EvaluateValues and ExecuteModify.
+enum : int { kOpInsert = 1, kOpUpdate = 2, kOpDelete = 3, kOpOther = 4 };
+
+// Trace switches of TraceStatement.
+enum : int { kTraceSel = 1, kTraceOpr = 2, kTraceCmd = 3 };
+
+// ODBC takes SQL texts as unsigned characters.
+inline SQLCHAR* Sql(const std::string& text) {
+    return reinterpret_cast<SQLCHAR*>(const_cast<char*>(text.c_str()));
+}
+
+// Turns the wait cursor on for the lifetime of the object.
+class WaitCursor {
+public:
+    explicit WaitCursor(IRunUi* pUi) : pUi_(pUi) {
+        if (pUi_) pUi_->BeginWaitCursor();
+    }
+    ~WaitCursor() {
+        if (pUi_) pUi_->EndWaitCursor();
+    }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+
+private:
+    IRunUi* pUi_;
+};
+
+// A copy of a field array, values included (a snapshot of a row).
+std::vector<_FLD_INFO> CopyFields(const std::vector<_FLD_INFO>& fields);
+
+// The prepared message template with each "?" replaced, left to right, by the
+// text of the next parameter's value.
+std::string RenderMessage(const std::string& strTemplate, const std::vector<_FLD_INFO>& params);
+
+
+}  // namespace koldar

@@ -1,0 +1,138 @@
+// Job preparation and the life of the job object: everything that can be
+// done before the first row is read. Preparation reads the catalog and, for
+// process CREATE, drops and creates the destination table; it changes no row.
+#include <string>
+
+#include "db/connect_info.h"
+#include "db/field_lists.h"
+#include "engine/db_glue.h"
+#include "engine/errors.h"
+#include "engine/koldar.h"
+#include "engine/koldar_internal.h"
+#include "profile/commands.h"
+#include "profile/field_map.h"
+#include "run/run_context.h"
+
+namespace koldar {
+
+CKoldar::CKoldar(int32_t nKind, _CONNECT_INFO* pSource, _CONNECT_INFO* pDest, _KOLDAR_INFO* pJobInfo,
+                 std::vector<_FLD_INFO>* pParams, RunContext* pRunContext)
+    : nProfileKind(nKind), pSourceInfo(pSource), pDestInfo(pDest), pJob(pJobInfo), pParameters(pParams),
+      pContext(pRunContext) {
+    pWarnings = &nDummyWarnings;
+    pErrors = &nDummyErrors;
+}
+
+CKoldar::~CKoldar() {
+    for (StmtHandle* h : {&hSourceSelect, &hDestSelect, &hInsert, &hUpdate, &hDelete, &hSubSourceSelect,
+                          &hSubDestSelect, &hSubInsert, &hSubUpdate, &hSubDelete})
+        h->Release();
+    ReleaseWorkArrays();
+    if (bProgressShown && Ui()) Ui()->DestroyProgress();
+}
+
+void CKoldar::ReleaseWorkArrays() {
+    for (auto* list : {&arrMessageParams, &arrSourceParams, &arrSourceColumns, &arrSubSourceKeyParams,
+                       &arrSubSourceParams, &arrSubSourceColumns, &arrDestParams, &arrDestColumns,
+                       &arrSubDestKeyParams, &arrSubDestScanParams, &arrSubDestColumns, &arrInsertParams,
+                       &arrUpdateParams, &arrDeleteParams, &arrSubInsertParams, &arrSubUpdateParams,
+                       &arrSubDeleteParams})
+        std::vector<_FLD_INFO>().swap(*list);
+    ClearRowList(arrDeleteRows);
+    ClearRowList(arrSubRows);
+    // Dropping the commands frees their texts, parameter lists and handles.
+    std::vector<_CMD_INFO>().swap(arrCommands);
+    std::vector<_CMD_INFO>().swap(arrSubCommands);
+}
+
+std::string CKoldar::DestOwner() const {
+    return pJob->strOwner.empty() ? pDestInfo->strUserName : pJob->strOwner;
+}
+
+bool CKoldar::PrepareSubtable(std::string& /*strError*/) {
+    // The subtable of a COMPLEX job is prepared here; until then a job has
+    // no subtable and bHasSubtable stays 0.
+    return true;
+}
+
+bool CKoldar::Prepare(std::string& strError) {
+    strError.clear();
+    bReady = 0;
+    if (!pSourceInfo || !pDestInfo || !pJob || pSourceInfo->hdbc == SQL_NULL_HDBC ||
+        pDestInfo->hdbc == SQL_NULL_HDBC)
+        return false;
+    auto fail = [&](int nCode) {
+        SetError(strError, nCode);
+        return false;
+    };
+
+    bHasMessageLine = !pJob->strMessage.empty();
+    bManualCommit = pDestInfo->nTxnCapable == SQL_TC_DDL_COMMIT;
+    bFindDestRow = pJob->nProcess == PROCESS_REPLACE || pJob->nProcess == PROCESS_FULL;
+    bFindSubRow = pJob->nSubProcess == PROCESS_REPLACE || pJob->nSubProcess == PROCESS_FULL;
+
+    if (!DescribeQuery(*pSourceInfo, pJob->strSource, JobMarkerLists(*this), arrSourceColumns, strError))
+        return fail(58);
+
+    bool bNeedSourceKeys = (pJob->nProcess == PROCESS_CREATE &&
+                            (pJob->nSchema == SCHEMA_COPY || pJob->nSchema == SCHEMA_COMPLEX)) ||
+                           pJob->nProcess == PROCESS_FULL;
+    if (bNeedSourceKeys) {
+        if (!FindMainTable(pJob->strSource, strSourceTable, strError)) return fail(44);
+        if (!FindKeyColumns(*pSourceInfo, arrSourceColumns, pSourceInfo->strUserName, strSourceTable, strError))
+            return fail(44);
+    }
+
+    if (!ParseFieldMap(pJob->strColumns, arrFieldMap)) {
+        strError = GetErrorText(34);
+        return false;
+    }
+
+    std::string strTable = pJob->strTable;  // the catalog works on a lower-case copy
+    if (pJob->nProcess == PROCESS_CREATE) {
+        if (!CreateTable(*pDestInfo, pJob->nSchema, arrFieldMap, arrSourceColumns, strTable, arrDestColumns,
+                         strError))
+            return fail(42);
+    } else if (!DescribeTable(*pDestInfo, pJob->nSchema, DestOwner(), strTable, arrFieldMap, arrDestColumns,
+                              strError)) {
+        return fail(46);
+    }
+    if (!ResolveReferences(arrDestColumns, false, strError)) return fail(46);
+
+    if (bFindDestRow && !BuildSelect(arrDestColumns, pJob->strTable, std::string(), true, strDestKeySelect, strError))
+        return fail(65);
+
+    if (pJob->nProcess == PROCESS_FULL) {
+        if (!LinkSourceKeysToDestination(arrSourceColumns, arrDestColumns, false, strError)) return fail(44);
+        if (!BuildSelect(arrSourceColumns, strSourceTable, std::string(), true, strSourceKeySelect, strError))
+            return fail(59);
+        if (!BuildSelect(arrDestColumns, pJob->strTable, pJob->strCondition, false, strDestScanSelect, strError))
+            return fail(64);
+    }
+
+    if (!ParseCommands(pJob->strTabCommands, arrCommands)) {
+        strError = GetErrorText(36, pJob->strTabCommands);
+        return false;
+    }
+    if (!PrepareCommandTable(arrCommands, false, false, strError)) return fail(55);
+    if (!MarkChangeCommandColumns(arrDestColumns, arrCommands, strError)) return false;
+
+    bRowEvents = HasCommand(arrCommands, EVENT_ONINSERT) >= 0 || HasCommand(arrCommands, EVENT_ONUPDATE) >= 0 ||
+                 HasCommand(arrCommands, EVENT_ONDELETE) >= 0 || pJob->nSchema == SCHEMA_COMPLEX;
+    bHasOnChange = HasCommand(arrCommands, EVENT_ONCHANGE) >= 0;
+
+    if (bHasMessageLine) {
+        if (!ConvertMessageMarkers(pJob->strMessage, arrMessageParams, strError)) return fail(48);
+        if (!ResolveReferences(arrMessageParams, false, strError)) {
+            SetError(strError, 111);
+            return fail(48);
+        }
+    }
+
+    if (pJob->nSchema == SCHEMA_COMPLEX && !PrepareSubtable(strError)) return false;
+
+    bReady = 1;
+    return true;
+}
+
+}  // namespace koldar

@@ -1,0 +1,139 @@
+// How a running job reports: warnings are counted and written, row errors
+// counted, written and asked about, reverse failures reported, statements
+// traced with a prompt to stop, and the progress dialog kept up to date.
+#include <ctime>
+#include <string>
+
+#include "config/settings.h"
+#include "engine/errors.h"
+#include "engine/koldar.h"
+#include "engine/koldar_internal.h"
+#include "run/protocol.h"
+#include "run/run_context.h"
+#include "run/run_ui.h"
+#include "values/codepage.h"
+
+namespace koldar {
+
+namespace {
+
+std::string TimeStamp() {
+    std::time_t t = std::time(nullptr);
+    std::tm tmLocal{};
+    localtime_r(&t, &tmLocal);
+    char sz[32];
+    std::strftime(sz, sizeof sz, "%d.%m.%Y %H:%M:%S: ", &tmLocal);
+    return sz;
+}
+
+}  // namespace
+
+IRunUi* CKoldar::Ui() const { return pContext ? pContext->pUi : nullptr; }
+
+bool CKoldar::AbortSet() const { return pContext && pContext->bRunAbort; }
+
+void CKoldar::WriteProtocol(const std::string& strText) {
+    if (pContext && pContext->pFiles) pContext->pFiles->WriteProtocol(strText);
+}
+
+void CKoldar::WriteMessageLine(RowEvent nEvent) {
+    if (!bHasMessageLine || !pContext || !pContext->pFiles || !pContext->pFiles->IsMessageFileOpen()) return;
+    pContext->pFiles->WriteRowMessage(nEvent, strMessageLine);
+}
+
+void CKoldar::ReportWarning(const std::string& strText) {
+    ++*pWarnings;
+    WriteProtocol(strText + "\n");
+}
+
+std::string CKoldar::PrefixMessageLine(const std::string& strText) const {
+    if (!bHasMessageLine || !bProgressShown) return strText;
+    return strStage + ":\n" + strText;
+}
+
+void CKoldar::AskShowMessages(const std::string& strText) {
+    IRunUi* pUi = Ui();
+    if (!pUi) return;
+    IRunUi::Answer a = pUi->MessageBox(IRunUi::Icon::Warning, pJob->strJobName,
+                                       strText + W1251("\n\nВыдавать сообщение?"), IRunUi::Buttons::YesNo,
+                                       IRunUi::Answer::Yes);
+    pUi->RepaintMain();
+    if (a == IRunUi::Answer::No) bShowMessages = 0;
+}
+
+int CKoldar::AskContinue(const std::string& strText) {
+    IRunUi* pUi = Ui();
+    if (!pUi) return static_cast<int>(IRunUi::Answer::Yes);
+    IRunUi::Answer a = pUi->MessageBox(
+        IRunUi::Icon::Warning, pJob->strJobName,
+        strText + W1251("\n\nВыдавать сообщение: <Да>,<Нет>,\nили прервать выполнение: <Отмена> ?"),
+        IRunUi::Buttons::YesNoCancel, IRunUi::Answer::Cancel);
+    pUi->RepaintMain();
+    return static_cast<int>(a);
+}
+
+bool CKoldar::ReportRowError(int nCode, std::string& strError) {
+    strError = GetErrorText(nCode, strError);
+    ++*pErrors;
+    strError = PrefixMessageLine(strError);
+    WriteProtocol(strError + "\n");
+    if (bAbortRequested) {
+        if (pContext) pContext->bRunAbort = true;
+        bJobEnd = true;
+        return true;
+    }
+    if (bShowMessages) {
+        auto a = static_cast<IRunUi::Answer>(AskContinue(strError));
+        if (a == IRunUi::Answer::Cancel) {
+            bJobEnd = true;
+            return true;
+        }
+        if (a == IRunUi::Answer::No) bShowMessages = 0;
+    }
+    return false;
+}
+
+void CKoldar::ReportReverseFailure(int nCode, std::string& strError) {
+    ++*pErrors;
+    strError = PrefixMessageLine(GetErrorText(nCode, strError));
+    WriteProtocol(strError + "\n");
+    if (bShowMessages) AskShowMessages(strError);
+}
+
+bool CKoldar::TraceStatement(int nSwitch, const std::string& strHeader, const std::string& strText) {
+    const _APP_SETTINGS* pSettings = pContext ? pContext->pSettings : nullptr;
+    if (!pSettings) return true;
+    uint32_t nOn = nSwitch == kTraceSel ? pSettings->TraceSel
+                 : nSwitch == kTraceOpr ? pSettings->TraceOpr
+                                        : pSettings->TraceCmd;
+    if (!nOn) return true;
+    if (pSettings->WriteOpr) WriteProtocol(TimeStamp() + strHeader + strText + "\n\n");
+    if (!pSettings->ShowErr || !Ui()) return true;
+    IRunUi::Answer a = Ui()->MessageBox(IRunUi::Icon::Question, pJob->strJobName,
+                                        strText + "\n\n" + W1251("Прервать процесс?"), IRunUi::Buttons::YesNo,
+                                        IRunUi::Answer::No);
+    Ui()->RepaintMain();
+    if (a == IRunUi::Answer::Yes) {
+        bAbortRequested = 1;
+        return false;
+    }
+    return true;
+}
+
+void CKoldar::SetStage(const std::string& strText) {
+    strStage = strText;
+    if (bProgressShown && Ui()) Ui()->SetTopText(strText);
+}
+
+bool CKoldar::PumpAndCheckStop() {
+    IRunUi* pUi = Ui();
+    if (!pUi || !bProgressShown) return false;
+    pUi->PumpMessage();
+    if (pUi->IsAborted()) {
+        if (pContext) pContext->bRunAbort = true;
+        return true;
+    }
+    return false;
+}
+
+}  // namespace koldar

@@ -1,0 +1,409 @@
+// The two row loops of an execution: the deletion phase of process FULL and
+// the main phase that carries every source row into the destination, with
+// the row comparison, the row commands and the undoing of a failed row.
+#include <string>
+
+#include "db/connect_info.h"
+#include "engine/db_glue.h"
+#include "engine/errors.h"
+#include "engine/koldar.h"
+#include "engine/koldar_internal.h"
+#include "run/protocol.h"
+#include "run/run_context.h"
+#include "run/run_ui.h"
+#include "values/codepage.h"
+
+namespace koldar {
+
+bool CKoldar::CompareRow(std::vector<_FLD_INFO>& columns, int /*nMode*/, int& nClass, std::string& strError) {
+    nClass = 0;
+    if (arrCompareValues.size() != columns.size()) arrCompareValues.resize(columns.size());
+    for (size_t i = 0; i < columns.size(); ++i) {
+        _FLD_INFO& col = columns[i];
+        if (col.nFlag == FLAG_NOUPDATE) continue;
+        // A counter is not evaluated for an update: it never counts as changed.
+        if (col.nRefKind == REF_COUNTER) {
+            col.bChanged = 0;
+            continue;
+        }
+        CDataValue& v = arrCompareValues[i];
+        if (!v.PrepareForSqlType(col.nType, col.nSize, false)) v.PrepareForSqlType(col.nType, col.nSize, true);
+        bool bOk = true;
+        switch (col.nRefKind) {
+            case REF_LITERAL:
+                // The literal as it will be written, so that an unchanged
+                // literal column does not make every row an update.
+                v.Clear();
+                if (!col.strValue.empty() && !v.ConvertFromText(col.strValue.c_str())) {
+                    strError = col.strColumn + " - " + GetErrorText(91, col.strValue);
+                    return false;
+                }
+                break;
+            case REF_PARAMETER: {
+                const _FLD_INFO* p = pParameters && col.nRefIndex >= 0 &&
+                                             static_cast<size_t>(col.nRefIndex) < pParameters->size()
+                                         ? &(*pParameters)[static_cast<size_t>(col.nRefIndex)]
+                                         : nullptr;
+                if (!p || !v.ConvertFromText(p->strValue.c_str())) {
+                    strError = GetErrorText(100, p ? p->strCode : col.strValue);
+                    return false;
+                }
+                break;
+            }
+            case REF_SOURCE:
+            case REF_SUBSOURCE:
+            case REF_DEST:
+            case REF_SUBDEST: {
+                const std::vector<_FLD_INFO>* lists[] = {&arrSourceColumns, &arrSubSourceColumns, &arrDestColumns,
+                                                         &arrSubDestColumns};
+                const std::vector<_FLD_INFO>& list = *lists[col.nRefKind - REF_SOURCE];
+                bOk = col.nRefIndex >= 0 && static_cast<size_t>(col.nRefIndex) < list.size() &&
+                      v.Convert(list[static_cast<size_t>(col.nRefIndex)].value);
+                if (!bOk) {
+                    strError = GetErrorText(102, col.nRefIndex >= 0 && static_cast<size_t>(col.nRefIndex) < list.size()
+                                                     ? list[static_cast<size_t>(col.nRefIndex)].strColumn
+                                                     : col.strValue);
+                    return false;
+                }
+                break;
+            }
+            case REF_CONSTANT:
+                strError = GetErrorText(101, col.strValue);
+                return false;
+            case REF_FUNCTION:
+                strError = GetErrorText(103, col.strValue);
+                return false;
+            case REF_PROCEDURE:
+                strError = GetErrorText(104, col.strValue);
+                return false;
+            default:
+                break;
+        }
+        if (!v.Differs(col.value)) {
+            col.bChanged = 0;
+            continue;
+        }
+        col.bChanged = 1;
+        int nRaise = 1;
+        switch (col.nFlag) {
+            case FLAG_ONCHANGE: nRaise = 2; break;
+            case FLAG_REPLACE_ROW: nRaise = 5; break;
+            case FLAG_DIRECTION: {
+                double dOld = col.value.AsDouble(), dNew = v.AsDouble();
+                nRaise = dOld < dNew ? 3 : dOld > dNew ? 4 : 0;
+                break;
+            }
+            default: break;
+        }
+        if (nRaise > nClass) nClass = nRaise;
+    }
+    return true;
+}
+
+// Undoes the statement of a row whose command failed: the inserted row is
+// deleted, the updated row gets back the values read from the destination.
+void CKoldar::ReverseOperation(int nOperation) {
+    std::string strSecond;
+    int rc = nOperation == kOpInsert
+                 ? ExecuteModify(pDestInfo, hDelete, kOpDelete, arrDeleteParams, strDelete, true, strSecond)
+                 : ExecuteModify(pDestInfo, hUpdate, kOpUpdate, arrUpdateParams, strUpdate, false, strSecond);
+    if (rc == SQL_ERROR) ReportReverseFailure(128, strSecond);
+}
+
+CKoldar::RowStep CKoldar::RowError(int nCode, std::string& strError) {
+    return ReportRowError(nCode, strError) ? RowStep::End : RowStep::Next;
+}
+
+bool CKoldar::DeletionPhase(std::string& strError) {
+    if (AbortSet()) return false;
+    SetStage(W1251("Чтение данных из приемника"));
+    int n = CountRows(pDestInfo, arrDestParams, strDestScanSelect, strError);
+    if (n == 0) return true;
+    if (n < 0) {
+        if (bAbortRequested) {
+            if (pContext) pContext->bRunAbort = true;
+            SetError(strError, 70);
+            return false;
+        }
+        strError.clear();  // only the progress display needed the count
+    }
+    if (AbortSet()) return false;
+    {
+        WaitCursor wait(Ui());
+        if (OpenSelect(pDestInfo, hDestSelect, arrDestColumns, arrDestParams, strDestScanSelect, false, strError) ==
+            SQL_ERROR) {
+            SetError(strError, 72);
+            return false;
+        }
+    }
+    if (AbortSet()) return false;
+    nShownPercent = 0;
+    for (int i = 1;; ++i) {
+        if (PumpAndCheckStop()) return false;
+        ShowProgress(i, n, false);
+        std::string strRowError;
+        int rc = FetchRow(hDestSelect, arrDestColumns, strRowError);
+        if (rc == SQL_NO_DATA) break;
+        if (rc == SQL_ERROR) {
+            if (RowError(72, strRowError) == RowStep::End) return false;
+            if (AbortSet()) return false;
+            continue;
+        }
+        if (rc == SQL_SUCCESS_WITH_INFO) ReportWarning(GetErrorText(72, strRowError));
+        rc = OpenSelect(pSourceInfo, hSourceSelect, arrSourceColumns, arrSourceParams, strSourceKeySelect, true,
+                        strRowError);
+        bool bSave = false;
+        if (rc == SQL_ERROR) {
+            if (RowError(75, strRowError) == RowStep::End) return false;
+        } else if (rc == SQL_NO_DATA) {
+            bSave = true;
+        } else {
+            if (rc == SQL_SUCCESS_WITH_INFO) ReportWarning(GetErrorText(75, strRowError));
+            int nClass = 0;
+            if (!CompareRow(arrDestColumns, 2, nClass, strRowError)) ReportWarning(GetErrorText(96, strRowError));
+            bSave = nClass == 5;
+        }
+        // Only the rows to delete are kept.
+        if (bSave) SaveRow(arrDeleteRows, arrSourceColumns, arrDestColumns, i, 0, 0, 0);
+        if (AbortSet()) return false;
+    }
+    hSourceSelect.Release();
+    hDestSelect.Release();
+    for (_FLD_INFO& c : arrSourceColumns) c.value.SetDefault();
+    if (AbortSet()) return false;
+
+    SetStage(W1251("Обработка приемника"));
+    nShownPercent = 0;
+    for (_ROW_INFO& row : arrDeleteRows) {
+        if (AbortSet()) return false;
+        if (PumpAndCheckStop()) {
+            bAbortRequested = 1;
+            return false;
+        }
+        ShowProgress(row.nRow, n, true);
+        for (size_t k = 0; k < arrDestColumns.size() && k < row.pSecondCopy.size(); ++k) {
+            arrDestColumns[k].bChanged = 0;
+            arrDestColumns[k].value.Copy(row.pSecondCopy[k].value);
+        }
+        if (bHasMessageLine) {
+            strMessageLine = EvaluateMessageLine();
+            SetStage(strMessageLine);
+        }
+        std::string strRowError;
+        // Subtable: the detail rows of the row are deleted here (ProcessSubRows).
+        if (bRowEvents) {
+            int rc = RunCommand(pDestInfo, arrCommands, EVENT_ONDELETE, std::string(), strRowError);
+            if (rc == SQL_ERROR) {
+                if (RowError(0, strRowError) == RowStep::End) return false;
+                continue;
+            }
+            if (rc == SQL_SUCCESS_WITH_INFO) ReportWarning(strRowError);
+        }
+        int rc = ExecuteModify(pDestInfo, hDelete, kOpDelete, arrDeleteParams, strDelete, false, strRowError);
+        if (rc == SQL_ERROR) {
+            strRowError = GetErrorText(28, strRowError) + FailedStatementText(28);
+            if (!bManualCommit) {
+                std::string strSecond;
+                if (RunCommand(pDestInfo, arrCommands, EVENT_REDELETE, std::string(), strSecond) == SQL_ERROR)
+                    ReportReverseFailure(127, strSecond);
+            }
+            if (RowError(0, strRowError) == RowStep::End) return false;
+            continue;
+        }
+        if (rc == SQL_SUCCESS_WITH_INFO) ReportWarning(GetErrorText(28, strRowError));
+        Commit();
+        row.nAction = 1;
+        WriteMessageLine(RowEvent::Deleted);
+    }
+    ClearRowList(arrDeleteRows);
+    return true;
+}
+
+bool CKoldar::MainPhase(std::string& strError, bool& bExhausted) {
+    bExhausted = false;
+    if (AbortSet()) return false;
+    SetStage(W1251("Чтение данных из источника"));
+    if (bProgressShown && Ui()) {
+        Ui()->SetBottomText(std::string());
+        Ui()->SetPos(0);
+    }
+    if (AbortSet()) return false;
+    if (!PrepareSelect(pSourceInfo, pJob->strSource, arrSourceParams, pSourceInfo->strUserName, strError)) {
+        SetError(strError, 57);
+        return false;
+    }
+    if (bFindDestRow && !PrepareSelect(pDestInfo, strDestKeySelect, arrDestParams, DestOwner(), strError)) {
+        SetError(strError, 65);
+        return false;
+    }
+    if (AbortSet()) return false;
+    int n = CountRows(pSourceInfo, arrSourceParams, pJob->strSource, strError);
+    if (n == 0) return false;  // nothing to carry: the job ends, OnEnd does not run
+    if (n < 0) {
+        if (bAbortRequested) {
+            if (pContext) pContext->bRunAbort = true;
+            SetError(strError, 69);
+            return false;
+        }
+        strError.clear();  // the count only feeds the progress bar
+    }
+    {
+        WaitCursor wait(Ui());
+        if (AbortSet()) return false;
+        if (OpenSelect(pSourceInfo, hSourceSelect, arrSourceColumns, arrSourceParams, pJob->strSource, false,
+                       strError) == SQL_ERROR) {
+            SetError(strError, 71);
+            return false;
+        }
+    }
+    if (AbortSet()) return false;
+    SetStage(W1251("Передача данных"));
+    nShownPercent = 0;
+    for (int i = 1;; ++i) {
+        RowStep step = ProcessSourceRow(i, n);
+        if (step == RowStep::Done) {
+            bExhausted = true;
+            return true;
+        }
+        if (step == RowStep::End || AbortSet()) return false;
+    }
+}
+
+CKoldar::RowStep CKoldar::ProcessSourceRow(int i, int n) {
+    if (PumpAndCheckStop()) return RowStep::End;
+    ShowProgress(i, n, false);
+    std::string strRowError;
+    int rc = FetchRow(hSourceSelect, arrSourceColumns, strRowError);
+    if (rc == SQL_NO_DATA) return RowStep::Done;
+    if (rc == SQL_ERROR) return RowError(71, strRowError);
+    if (rc == SQL_SUCCESS_WITH_INFO) ReportWarning(GetErrorText(71, strRowError));
+    if (bHasMessageLine) {
+        strMessageLine = EvaluateMessageLine();
+        SetStage(strMessageLine);
+    }
+
+    int nOperation = kOpInsert;
+    int nClass = 0;
+    if (bFindDestRow) {
+        rc = OpenSelect(pDestInfo, hDestSelect, arrDestColumns, arrDestParams, strDestKeySelect, true, strRowError);
+        if (rc == SQL_ERROR) return RowError(76, strRowError);
+        if (rc != SQL_NO_DATA) {
+            if (rc == SQL_SUCCESS_WITH_INFO) ReportWarning(GetErrorText(76, strRowError));
+            if (!CompareRow(arrDestColumns, 2, nClass, strRowError)) ReportWarning(GetErrorText(96, strRowError));
+            nOperation = nClass == 5 ? kOpInsert : kOpUpdate;
+        }
+    }
+    if (nOperation == kOpUpdate && nClass == 0) return RowStep::Next;  // equal rows: nothing to do
+
+    if (nClass == 4) {  // postpone
+        if (bRowEvents) {
+            rc = RunCommand(pDestInfo, arrCommands, EVENT_ONDELETE, std::string(), strRowError);
+            if (rc == SQL_ERROR) return RowError(0, strRowError);
+            if (rc == SQL_SUCCESS_WITH_INFO) ReportWarning(strRowError);
+        }
+        Commit();
+        ClearRowList(arrSubRows);
+        WriteMessageLine(RowEvent::Deferred);
+    }
+    bool bReplaced = false;
+    if (nClass == 5) {  // replace: the old row goes, the new one is inserted
+        if (bRowEvents) {
+            rc = RunCommand(pDestInfo, arrCommands, EVENT_ONDELETE, std::string(), strRowError);
+            if (rc == SQL_ERROR) return RowError(0, strRowError);
+            if (rc == SQL_SUCCESS_WITH_INFO) ReportWarning(strRowError);
+        }
+        rc = ExecuteModify(pDestInfo, hDelete, kOpDelete, arrDeleteParams, strDelete, false, strRowError);
+        if (rc == SQL_ERROR) {
+            strRowError = GetErrorText(28, strRowError) + FailedStatementText(28);
+            if (!bManualCommit) {
+                std::string strSecond;
+                if (RunCommand(pDestInfo, arrCommands, EVENT_REDELETE, std::string(), strSecond) == SQL_ERROR)
+                    ReportReverseFailure(127, strSecond);
+            }
+            return RowError(0, strRowError);
+        }
+        if (rc == SQL_SUCCESS_WITH_INFO) ReportWarning(GetErrorText(28, strRowError));
+        // With manual commit the delete stays open until the insert is done,
+        // so that a failing insert rolls both back.
+        bReplaced = true;
+    }
+
+    if (nOperation == kOpInsert)
+        rc = ExecuteModify(pDestInfo, hInsert, kOpInsert, arrInsertParams, strInsert, true, strRowError);
+    else
+        rc = ExecuteModify(pDestInfo, hUpdate, kOpUpdate, arrUpdateParams, strUpdate, true, strRowError);
+    if (rc == SQL_ERROR) {
+        int nCode = nOperation == kOpInsert ? 26 : 27;
+        strRowError = GetErrorText(nCode, strRowError) + FailedStatementText(nCode);
+        if (bReplaced && !bManualCommit) {
+            // The old row was deleted already: put it back as it was read.
+            std::string strSecond;
+            if (ExecuteModify(pDestInfo, hInsert, kOpInsert, arrInsertParams, strInsert, false, strSecond) ==
+                SQL_ERROR)
+                ReportReverseFailure(128, strSecond);
+        }
+        return RowError(0, strRowError);
+    }
+    if (rc == SQL_SUCCESS_WITH_INFO) ReportWarning(GetErrorText(nOperation == kOpInsert ? 26 : 27, strRowError));
+
+    if (bRowEvents && (nOperation == kOpInsert || (nClass != 3 && nClass != 4))) {
+        rc = RunCommand(pDestInfo, arrCommands, nOperation == kOpInsert ? EVENT_ONINSERT : EVENT_ONUPDATE,
+                        std::string(), strRowError);
+        if (rc == SQL_ERROR) {
+            // With manual commit the failing command has rolled the row back.
+            if (!bManualCommit) ReverseOperation(nOperation);
+            return RowError(0, strRowError);
+        }
+        if (rc == SQL_SUCCESS_WITH_INFO) ReportWarning(strRowError);
+    }
+    if (bHasOnChange && nOperation == kOpUpdate && nClass == 2) {
+        rc = RunOnChangeCommands(pDestInfo, arrDestColumns, arrCommands, EVENT_ONCHANGE, strRowError);
+        if (rc == SQL_ERROR) {
+            if (!bManualCommit) {
+                if (bRowEvents) {
+                    std::string strSecond;
+                    if (RunCommand(pDestInfo, arrCommands, EVENT_REUPDATE, std::string(), strSecond) == SQL_ERROR)
+                        ReportReverseFailure(127, strSecond);
+                }
+                ReverseOperation(nOperation);
+            }
+            return RowError(0, strRowError);
+        }
+        if (rc == SQL_SUCCESS_WITH_INFO) ReportWarning(strRowError);
+    }
+    Commit();
+    // Subtable: the detail rows of the master row are processed here
+    // (ProcessSubRows) once the job has a subtable.
+    if (nOperation == kOpInsert) {
+        WriteMessageLine(RowEvent::Inserted);
+        return RowStep::Next;
+    }
+    WriteMessageLine(RowEvent::Updated);
+    if (nClass == 3) return PostRow();
+    return RowStep::Next;
+}
+
+// Change class 3: the row is posted, its OnInsert command runs as the posting.
+CKoldar::RowStep CKoldar::PostRow() {
+    std::string strIgnored;
+    EvaluateValues(arrDestColumns, kOpUpdate, strIgnored);
+    if (bRowEvents) {
+        std::string strRowError;
+        int rc = RunCommand(pDestInfo, arrCommands, EVENT_ONINSERT, std::string(), strRowError);
+        if (rc == SQL_ERROR) {
+            std::string strSecond;
+            if (RunCommand(pDestInfo, arrCommands, EVENT_CALLBACK, std::string(), strSecond) == SQL_ERROR) {
+                ReportReverseFailure(128, strSecond);
+            } else {
+                Commit();
+            }
+            return RowError(0, strRowError);
+        }
+        if (rc == SQL_SUCCESS_WITH_INFO) ReportWarning(strRowError);
+    }
+    Commit();
+    WriteMessageLine(RowEvent::Posted);
+    return RowStep::Next;
+}
+
+}  // namespace koldar

@@ -1,0 +1,263 @@
+// The statement steps of the row loops: counting, opening and fetching
+// selects, running an insert, update or delete with bound parameters, and the
+// text forms of statements used in traces and messages.
+#include <cstdio>
+#include <string>
+
+#include "db/connect_info.h"
+#include "db/diagnostics.h"
+#include "engine/db_glue.h"
+#include "engine/errors.h"
+#include "engine/koldar.h"
+#include "engine/koldar_internal.h"
+#include "values/data_value.h"
+
+namespace koldar {
+
+namespace {
+
+// Lower-case copy, ASCII letters only: the count rewrite looks for SQL words.
+std::string LowerAscii(const std::string& text) {
+    std::string out(text);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+}  // namespace
+
+int CKoldar::CountRows(_CONNECT_INFO* pConn, std::vector<_FLD_INFO>& params, const std::string& strSelect,
+                       std::string& strError) {
+    std::string strCount = LowerAscii(strSelect);
+    size_t nOrder = strCount.find("order by", 1);
+    if (nOrder != std::string::npos) strCount.erase(nOrder);
+    size_t nFrom = strCount.find("from", 1);
+    if (nFrom != std::string::npos) strCount = "select count(*) " + strCount.substr(nFrom);
+
+    if (!EvaluateValues(params, kOpOther, strError)) {
+        SetError(strError, 125);
+        return SQL_ERROR;
+    }
+    StmtHandle h;
+    if (!h.Allocate(pConn->hdbc)) {
+        strError = GetErrorText(39);
+        return SQL_ERROR;
+    }
+    WaitCursor wait(Ui());
+    if (SQLPrepare(h.get(), Sql(strCount), SQL_NTS) == SQL_ERROR) {
+        GetDiagnosticText(h.get(), strError);
+        return SQL_ERROR;
+    }
+    if (!BindParameters(*pConn, h.get(), params, strError)) {
+        SetError(strError, 123);
+        return SQL_ERROR;
+    }
+    SQLINTEGER nCount = 0;
+    SQLLEN nInd = 0;
+    if (!SQL_SUCCEEDED(SQLBindCol(h.get(), 1, SQL_C_SLONG, &nCount, sizeof nCount, &nInd))) {
+        std::string strDiag;
+        GetDiagnosticText(h.get(), strDiag);
+        strError = GetErrorText(122, "count(*)\n" + strDiag);
+        return SQL_ERROR;
+    }
+    if (!TraceStatement(kTraceSel, "SQL SELECT:\n", RenderStatement(strCount, params))) return SQL_ERROR;
+    SQLRETURN rc = SQLExecute(h.get());
+    rc = SendLongParams(h.get(), rc, params, strError);
+    if (rc != SQL_SUCCESS) {
+        GetDiagnosticText(h.get(), strError);
+        return SQL_ERROR;
+    }
+    rc = SQLFetch(h.get());
+    if (!SQL_SUCCEEDED(rc)) {
+        GetDiagnosticText(h.get(), strError);
+        return SQL_ERROR;
+    }
+    return static_cast<int>(nCount);
+}
+
+int CKoldar::OpenSelect(_CONNECT_INFO* pConn, StmtHandle& h, std::vector<_FLD_INFO>& columns,
+                        std::vector<_FLD_INFO>& params, const std::string& strSelect, bool bFetchFirst,
+                        std::string& strError) {
+    if (h) {
+        h.Reset(false);
+    } else if (!h.Allocate(pConn->hdbc)) {
+        strError = GetErrorText(39);
+        return SQL_ERROR;
+    }
+    if (!EvaluateValues(params, kOpOther, strError)) {
+        SetError(strError, 125);
+        return SQL_ERROR;
+    }
+    if (!BindParameters(*pConn, h.get(), params, strError)) {
+        SetError(strError, 123);
+        h.Release();
+        return SQL_ERROR;
+    }
+    if (!TraceStatement(kTraceSel, "SQL SELECT:\n", RenderStatement(strSelect, params))) return SQL_ERROR;
+    SQLRETURN rc = ExecuteHandle(h, strSelect);
+    rc = SendLongParams(h.get(), rc, params, strError);
+    if (rc == SQL_ERROR) {
+        GetDiagnosticText(h.get(), strError);
+        return SQL_ERROR;
+    }
+    if (!BindColumns(*pConn, h.get(), columns, strError)) {
+        SetError(strError, 124);
+        return SQL_ERROR;
+    }
+    if (bFetchFirst) return FetchRow(h, columns, strError);
+    return rc == SQL_SUCCESS_WITH_INFO ? 1 : 0;
+}
+
+int CKoldar::FetchRow(StmtHandle& h, std::vector<_FLD_INFO>& columns, std::string& strError) {
+    SQLRETURN rc = SQLFetch(h.get());
+    if (rc == SQL_ERROR) {
+        GetDiagnosticText(h.get(), strError);
+        return SQL_ERROR;
+    }
+    if (rc == SQL_NO_DATA) {
+        strError.clear();
+        return SQL_NO_DATA;
+    }
+    int nResult = rc == SQL_SUCCESS_WITH_INFO ? 1 : 0;
+    if (nResult == 1) GetDiagnosticText(h.get(), strError);
+    for (size_t i = 0; i < columns.size(); ++i) {
+        _FLD_INFO& col = columns[i];
+        if (col.nType == SQL_LONGVARCHAR || col.nType == SQL_LONGVARBINARY) {
+            col.value.Clear();
+            SQLRETURN r = GetLongData(h.get(), static_cast<SQLUSMALLINT>(i + 1), col.value, strError);
+            if (r != SQL_SUCCESS && r != SQL_SUCCESS_WITH_INFO) return r;
+        }
+        if (col.value.indicator == SQL_NULL_DATA) col.value.Clear();
+    }
+    return nResult;
+}
+
+// Insert, update and delete keep their handle for the whole job. Without
+// manual commit the text is prepared once and executed row after row; with
+// manual commit the driver may drop prepared statements at each commit, so
+// the text is sent directly every time.
+SQLRETURN CKoldar::ExecuteHandle(StmtHandle& h, const std::string& strStatement) {
+    if (bManualCommit) return SQLExecDirect(h.get(), Sql(strStatement), SQL_NTS);
+    if (!h.IsPrepared(strStatement)) {
+        SQLRETURN rc = SQLPrepare(h.get(), Sql(strStatement), SQL_NTS);
+        if (rc == SQL_ERROR) return rc;
+        h.SetPrepared(strStatement);
+    }
+    return SQLExecute(h.get());
+}
+
+int CKoldar::ExecuteModify(_CONNECT_INFO* pConn, StmtHandle& h, int nOperation, std::vector<_FLD_INFO>& params,
+                           const std::string& strStatement, bool bEvaluate, std::string& strError) {
+    if (h) {
+        SQLFreeStmt(h.get(), SQL_RESET_PARAMS);
+    } else if (!h.Allocate(pConn->hdbc)) {
+        strError = GetErrorText(39);
+        return SQL_ERROR;
+    }
+    if (bEvaluate) {
+        if (!EvaluateValues(params, nOperation, strError)) {
+            SetError(strError, 125);
+            return SQL_ERROR;
+        }
+        if (pJob->nConvertText != 0) ConvertFieldText(params, nOperation, pJob->nConvertText);
+    } else if (!CopyOldValues(params, strError)) {
+        SetError(strError, 125);
+        return SQL_ERROR;
+    }
+    if (!BindParameters(*pConn, h.get(), params, strError)) {
+        SetError(strError, 123);
+        return SQL_ERROR;
+    }
+    static const char* const kHeaders[] = {"", "SQL INSERT:\n", "SQL UPDATE:\n", "SQL DELETE:\n"};
+    const char* szHeader = nOperation >= 1 && nOperation <= 3 ? kHeaders[nOperation] : "SQL COMMAND:\n";
+    if (!TraceStatement(kTraceOpr, szHeader, RenderStatement(strStatement, params))) return SQL_ERROR;
+    SQLRETURN rc = ExecuteHandle(h, strStatement);
+    rc = SendLongParams(h.get(), rc, params, strError);
+    if (rc == SQL_ERROR) {
+        GetDiagnosticText(h.get(), strError);
+        if (bManualCommit) CommitOrRollback(pConn->hdbc, false);
+        return SQL_ERROR;
+    }
+    if (rc == SQL_SUCCESS_WITH_INFO) {
+        GetDiagnosticText(h.get(), strError);
+        return 1;
+    }
+    // An update or delete that touched no row reports "no data"; for the
+    // row loop that is success.
+    return rc == SQL_NO_DATA ? SQL_NO_DATA : 0;
+}
+
+std::string CKoldar::RenderStatement(const std::string& strStatement, const std::vector<_FLD_INFO>& params) const {
+    std::string out;
+    out.reserve(strStatement.size() + params.size() * 8);
+    size_t k = 0;
+    for (char c : strStatement) {
+        if (c != '?' || k >= params.size()) {
+            out += c;
+            continue;
+        }
+        const CDataValue& v = params[k++].value;
+        bool bQuote = v.type == SQL_C_CHAR || v.type == SQL_C_TIMESTAMP || v.type == SQL_C_DATE ||
+                      v.type == SQL_C_TIME || v.type == SQL_C_BINARY;
+        if (bQuote) out += '\'';
+        out += v.ToText();
+        if (bQuote) out += '\'';
+    }
+    return out;
+}
+
+std::string CKoldar::FailedStatementText(int nCode) const {
+    switch (nCode) {
+        case 26: return "\n" + RenderStatement(strInsert, arrInsertParams);
+        case 27: return "\n" + RenderStatement(strUpdate, arrUpdateParams);
+        case 28: return "\n" + RenderStatement(strDelete, arrDeleteParams);
+        case 29: return "\n" + RenderStatement(strSubInsert, arrSubInsertParams);
+        case 30: return "\n" + RenderStatement(strSubUpdate, arrSubUpdateParams);
+        case 31: return "\n" + RenderStatement(strSubDelete, arrSubDeleteParams);
+        default: return {};
+    }
+}
+
+std::string CKoldar::EvaluateMessageLine() {
+    std::string strIgnored;
+    if (!EvaluateValues(arrMessageParams, kOpOther, strIgnored)) return pJob->strMessage;
+    return RenderMessage(pJob->strMessage, arrMessageParams);
+}
+
+bool CKoldar::CopyOldValues(std::vector<_FLD_INFO>& params, std::string& strError) {
+    for (_FLD_INFO& p : params) {
+        const std::vector<_FLD_INFO>* pList = nullptr;
+        if (p.nParamKind == REF_DEST) pList = &arrDestColumns;
+        else if (p.nParamKind == REF_SUBDEST) pList = &arrSubDestColumns;
+        if (!pList) continue;
+        if (p.nParamIndex < 0 || static_cast<size_t>(p.nParamIndex) >= pList->size()) {
+            strError = GetErrorText(102, p.strColumn);
+            return false;
+        }
+        const _FLD_INFO& col = (*pList)[static_cast<size_t>(p.nParamIndex)];
+        if (!p.value.Convert(col.value)) {
+            strError = GetErrorText(102, col.strColumn);
+            return false;
+        }
+    }
+    return true;
+}
+
+void CKoldar::SaveRow(std::vector<_ROW_INFO>& rows, const std::vector<_FLD_INFO>& first,
+                      const std::vector<_FLD_INFO>& second, int nRow, int nAction, int nMode, int nAux) {
+    _ROW_INFO row;
+    row.nRow = nRow;
+    row.nAction = nAction;
+    row.nMode = nMode;
+    row.nAux = nAux;
+    row.pFirstCopy = CopyFields(first);
+    row.pSecondCopy = CopyFields(second);
+    rows.push_back(std::move(row));
+}
+
+void CKoldar::ClearRowList(std::vector<_ROW_INFO>& rows) {
+    rows.clear();
+    rows.shrink_to_fit();
+}
+
+}  // namespace koldar

@@ -1,0 +1,331 @@
+// References of field arrays: resolved once at preparation, evaluated before
+// every statement. Counters ("+") and SQL value functions ("%") run a small
+// query of their own on the destination.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "db/diagnostics.h"
+#include "engine/errors.h"
+#include "engine/koldar.h"
+#include "engine/koldar_internal.h"
+#include "engine/db_glue.h"
+#include "profile/text.h"
+#include "values/data_value.h"
+
+namespace koldar {
+
+namespace {
+
+struct ValueFunction {
+    const char* szName;
+    const char* szHead;  // text before the expression
+};
+// Numbered as the field map's "%" references store them.
+const ValueFunction kFunctions[] = {
+    {"SQLGetVal", "select "},      {"SQLMaxVal", "select max("}, {"SQLMinVal", "select min("},
+    {"SQLAvgVal", "select avg("},  {"SQLSumVal", "select sum("}, {"SQLVarVal", "select var("},
+    {"SQLCount", "select count(*)"},
+};
+constexpr int kFunctionCount = 7;
+constexpr int kFunctionCount_SQLCount = 6;
+
+int FindIndex(const std::vector<_FLD_INFO>& list, const std::string& strName, bool bByCode) {
+    for (size_t i = 0; i < list.size(); ++i)
+        if (SameName(bByCode ? list[i].strCode : list[i].strColumn, strName)) return static_cast<int>(i);
+    return -1;
+}
+
+std::string Labelled(const _FLD_INFO& f, const std::string& strMessage) { return f.strColumn + " - " + strMessage; }
+
+}  // namespace
+
+bool CKoldar::ResolveReferences(std::vector<_FLD_INFO>& fields, bool bSubtable, std::string& strError) {
+    for (_FLD_INFO& f : fields) {
+        int nKind = f.nRefKind;
+        if (nKind == REF_CURRENT) {
+            nKind = f.nRefKind = bSubtable ? REF_SUBSOURCE : REF_SOURCE;
+            int n = FindIndex(bSubtable ? arrSubSourceColumns : arrSourceColumns, f.strValue, false);
+            if (n < 0) {
+                strError = GetErrorText(83, f.strValue);
+                return false;
+            }
+            f.nRefIndex = n;
+            continue;
+        }
+        switch (nKind) {
+            case REF_LITERAL:
+                if (f.strValue.empty()) {
+                    f.value.SetDefault();
+                } else if (!f.value.ConvertFromText(f.strValue.c_str())) {
+                    strError = GetErrorText(91, f.strValue);
+                    return false;
+                }
+                break;
+            case REF_COUNTER:
+                f.value.SetDefault();
+                break;
+            case REF_PARAMETER: {
+                int n = pParameters ? FindIndex(*pParameters, f.strValue, true) : -1;
+                if (n < 0) {
+                    strError = GetErrorText(79, f.strValue);
+                    return false;
+                }
+                f.nRefIndex = n;
+                break;
+            }
+            case REF_CONSTANT:
+                strError = GetErrorText(80, f.strValue);
+                return false;
+            case REF_SOURCE:
+            case REF_SUBSOURCE:
+            case REF_DEST:
+            case REF_SUBDEST: {
+                static const int kCodes[] = {83, 84, 86, 87};
+                const std::vector<_FLD_INFO>* lists[] = {&arrSourceColumns, &arrSubSourceColumns, &arrDestColumns,
+                                                         &arrSubDestColumns};
+                int n = FindIndex(*lists[nKind - REF_SOURCE], f.strValue, false);
+                if (n < 0) {
+                    strError = GetErrorText(kCodes[nKind - REF_SOURCE], f.strValue);
+                    return false;
+                }
+                f.nRefIndex = n;
+                break;
+            }
+            case REF_FUNCTION: {
+                size_t nParen = f.strValue.find('(');
+                std::string strName(Trim(f.strValue.substr(0, nParen)));
+                int n = -1;
+                for (int k = 0; k < kFunctionCount; ++k)
+                    if (SameName(strName, kFunctions[k].szName)) n = k;
+                if (n < 0) {
+                    strError = GetErrorText(88, f.strValue);
+                    return false;
+                }
+                f.nRefIndex = n;
+                size_t nClose = f.strValue.rfind(')');
+                if (nParen != std::string::npos && nClose != std::string::npos && nClose > nParen)
+                    f.strValue = f.strValue.substr(nParen + 1, nClose - nParen - 1);
+                break;
+            }
+            case REF_PROCEDURE:
+                strError = GetErrorText(89, f.strValue);
+                return false;
+            default:
+                break;
+        }
+    }
+    return true;
+}
+
+bool CKoldar::EvaluateValues(std::vector<_FLD_INFO>& fields, int nOperation, std::string& strError) {
+    bool bFailed = false;
+    for (_FLD_INFO& f : fields) {
+        if (bFailed) {
+            f.value.SetDefault();
+            continue;
+        }
+        if (nOperation == kOpUpdate && (f.nFlag == FLAG_NOUPDATE || f.nRefKind == REF_COUNTER)) continue;
+        switch (f.nRefKind) {
+            case REF_LITERAL:
+                if (!f.value.ConvertFromText(f.strValue.c_str())) {
+                    strError = Labelled(f, GetErrorText(91, f.strValue));
+                    bFailed = true;
+                }
+                break;
+            case REF_COUNTER: {
+                if (NextCounterValue(pDestInfo, f, strError) == SQL_ERROR) {
+                    bFailed = true;
+                    break;
+                }
+                char szNumber[64];
+                std::snprintf(szNumber, sizeof szNumber, "%f",
+                              std::atof(f.value.ToText().c_str()) + std::atof(f.strValue.c_str()));
+                if (!f.value.ConvertFromText(szNumber)) {
+                    strError = Labelled(f, GetErrorText(91, f.strValue));
+                    bFailed = true;
+                }
+                break;
+            }
+            case REF_PARAMETER: {
+                const _FLD_INFO* pParam = nullptr;
+                if (pParameters && f.nRefIndex >= 0 && static_cast<size_t>(f.nRefIndex) < pParameters->size())
+                    pParam = &(*pParameters)[static_cast<size_t>(f.nRefIndex)];
+                if (!pParam || !f.value.ConvertFromText(pParam->strValue.c_str())) {
+                    strError = GetErrorText(100, pParam ? pParam->strCode : f.strValue);
+                    bFailed = true;
+                }
+                break;
+            }
+            case REF_CONSTANT:
+                strError = GetErrorText(101, f.strValue);
+                bFailed = true;
+                break;
+            case REF_SOURCE:
+            case REF_SUBSOURCE:
+            case REF_DEST:
+            case REF_SUBDEST: {
+                const std::vector<_FLD_INFO>* lists[] = {&arrSourceColumns, &arrSubSourceColumns, &arrDestColumns,
+                                                         &arrSubDestColumns};
+                const std::vector<_FLD_INFO>& list = *lists[f.nRefKind - REF_SOURCE];
+                if (f.nRefIndex < 0 || static_cast<size_t>(f.nRefIndex) >= list.size()) {
+                    strError = GetErrorText(102, f.strValue);
+                    bFailed = true;
+                    break;
+                }
+                const _FLD_INFO& src = list[static_cast<size_t>(f.nRefIndex)];
+                if (&src != &f && !f.value.Convert(src.value)) {
+                    strError = GetErrorText(102, src.strColumn);
+                    bFailed = true;
+                }
+                break;
+            }
+            case REF_FUNCTION: {
+                std::string strResult;
+                if (RunValueFunction(pDestInfo, f.nRefIndex, f.strValue, strResult, strError) == SQL_ERROR) {
+                    bFailed = true;
+                    break;
+                }
+                if (!f.value.ConvertFromText(strResult.c_str())) {
+                    strError = Labelled(f, GetErrorText(91, f.strValue));
+                    bFailed = true;
+                }
+                break;
+            }
+            case REF_PROCEDURE:
+                strError = GetErrorText(104, f.strValue);
+                bFailed = true;
+                break;
+            default:
+                break;
+        }
+    }
+    return !bFailed;
+}
+
+int CKoldar::NextCounterValue(_CONNECT_INFO* pConn, _FLD_INFO& field, std::string& strError) {
+    std::string strQuery = "select max(" + field.strColumn + ") from " + pJob->strTable;
+    StmtHandle h;
+    if (!h.Allocate(pConn->hdbc)) {
+        strError = GetErrorText(39);
+        return SQL_ERROR;
+    }
+    WaitCursor wait(Ui());
+    if (SQLPrepare(h.get(), Sql(strQuery), SQL_NTS) == SQL_ERROR) {
+        GetDiagnosticText(h.get(), strError);
+        return SQL_ERROR;
+    }
+    CDataValue& v = field.value;
+    void* pBuffer = v.PrepareForSqlType(field.nType, field.nSize, false);
+    if (!pBuffer || !SqlSucceeded(SQLBindCol(h.get(), 1, static_cast<SQLSMALLINT>(v.type), pBuffer,
+                                             static_cast<SQLLEN>(v.length), &v.indicator))) {
+        std::string strDiag;
+        GetDiagnosticText(h.get(), strDiag);
+        strError = GetErrorText(122, field.strColumn + "\n" + strDiag);
+        return SQL_ERROR;
+    }
+    if (!TraceStatement(kTraceSel, "SQL SELECT:\n", strQuery)) return SQL_ERROR;
+    SQLRETURN rc = SQLExecute(h.get());
+    if (rc != SQL_SUCCESS) {
+        GetDiagnosticText(h.get(), strError);
+        return rc;
+    }
+    rc = SQLFetch(h.get());
+    // The maximum of an empty table is NULL: the counter then starts from zero.
+    if (!SqlSucceeded(rc) || v.indicator == SQL_NULL_DATA) v.Clear();
+    return SQL_SUCCESS;
+}
+
+int CKoldar::RunValueFunction(_CONNECT_INFO* pConn, int nFunction, const std::string& strArguments,
+                              std::string& strResult, std::string& strError) {
+    strResult.clear();
+    if (nFunction < 0 || nFunction >= kFunctionCount) {
+        strError = GetErrorText(88);
+        return SQL_ERROR;
+    }
+    // Split "expression, table, condition". The condition is optional: a
+    // text without a further "," is the table alone.
+    std::string strRest = strArguments;
+    std::string strExpression, strTable, strCondition;
+    if (nFunction != kFunctionCount_SQLCount) {
+        size_t nComma = strRest.find(',');
+        if (nComma == std::string::npos) {
+            strRest.clear();
+        } else {
+            strExpression = std::string(Trim(strRest.substr(0, nComma)));
+            strRest = std::string(TrimLeft(strRest.substr(nComma + 1)));
+        }
+    }
+    size_t nComma = strRest.find(',');
+    if (nComma == std::string::npos) {
+        strTable = std::string(Trim(strRest));
+    } else {
+        strTable = std::string(Trim(strRest.substr(0, nComma)));
+        strCondition = std::string(Trim(strRest.substr(nComma + 1)));
+    }
+    std::string strQuery = kFunctions[nFunction].szHead;
+    if (nFunction != kFunctionCount_SQLCount) strQuery += strExpression + (nFunction == 0 ? "" : ")");
+    strQuery += " from " + strTable;
+    if (!strCondition.empty()) strQuery += " where " + strCondition;
+
+    const std::string strName = kFunctions[nFunction].szName;
+    auto fail = [&](const std::string& strShown) {
+        strError += "\n" + strName + ": " + strShown;
+        return SQL_ERROR;
+    };
+    std::vector<_FLD_INFO> params;
+    if (!PrepareSelect(pConn, strQuery, params, pConn->strUserName, strError)) {
+        SetError(strError, 115);
+        return fail(strQuery);
+    }
+    if (!EvaluateValues(params, kOpOther, strError)) {
+        SetError(strError, 125);
+        return fail(RenderStatement(strQuery, params));
+    }
+    StmtHandle h;
+    if (!h.Allocate(pConn->hdbc)) {
+        strError = GetErrorText(39);
+        return fail(strQuery);
+    }
+    WaitCursor wait(Ui());
+    if (SQLPrepare(h.get(), Sql(strQuery), SQL_NTS) == SQL_ERROR) {
+        GetDiagnosticText(h.get(), strError);
+        return fail(RenderStatement(strQuery, params));
+    }
+    if (!params.empty() && !BindParameters(*pConn, h.get(), params, strError)) {
+        SetError(strError, 123);
+        return fail(RenderStatement(strQuery, params));
+    }
+    std::vector<char> szName(static_cast<size_t>(pConn->nMaxColumnNameLen) + 1);
+    SQLSMALLINT nNameLen = 0, nType = 0, nDecimals = 0, nNullable = 0;
+    SQLULEN nSize = 0;
+    if (SQLDescribeCol(h.get(), 1, reinterpret_cast<SQLCHAR*>(szName.data()), static_cast<SQLSMALLINT>(szName.size()),
+                       &nNameLen, &nType, &nSize, &nDecimals, &nNullable) == SQL_ERROR) {
+        GetDiagnosticText(h.get(), strError);
+        SetError(strError, 117);
+        return fail(RenderStatement(strQuery, params));
+    }
+    CDataValue value;
+    void* pBuffer = value.PrepareForSqlType(nType, static_cast<int>(nSize), true);
+    if (!pBuffer || !SqlSucceeded(SQLBindCol(h.get(), 1, static_cast<SQLSMALLINT>(value.type), pBuffer,
+                                             static_cast<SQLLEN>(value.length), &value.indicator))) {
+        GetDiagnosticText(h.get(), strError);
+        SetError(strError, 122);
+        return fail(RenderStatement(strQuery, params));
+    }
+    std::string strShown = RenderStatement(strQuery, params);
+    if (!TraceStatement(kTraceSel, "SQL SELECT:\n", strShown)) return fail(strShown);
+    SQLRETURN rc = SQLExecute(h.get());
+    if (rc != SQL_SUCCESS) {
+        GetDiagnosticText(h.get(), strError);
+        SQLFreeStmt(h.get(), SQL_CLOSE);
+        if (rc == SQL_ERROR) return fail(strShown);
+        return rc;
+    }
+    // No row, or NULL, leaves the value as prepared: the empty value's text.
+    SQLFetch(h.get());
+    strResult = value.ToText();
+    return SQL_SUCCESS;
+}
+
+}  // namespace koldar

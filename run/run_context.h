@@ -1,0 +1,19 @@
+// Run-wide state that the run driver owns and lends to every job of the run.
+#pragma once
+
+namespace koldar {
+
+struct _APP_SETTINGS;   // config/settings.h: the program options (ShowErr, WriteOpr, TraceSel, ...)
+class CProtocolFiles;   // run/: the open protocol file and message file of the run
+class IRunUi;           // run/run_ui.h
+
+struct RunContext {
+    const _APP_SETTINGS* pSettings = nullptr;
+    CProtocolFiles* pFiles = nullptr;
+    IRunUi* pUi = nullptr;
+    // The run abort flag: set by the progress dialog's "Прервать" or by a
+    // confirmed trace prompt; every loop of the engine tests it.
+    bool bRunAbort = false;
+};
+
+}  // namespace koldar

@@ -1,0 +1,331 @@
+#include "run/run_driver.h"
+
+#include <memory>
+#include <vector>
+
+#include "config/settings.h"
+#include "db/connect_info.h"
+#include "db/connection.h"
+#include "db/diagnostics.h"
+#include "engine/errors.h"
+#include "engine/koldar.h"
+#include "profile/model.h"
+#include "profile/parameters.h"
+#include "profile/reader.h"
+#include "run/command_line.h"
+#include "run/protocol.h"
+#include "run/run_context.h"
+#include "run/run_ui.h"
+#include "run/start_values.h"
+#include "values/codepage.h"
+
+namespace koldar {
+namespace {
+
+using Icon = IRunUi::Icon;
+using Buttons = IRunUi::Buttons;
+using Answer = IRunUi::Answer;
+
+// One open connection of the run with its information record.
+struct RunConnection {
+    CDbConnection connection;
+    _CONNECT_INFO info;
+};
+
+class CRunDriver {
+public:
+    CRunDriver(RunContext& ctx, const RunRequest& request, RunOutcome& outcome)
+        : m_ctx(ctx), m_req(request), m_out(outcome), m_settings(*ctx.pSettings),
+          m_files(*ctx.pFiles), m_ui(*ctx.pUi) {}
+
+    int Run();
+
+private:
+    bool ShowErr() const { return m_settings.ShowErr != 0; }
+    bool WriteOpr() const { return m_settings.WriteOpr != 0; }
+
+    // The status output of the run: the status window while the main window
+    // is visible, the main window's title while it is minimised.
+    void Show(const std::string& strText) {
+        if (m_bMainVisible) m_ui.SetStatusText(strText);
+        else m_ui.SetMainTitle(strText);
+    }
+    void Trace(const std::string& strText) {
+        if (m_files.IsProtocolOpen() && WriteOpr()) m_files.WriteProgress(strText);
+    }
+    void Warn(const std::string& strCaption, const std::string& strText) {
+        m_ui.MessageBox(Icon::Warning, strCaption, strText, Buttons::Ok, Answer::Ok);
+    }
+
+    void OpenMessageFile();
+    bool ReadAndParse();
+    bool Connect(RunConnection& conn, const std::string& strConnect, const char* szConnecting,
+                 const char* szReadingInfo, int nErrorCode);
+    void PrepareJobs();
+    void EndStatus();
+    void ExecuteJobs();
+    void EndJobStage();
+    void Summary();
+    int EarlyStop(int nCode, const std::string& strDetail);
+    void CloseFiles();
+
+    RunContext& m_ctx;
+    const RunRequest& m_req;
+    RunOutcome& m_out;
+    const _APP_SETTINGS& m_settings;
+    CProtocolFiles& m_files;
+    IRunUi& m_ui;
+
+    bool m_bMainVisible = true;
+    bool m_bProtocolOpened = false;
+    bool m_bStatusShown = false;
+
+    _PPL_DATA m_data;
+    std::vector<_FLD_INFO> m_arrParams;
+    // Declared before the jobs: the job objects borrow them and go first.
+    RunConnection m_source;
+    RunConnection m_dest;
+    std::vector<std::unique_ptr<CKoldar>> m_arrKoldars;
+};
+
+int CRunDriver::Run() {
+    // 1. The protocol file, and the start lines when operations are written.
+    m_bProtocolOpened = m_files.OpenProtocol();
+    if (m_files.IsProtocolOpen() && WriteOpr()) m_files.WriteRunStart();
+
+    // 2. The message file of an import run.
+    if (m_req.nKind == 1 && m_files.WantsMessageFile(m_req.nKind)) OpenMessageFile();
+
+    // 3.
+    m_bMainVisible = !m_ui.IsMainMinimised();
+
+    // 4-6.
+    if (m_req.strPath.empty()) return EarlyStop(2, {});
+    if (!ReadAndParse()) return 0;
+
+    // 7-9.
+    if (!Connect(m_source, m_data.strSource, "Соединение с БД источника",
+                 "Чтение информации об источнике", 24))
+        return 0;
+    if (!Connect(m_dest, m_data.strDestination, "Соединение с БД приемника",
+                 "Чтение информации о приемнике", 25))
+        return 0;
+
+    // 10-11.
+    PrepareJobs();
+    EndStatus();
+    m_out.nWarnings = 0;
+    m_out.nErrors = 0;
+
+    // 12. The start dialog of an interactive run.
+    if (m_req.bInteractive && !m_ctx.bRunAbort) {
+        NormaliseStartValues(m_arrParams);
+        if (!m_ui.RunStartDialog(m_req.strTitle, m_data.arrJobs, m_arrParams)) {
+            m_out.bCancelled = true;
+            EndJobStage();
+            m_out.nResult = 1;
+            return 1;
+        }
+        m_ui.RepaintMain();
+    }
+    m_out.bExecutionEntered = true;
+
+    // 13-15.
+    ExecuteJobs();
+    EndJobStage();
+    if (m_req.bInteractive) Summary();
+    m_out.nResult = 1;
+    return 1;
+}
+
+void CRunDriver::OpenMessageFile() {
+    const std::tm start = SystemLocalTime();
+    if (m_files.OpenMessageFile(start)) return;
+    const std::string strError = GetErrorText(22, m_files.MessageFileName(start));
+    if (m_files.IsProtocolOpen()) m_files.WriteMessage(strError);
+    if (ShowErr()) Warn(m_req.strTitle, strError);
+}
+
+bool CRunDriver::ReadAndParse() {
+    const std::string strReading = W1251("Чтение профиля");
+    Trace(strReading);
+    if (m_bMainVisible) {
+        m_ui.BeginWaitCursor();
+        m_ui.CreateStatus();
+        m_bStatusShown = true;
+        m_ui.SetStatusCaption(W1251("Инициализация профиля"));
+        m_ui.SetStatusText(strReading);
+    } else {
+        Show(strReading);
+    }
+    std::vector<std::string> arrRejected;
+    if (!ReadProfile(m_req.strPath, m_data, &arrRejected)) {
+        EarlyStop(21, m_req.strPath);
+        return false;
+    }
+    // Job sections the reader rejected are not jobs; the person is told.
+    for (const std::string& strRejected : arrRejected) Warn(m_req.strTitle, strRejected);
+    m_out.nJobs = static_cast<int>(m_data.arrJobs.size());
+
+    const std::string strParams = W1251("Инициализация параметров");
+    Trace(strParams);
+    Show(strParams);
+    if (!ParseParameters(m_data.strParameters, m_arrParams)) {
+        EarlyStop(33, {});
+        return false;
+    }
+    ApplyParameterAssignments(m_arrParams, m_req.strAssignments);
+    return true;
+}
+
+bool CRunDriver::Connect(RunConnection& conn, const std::string& strConnect, const char* szConnecting,
+                         const char* szReadingInfo, int nErrorCode) {
+    const std::string strConnecting = W1251(szConnecting);
+    Trace(strConnecting);
+    if (m_bMainVisible) {
+        if (nErrorCode == 24) m_ui.SetStatusCaption(W1251("Установка соединения"));
+        m_ui.SetStatusText(strConnecting);
+    } else {
+        Show(strConnecting);
+    }
+    std::string strError;
+    if (!conn.connection.OpenConnection(strConnect, strError)) {
+        EarlyStop(nErrorCode, HidePasswords(strError, strConnect));
+        return false;
+    }
+    const std::string strReading = W1251(szReadingInfo);
+    Trace(strReading);
+    Show(strReading);
+    CollectConnectionInfo(conn.connection.Handle(), conn.info);
+    conn.info.hdbc = conn.connection.Handle();
+
+    // A session statement that fails leaves the session unusable for the
+    // profile's dates: the run ends like a failed connection.
+    if (!ApplySessionSettings(conn.connection, conn.info, strError)) {
+        EarlyStop(nErrorCode, MaskPassword(strConnect) + "\n" + HidePasswords(strError, strConnect));
+        return false;
+    }
+    return true;
+}
+
+void CRunDriver::PrepareJobs() {
+    const std::string strCaption = W1251("Инициализация колдара");
+    if (m_bMainVisible) m_ui.SetStatusCaption(strCaption);
+    else m_ui.SetMainTitle(strCaption);
+    m_arrKoldars.reserve(m_data.arrJobs.size());
+    for (_KOLDAR_INFO& job : m_data.arrJobs) {
+        Trace(strCaption + ": " + job.strJobName);
+        if (m_bMainVisible) m_ui.SetStatusText(job.strJobName);
+        m_arrKoldars.push_back(std::make_unique<CKoldar>(m_req.nKind, &m_source.info, &m_dest.info,
+                                                         &job, &m_arrParams, &m_ctx));
+        CKoldar& koldar = *m_arrKoldars.back();
+        std::string strError;
+        const bool bPrepared = koldar.Prepare(strError);
+        job.bPrepared = bPrepared ? 1 : 0;
+        job.bRun = koldar.IsReady() ? 1 : 0;
+        if (!bPrepared) {
+            ++m_out.nPrepareFailures;
+            if (m_files.IsProtocolOpen()) m_files.WriteMessage(strError);
+            if (ShowErr()) Warn(job.strJobName, strError);
+        }
+    }
+}
+
+void CRunDriver::EndStatus() {
+    if (m_bMainVisible) {
+        if (m_bStatusShown) {
+            m_ui.DestroyStatus();
+            m_ui.EndWaitCursor();
+            m_bStatusShown = false;
+        }
+    } else {
+        m_ui.SetMainTitle(W1251("Колдар"));
+    }
+}
+
+void CRunDriver::ExecuteJobs() {
+    for (size_t i = 0; i < m_data.arrJobs.size() && !m_ctx.bRunAbort; ++i) {
+        _KOLDAR_INFO& job = m_data.arrJobs[i];
+        if (!job.bPrepared || !job.bRun) continue;
+        Trace(W1251("Запуск колдара: ") + job.strJobName);
+        ++m_out.nExecuted;
+        std::string strError;
+        if (m_arrKoldars[i]->Execute(strError, m_out.nWarnings, m_out.nErrors)) continue;
+        ++m_out.nErrors;
+        if (m_files.IsProtocolOpen()) m_files.WriteJobFailure(job.strJobName, strError);
+        if (ShowErr()) {
+            Warn(job.strJobName, job.strJobName + ":\n" + strError);
+            m_ui.RepaintMain();
+        }
+    }
+}
+
+void CRunDriver::EndJobStage() {
+    m_out.bAborted = m_ctx.bRunAbort;
+    while (!m_arrKoldars.empty()) m_arrKoldars.pop_back();   // last first
+    m_dest.connection.CloseConnection();
+    m_source.connection.CloseConnection();
+    if (m_files.IsProtocolOpen()) m_files.WriteRunEnd();
+    CloseFiles();
+}
+
+void CRunDriver::CloseFiles() {
+    if (m_bProtocolOpened) m_files.CloseProtocol();
+    if (m_files.IsMessageFileOpen()) m_files.CloseMessageFile();
+}
+
+void CRunDriver::Summary() {
+    if (m_out.nWarnings > 0 || m_out.nErrors > 0) {
+        if (!ShowErr()) return;   // counted failures are never reported as success
+        const std::string strText =
+            W1251("Завершено с ошибками!") + "\n\n" + W1251("Предупреждений: ") +
+            std::to_string(m_out.nWarnings) + "\n" + W1251("Ошибок: ") + std::to_string(m_out.nErrors) +
+            "\n\n" + W1251("Показать файл протокола ошибок?");
+        if (m_ui.MessageBox(Icon::Warning, m_req.strTitle, strText, Buttons::YesNo, Answer::Yes) ==
+            Answer::Yes)
+            m_ui.OpenDocument(m_files.ProtocolPath());
+    } else if (m_out.bExecutionEntered && m_bMainVisible) {
+        m_ui.MessageBox(Icon::Information, m_req.strTitle, W1251("Успешно завершено"), Buttons::Ok,
+                        Answer::Ok);
+    }
+}
+
+int CRunDriver::EarlyStop(int nCode, const std::string& strDetail) {
+    m_out.strError = GetErrorText(nCode, strDetail);
+    m_dest.connection.CloseConnection();
+    m_source.connection.CloseConnection();
+    if (m_files.IsProtocolOpen()) m_files.WriteRunStop(m_out.strError);
+    CloseFiles();
+    EndStatus();
+    if (ShowErr() && m_req.bInteractive) Warn(m_req.strTitle, m_out.strError);
+    m_out.nResult = 0;
+    return 0;
+}
+
+}  // namespace
+
+int RunProfile(RunContext& ctx, const RunRequest& request, RunOutcome* pOutcome) {
+    RunOutcome outcome;
+    RunOutcome& out = pOutcome ? *pOutcome : outcome;
+    out = RunOutcome{};
+    if (!ctx.pSettings || !ctx.pFiles || !ctx.pUi) {
+        out.strError = GetErrorText(1);
+        return 0;
+    }
+    // A protocol file that cannot be opened is shown in a warning box of
+    // this run (the files decide whether ShowErr lets it through).
+    IRunUi* pUi = ctx.pUi;
+    const std::string strCaption = request.strTitle;
+    ctx.pFiles->SetErrorCallback([pUi, strCaption](const std::string& strText) {
+        pUi->MessageBox(Icon::Warning, strCaption, strText, Buttons::Ok, Answer::Ok);
+    });
+    int nResult = 0;
+    {
+        CRunDriver driver(ctx, request, out);
+        nResult = driver.Run();
+    }
+    ctx.pFiles->SetErrorCallback(nullptr);
+    return nResult;
+}
+
+}  // namespace koldar

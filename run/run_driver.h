@@ -1,0 +1,45 @@
+// The run driver: one run of one profile from the request to the summary.
+// It reads the profile, fills in the parameters, connects to the source and
+// the destination, prepares every job, lets the person confirm the values
+// and choose the jobs (interactive runs), executes the chosen jobs in file
+// order and closes everything. All it shows goes through the run interface
+// of the context; all it writes goes to the context's protocol files.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace koldar {
+
+struct RunContext;
+
+// What the caller asks for.
+struct RunRequest {
+    std::string strPath;         // full path of the .ppl file
+    std::string strTitle;        // caption of the start dialog and the summary boxes
+    int32_t nKind = 0;           // 0 "Передача", 1 "Импорт", 2 "Экспорт"
+    bool bInteractive = false;   // start dialog, early-stop box and summary shown
+    std::string strAssignments;  // «code=value» pairs, may be empty
+};
+
+// How the run ended, for callers that report it themselves (the console).
+struct RunOutcome {
+    int nResult = 0;              // the return value of RunProfile
+    int32_t nWarnings = 0;        // the run's counters
+    int32_t nErrors = 0;
+    int nJobs = 0;                // jobs of the profile
+    int nPrepareFailures = 0;     // jobs whose preparation failed (not run)
+    int nExecuted = 0;            // jobs whose execution was started
+    bool bExecutionEntered = false;  // start dialog accepted or skipped
+    bool bCancelled = false;      // the start dialog was cancelled
+    bool bAborted = false;        // the run abort flag was set when the job stage ended
+    std::string strError;         // the message of an early stop
+};
+
+// Runs the profile. Returns 1 when the run reached the job stage (whatever
+// happened to the jobs, also after a cancelled start dialog) and 0 when it
+// stopped before: no path, unreadable file, parameter syntax, a connection
+// that failed. The caller clears ctx.bRunAbort before the run.
+int RunProfile(RunContext& ctx, const RunRequest& request, RunOutcome* pOutcome = nullptr);
+
+}  // namespace koldar

@@ -1,0 +1,296 @@
+#include <gtest/gtest.h>
+
+#include "db/catalog.h"
+#include "db/field_lists.h"
+#include "db_fixture.h"
+#include "engine/errors.h"
+
+namespace koldar {
+namespace {
+
+_FLD_INFO MapEntry(const char* szColumn, int32_t nFlag = FLAG_NONE, int32_t nKind = REF_LITERAL,
+                   const char* szValue = "") {
+    _FLD_INFO f;
+    f.strColumn = szColumn;
+    f.nFlag = nFlag;
+    f.nRefKind = nKind;
+    f.strValue = szValue;
+    return f;
+}
+
+class Catalog : public DbTest {
+protected:
+    void SetUp() override {
+        DbTest::SetUp();
+        if (HasFatalFailure()) return;
+        Exec("create table orders (id integer not null, code varchar(10), name varchar(40), price numeric(10,2), "
+             "d date, qty integer)");
+        Exec("create unique index orders_id on orders (id)");
+    }
+    // The owner a job passes: the login name where the driver uses owners.
+    std::string Owner() const { return m_info.strUserName; }
+};
+
+TEST_P(Catalog, DescribeQueryGivesColumnsWithoutRunningTheQuery) {
+    std::vector<_FLD_INFO> arrColumns;
+    std::string strError;
+    ASSERT_TRUE(DescribeQuery(m_info, "select id, name, price from orders", {}, arrColumns, strError)) << strError;
+    ASSERT_EQ(arrColumns.size(), 3u);
+    EXPECT_EQ(arrColumns[0].strColumn, "id");
+    EXPECT_EQ(arrColumns[0].nType, SQL_INTEGER);
+    EXPECT_EQ(arrColumns[0].value.type, SQL_C_SLONG);
+    EXPECT_EQ(arrColumns[1].nType, SQL_VARCHAR);
+    EXPECT_EQ(arrColumns[1].nSize, 40);
+    EXPECT_EQ(arrColumns[1].value.length, 41u);
+    EXPECT_FALSE(arrColumns[1].strTypeName.empty());
+    // SQLite reports numeric(10,2) as DOUBLE, PostgreSQL as NUMERIC(10,2).
+    EXPECT_EQ(arrColumns[2].nType, IsPg() ? SQL_NUMERIC : SQL_DOUBLE);
+    EXPECT_EQ(arrColumns[2].value.type, SQL_C_DOUBLE);
+}
+
+TEST_P(Catalog, DescribeQueryReplacesReferencesAndReportsFailures) {
+    std::vector<_FLD_INFO> arrParams(1);
+    arrParams[0].strCode = "minid";
+    arrParams[0].nType = SQL_INTEGER;
+    MarkerLists lists;
+    lists.pParameters = &arrParams;
+    std::vector<_FLD_INFO> arrColumns;
+    std::string strError;
+    EXPECT_TRUE(DescribeQuery(m_info, "select id from orders where id > :minid", lists, arrColumns, strError))
+        << strError;
+    EXPECT_EQ(arrColumns.size(), 1u);
+
+    EXPECT_FALSE(DescribeQuery(m_info, "select id from orders where id > :other", lists, arrColumns, strError));
+    EXPECT_EQ(strError, GetErrorText(115, GetErrorText(79, "other")));
+
+    EXPECT_FALSE(DescribeQuery(m_info, "select x from nowhere", {}, arrColumns, strError));
+    EXPECT_NE(strError.find("nowhere"), std::string::npos) << strError;
+
+    EXPECT_FALSE(DescribeQuery(m_info, "update orders set qty = 1", {}, arrColumns, strError));
+    EXPECT_EQ(strError, GetErrorText(6));
+    EXPECT_EQ(Query("select count(*) from orders"), "0");
+}
+
+TEST_P(Catalog, DescribeTableFindsColumnsAndKeys) {
+    std::string strTable = "Orders", strError;
+    std::vector<_FLD_INFO> arrColumns;
+    ASSERT_TRUE(DescribeTable(m_info, SCHEMA_COPY, Owner(), strTable, {}, arrColumns, strError)) << strError;
+    EXPECT_EQ(strTable, "orders");
+    ASSERT_EQ(arrColumns.size(), 6u);
+    EXPECT_EQ(arrColumns[0].strColumn, "id");
+    EXPECT_EQ(arrColumns[0].nFlag, FLAG_KEY);
+    EXPECT_EQ(arrColumns[0].nNullable, SQL_NO_NULLS);
+    EXPECT_EQ(arrColumns[2].nType, SQL_VARCHAR);
+    EXPECT_EQ(arrColumns[2].nSize, 40);
+    EXPECT_EQ(arrColumns[4].nType, SQL_DATE);
+    EXPECT_EQ(arrColumns[4].value.type, SQL_C_DATE);
+    if (IsPg()) {
+        EXPECT_EQ(arrColumns[3].nType, SQL_NUMERIC);
+        EXPECT_EQ(arrColumns[3].nSize, 10);
+        EXPECT_EQ(arrColumns[3].nDecimals, 2);
+    }
+    // Schema COPY: columns missing from the field map come from the source column of their name.
+    for (const _FLD_INFO& c : arrColumns) {
+        EXPECT_EQ(c.nRefKind, REF_CURRENT) << c.strColumn;
+        EXPECT_EQ(c.strValue, c.strColumn);
+    }
+}
+
+TEST_P(Catalog, DescribeTableOwnerRules) {
+    std::string strTable = "orders", strError;
+    std::vector<_FLD_INFO> arrColumns;
+    // An owner the data source does not know: PostgreSQL looks there and
+    // finds nothing; SQLite uses no owners and ignores it.
+    const bool bFound = DescribeTable(m_info, SCHEMA_COPY, "no_such_owner", strTable, {}, arrColumns, strError);
+    if (IsPg()) {
+        EXPECT_FALSE(bFound);
+        EXPECT_EQ(strError, GetErrorText(109, "orders"));
+    } else {
+        EXPECT_TRUE(bFound) << strError;
+    }
+    // A table of the same name pattern ("_" matches any character) is not taken for it.
+    Exec("create table ordXrs (a integer)");
+    strTable = "ord_rs";
+    EXPECT_FALSE(DescribeTable(m_info, SCHEMA_COPY, Owner(), strTable, {}, arrColumns, strError));
+    EXPECT_EQ(strError, GetErrorText(109, "ord_rs"));
+}
+
+TEST_P(Catalog, DescribeTableFailures) {
+    std::string strError, strTable;
+    std::vector<_FLD_INFO> arrColumns;
+    EXPECT_FALSE(DescribeTable(m_info, SCHEMA_COPY, Owner(), strTable, {}, arrColumns, strError));
+    EXPECT_EQ(strError, GetErrorText(4));
+
+    Exec("create view orders_v as select id, name from orders");
+    strTable = "orders_v";
+    EXPECT_FALSE(DescribeTable(m_info, SCHEMA_COPY, Owner(), strTable, {}, arrColumns, strError));
+    EXPECT_EQ(strError, GetErrorText(109, "orders_v"));
+
+    Exec("create table nokey (a integer, b integer)");
+    strTable = "nokey";
+    EXPECT_FALSE(DescribeTable(m_info, SCHEMA_COPY, Owner(), strTable, {}, arrColumns, strError));
+    EXPECT_EQ(strError, GetErrorText(110, GetErrorText(5)));
+    EXPECT_TRUE(arrColumns.empty());
+}
+
+TEST_P(Catalog, DescribeTableMergesTheFieldMap) {
+    std::string strTable = "orders", strError;
+    std::vector<_FLD_INFO> arrColumns;
+    // COPY: an entry for a key column is refused.
+    std::vector<_FLD_INFO> arrMap{MapEntry("ID", FLAG_NONE, REF_SOURCE, "code")};
+    EXPECT_FALSE(DescribeTable(m_info, SCHEMA_COPY, Owner(), strTable, arrMap, arrColumns, strError));
+    EXPECT_EQ(strError, GetErrorText(112, "id"));
+
+    // COPY: entries change their columns; kind 0 without text reads the column of its name.
+    arrMap = {MapEntry("name", FLAG_NOUPDATE, REF_SOURCE, "title"), MapEntry("QTY")};
+    ASSERT_TRUE(DescribeTable(m_info, SCHEMA_COPY, Owner(), strTable, arrMap, arrColumns, strError)) << strError;
+    EXPECT_EQ(arrColumns[2].nFlag, FLAG_NOUPDATE);
+    EXPECT_EQ(arrColumns[2].nRefKind, REF_SOURCE);
+    EXPECT_EQ(arrColumns[2].strValue, "title");
+    EXPECT_EQ(arrColumns[5].nRefKind, REF_CURRENT);
+    EXPECT_EQ(arrColumns[5].strValue, "qty");
+
+    // COLUMNS: every column must be in the map, and the map's "K" decides the keys.
+    EXPECT_FALSE(DescribeTable(m_info, SCHEMA_COLUMNS, Owner(), strTable, arrMap, arrColumns, strError));
+    EXPECT_EQ(strError, GetErrorText(82, "id"));
+    arrMap = {MapEntry("id"), MapEntry("code", FLAG_KEY, REF_SOURCE, "c"), MapEntry("name"), MapEntry("price"),
+              MapEntry("d"), MapEntry("qty")};
+    ASSERT_TRUE(DescribeTable(m_info, SCHEMA_COLUMNS, Owner(), strTable, arrMap, arrColumns, strError)) << strError;
+    EXPECT_EQ(arrColumns[0].nFlag, FLAG_NONE);
+    EXPECT_EQ(arrColumns[1].nFlag, FLAG_KEY);
+}
+
+TEST_P(Catalog, FindKeyColumnsTakesEveryUniqueIndex) {
+    Exec("create table t2 (a integer, b integer, c integer, d integer)");
+    Exec("create unique index t2_a on t2 (a)");
+    Exec("create unique index t2_bc on t2 (b, c)");
+    Exec("create index t2_d on t2 (d)");
+    std::string strTable = "t2", strError;
+    std::vector<_FLD_INFO> arrColumns;
+    ASSERT_TRUE(DescribeTable(m_info, SCHEMA_COPY, Owner(), strTable, {}, arrColumns, strError)) << strError;
+    ASSERT_EQ(arrColumns.size(), 4u);
+    EXPECT_EQ(arrColumns[0].nFlag, FLAG_KEY);
+    EXPECT_EQ(arrColumns[1].nFlag, FLAG_KEY);
+    EXPECT_EQ(arrColumns[2].nFlag, FLAG_KEY);
+    EXPECT_EQ(arrColumns[3].nFlag, FLAG_NONE);
+
+    // A key column missing from the list is reported by name.
+    std::vector<_FLD_INFO> arrPart(1);
+    arrPart[0].strColumn = "a";
+    EXPECT_FALSE(FindKeyColumns(m_info, arrPart, Owner(), "t2", strError));
+    EXPECT_TRUE(strError == GetErrorText(81, "b") || strError == GetErrorText(81, "c")) << strError;
+}
+
+TEST_P(Catalog, ListTablesNamesTheTablesOnly) {
+    Exec("create view orders_v as select id from orders");
+    std::vector<std::string> arrTables;
+    std::string strError;
+    ASSERT_TRUE(ListTables(m_info, "", arrTables, strError)) << strError;
+    EXPECT_EQ(arrTables, std::vector<std::string>{"orders"});
+}
+
+TEST_P(Catalog, DescribeStatementParametersTypesTheMarkers) {
+    std::vector<_FLD_INFO> arrSource(2);
+    arrSource[0].strColumn = "id";
+    arrSource[0].nType = SQL_INTEGER;
+    arrSource[1].strColumn = "nm";
+    arrSource[1].nType = SQL_VARCHAR;
+    arrSource[1].nSize = 40;
+    MarkerLists lists;
+    lists.pSourceColumns = &arrSource;
+    std::string strSql = "update orders set name=$nm where id=$id(I)", strProc, strError;
+    std::vector<_FLD_INFO> arrParams;
+    ASSERT_TRUE(ConvertMarkers(strSql, m_info, lists, &arrParams, strProc, strError)) << strError;
+    EXPECT_EQ(strSql, "update orders set name=? where id=?");
+    ASSERT_TRUE(DescribeStatementParameters(m_info, strSql, strProc, Owner(), arrParams, strError)) << strError;
+    ASSERT_EQ(arrParams.size(), 2u);
+    // PostgreSQL describes the column behind the marker; SQLite describes
+    // every parameter as a long text.
+    EXPECT_EQ(arrParams[0].nType, IsPg() ? SQL_VARCHAR : SQL_LONGVARCHAR);
+    EXPECT_EQ(arrParams[1].nType, SQL_INTEGER);   // written at the reference
+    EXPECT_EQ(arrParams[1].value.type, SQL_C_SLONG);
+    EXPECT_FALSE(arrParams[0].strTypeName.empty());
+
+    arrParams.resize(1);
+    EXPECT_FALSE(DescribeStatementParameters(m_info, strSql, strProc, Owner(), arrParams, strError));
+    EXPECT_EQ(strError, GetErrorText(120));
+}
+
+KOLDAR_ON_BOTH_DRIVERS(Catalog);
+
+TEST(FindMainTable, Cases) {
+    struct Case {
+        const char* szQuery;
+        const char* szTable;   // null: code 38
+    } cases[] = {
+        {"select a, b from orders where a > 1", "orders"},
+        {"select o.* from orders o", "o"},
+        {"select o.*, p.x from orders o, p", nullptr},
+        {"select a, b from orders, items", nullptr},
+        {"SELECT a FROM t", nullptr},
+        {"select datefrom, x from t", nullptr},
+        {"select a from owner.table", "owner"},
+        {"select a\r\nfrom\tdetail d", "detail"},
+        {"update t set a=1", nullptr},
+        {"", nullptr},
+    };
+    for (const Case& c : cases) {
+        std::string strTable, strError;
+        const bool bOk = FindMainTable(c.szQuery, strTable, strError);
+        if (c.szTable) {
+            EXPECT_TRUE(bOk) << c.szQuery;
+            EXPECT_EQ(strTable, c.szTable) << c.szQuery;
+        } else {
+            EXPECT_FALSE(bOk) << c.szQuery << " gave " << strTable;
+            EXPECT_EQ(strError, GetErrorText(38)) << c.szQuery;
+        }
+    }
+}
+
+TEST(FieldLists, LookupsIgnoreCase) {
+    std::vector<_FLD_INFO> arr(3);
+    arr[0].strColumn = "Id";
+    arr[0].strCode = "Cnt";
+    arr[1].strColumn = "Name";
+    arr[1].nRefKind = REF_SOURCE;
+    arr[1].strValue = "TITLE";
+    arr[2].strColumn = "qty";
+    arr[2].nRefKind = REF_SUBSOURCE;
+    arr[2].strValue = "q";
+    EXPECT_EQ(FindColumn(arr, "NAME"), 1);
+    EXPECT_EQ(FindColumn(arr, "none"), -1);
+    EXPECT_EQ(FindParameter(arr, "cnt"), 0);
+    EXPECT_EQ(FindFieldBySource(arr, false, "title"), 1);
+    EXPECT_EQ(FindFieldBySource(arr, false, "q"), -1);
+    EXPECT_EQ(FindFieldBySource(arr, true, "Q"), 2);
+}
+
+TEST(FieldLists, LinkSourceKeysAndChangeCommands) {
+    std::vector<_FLD_INFO> src(2), dest(2);
+    src[0].strColumn = "code";
+    src[0].nFlag = FLAG_KEY;
+    src[1].strColumn = "x";
+    dest[0].strColumn = "a";
+    dest[1].strColumn = "b";
+    dest[1].nRefKind = REF_SOURCE;
+    dest[1].strValue = "CODE";
+    std::string strError;
+    ASSERT_TRUE(LinkSourceKeysToDestination(src, dest, false, strError)) << strError;
+    EXPECT_EQ(src[0].nRefKind, REF_DEST);
+    EXPECT_EQ(src[0].nRefIndex, 1);
+    EXPECT_EQ(src[0].strValue, "b");
+    EXPECT_FALSE(LinkSourceKeysToDestination(src, dest, true, strError));
+    EXPECT_EQ(strError, GetErrorText(85, "code"));
+
+    std::vector<_CMD_INFO> cmds(1);
+    cmds[0].nEvent = EVENT_ONCHANGE;
+    cmds[0].strField = "A";
+    ASSERT_TRUE(MarkChangeCommandColumns(dest, cmds, strError));
+    EXPECT_EQ(dest[0].nFlag, FLAG_ONCHANGE);
+    dest[0].nFlag = FLAG_NOUPDATE;
+    EXPECT_FALSE(MarkChangeCommandColumns(dest, cmds, strError));
+    EXPECT_EQ(strError, GetErrorText(95, "a"));
+}
+
+}  // namespace
+}  // namespace koldar

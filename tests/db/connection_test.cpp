@@ -1,0 +1,151 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "db/connect_info.h"
+#include "db/connection.h"
+#include "db/diagnostics.h"
+#include "db_fixture.h"
+#include "tests/support/test_db.h"
+
+namespace koldar {
+namespace {
+
+using Connection = DbTest;
+
+TEST_P(Connection, CollectsTheDriverFacts) {
+    const _CONNECT_INFO& i = m_info;
+    EXPECT_EQ(i.hdbc, m_conn.Handle());
+    EXPECT_EQ(i.strDbmsName, IsPg() ? "PostgreSQL" : "SQLite");
+    EXPECT_EQ(i.strUserName, IsPg() ? m_db->UserName() : "");
+    EXPECT_FALSE(i.strDbmsVer.empty());
+    EXPECT_FALSE(i.strDriverName.empty());
+    EXPECT_FALSE(i.strDriverOdbcVer.empty());
+    EXPECT_EQ(i.nTxnCapable, SQL_TC_ALL);
+    EXPECT_GT(i.nMaxColumnNameLen, 0);
+    EXPECT_TRUE(i.bDescribeParam);
+    // Only PostgreSQL uses owners (schemas) in table definitions.
+    EXPECT_EQ(i.bOwnerInTableDefinition, IsPg());
+    EXPECT_EQ(i.bOwnerInDml, IsPg());
+    EXPECT_TRUE(i.bFdNext);
+    EXPECT_FALSE(i.arrTypes.empty());
+}
+
+TEST_P(Connection, FailingStatementGivesDriverTextAndConnectionStaysUsable) {
+    std::string strError;
+    EXPECT_FALSE(m_conn.ExecuteStatement("select * from no_such_table", strError));
+    EXPECT_NE(strError.find("no_such_table"), std::string::npos) << strError;
+    strError.clear();
+    EXPECT_TRUE(m_conn.ExecuteStatement("create table t (a integer)", strError)) << strError;
+    EXPECT_TRUE(m_conn.ExecuteStatement("insert into t (a) values (1)", strError)) << strError;
+    EXPECT_EQ(Query("select count(*) from t"), "1");
+}
+
+TEST_P(Connection, ManualCommitRollsBackAndCommits) {
+    std::string strError;
+    ASSERT_TRUE(m_conn.ExecuteStatement("create table t (a integer)", strError)) << strError;
+    ASSERT_TRUE(SetManualCommit(m_conn.Handle()));
+    ASSERT_TRUE(m_conn.ExecuteStatement("insert into t (a) values (1)", strError)) << strError;
+    CommitOrRollback(m_conn.Handle(), false);
+    ASSERT_TRUE(m_conn.ExecuteStatement("insert into t (a) values (2)", strError)) << strError;
+    CommitOrRollback(m_conn.Handle(), true);
+    EXPECT_EQ(Query("select count(*) from t"), "1");
+    EXPECT_EQ(Query("select a from t"), "2");
+}
+
+TEST_P(Connection, SessionSettingsSendNothingToTheseDrivers) {
+    std::string strError;
+    EXPECT_TRUE(ApplySessionSettings(m_conn, m_info, strError)) << strError;
+    // A session statement that fails is reported with the driver's text.
+    _CONNECT_INFO oracle = m_info;
+    oracle.strDbmsName = "Oracle";
+    EXPECT_FALSE(ApplySessionSettings(m_conn, oracle, strError));
+    EXPECT_FALSE(strError.empty());
+}
+
+TEST_P(Connection, CloseIsIdempotentAndReopenWorks) {
+    m_conn.CloseConnection();
+    EXPECT_FALSE(m_conn.IsOpen());
+    EXPECT_EQ(m_conn.Handle(), nullptr);
+    m_conn.CloseConnection();
+    std::string strError;
+    EXPECT_FALSE(m_conn.ExecuteStatement("select 1", strError));
+    ASSERT_TRUE(m_conn.OpenConnection(m_db->ConnectString(), strError)) << strError;
+    EXPECT_TRUE(m_conn.ExecuteStatement("select 1", strError)) << strError;
+}
+
+KOLDAR_ON_BOTH_DRIVERS(Connection);
+
+TEST(SessionStatement, OnlyExactDbmsNamesGetOne) {
+    EXPECT_EQ(SessionStatementFor("Oracle"), "alter session set nls_date_format='dd.mm.yyyy'");
+    EXPECT_EQ(SessionStatementFor("MS SQL"), "set dateformat dmy");
+    EXPECT_EQ(SessionStatementFor("ORACLE"), "");
+    EXPECT_EQ(SessionStatementFor("ms sql"), "");
+    EXPECT_EQ(SessionStatementFor("PostgreSQL"), "");
+}
+
+TEST(MaskPassword, HidesEveryPasswordValue) {
+    struct Case {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"DSN=a;UID=u;PWD=secret", "DSN=a;UID=u;PWD=*****"},
+        {"DSN=a;pwd=secret;UID=u", "DSN=a;pwd=*****;UID=u"},
+        {"PWD={se;cr}}et};DSN=a", "PWD=*****;DSN=a"},
+        {"PWD={se;cr}et};DSN=a", "PWD=*****;DSN=a"},
+        {"DSN=a; Password = s3 ;UID=u", "DSN=a; Password = *****;UID=u"},
+        {"DSN=a;UID=u", "DSN=a;UID=u"},
+        {"DSN=a;UID=u;PWD=", "DSN=a;UID=u;PWD=*****"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(MaskPassword(c.in), c.out) << c.in;
+    EXPECT_EQ(HidePasswords("login failed for secret", "DSN=a;PWD=secret"), "login failed for *****");
+}
+
+// Connection failures come at once with the driver's text and never show
+// the password.
+class ConnectionFailure : public ::testing::Test {
+protected:
+    void SetUp() override { test::UseTestOdbcIni(); }
+
+    std::string FailToOpen(const std::string& strConnect) {
+        CDbConnection conn;
+        std::string strError;
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_FALSE(conn.OpenConnection(strConnect, strError));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+        EXPECT_FALSE(conn.IsOpen());
+        return strError;
+    }
+};
+
+TEST_F(ConnectionFailure, UnknownDataSource) {
+    std::string strError = FailToOpen("DSN=koldar_no_such_dsn;UID=u;PWD=topsecret");
+    EXPECT_EQ(strError.rfind("DSN=koldar_no_such_dsn;UID=u;PWD=*****\n", 0), 0u) << strError;
+    EXPECT_GT(strError.size(), std::string("DSN=koldar_no_such_dsn;UID=u;PWD=*****\n").size());
+    EXPECT_EQ(strError.find("topsecret"), std::string::npos);
+}
+
+TEST_F(ConnectionFailure, ServerDown) {
+    std::string strError = FailToOpen("DSN=koldar_pg_down;UID=u;PWD=topsecret");
+    EXPECT_EQ(strError.find("topsecret"), std::string::npos);
+    EXPECT_NE(strError.find("DSN=koldar_pg_down;UID=u;PWD=*****\n"), std::string::npos) << strError;
+    EXPECT_NE(strError.find("onnect"), std::string::npos) << strError;   // the driver's own words
+}
+
+TEST_F(ConnectionFailure, RefusedLogin) {
+    test::TestDatabase db(test::DbKind::PostgreSQL);
+    ASSERT_TRUE(db.Ok()) << db.Problem();
+    const std::string strWrong = "wrong" + db.Password();
+    std::string strError = FailToOpen("DSN=koldar_pg;UID=" + db.UserName() + ";PWD=" + strWrong);
+    EXPECT_EQ(strError.find(strWrong), std::string::npos) << strError;
+    EXPECT_NE(strError.find("password authentication failed"), std::string::npos) << strError;
+}
+
+TEST_F(ConnectionFailure, DataSourceNeedingMoreLoginInformationDoesNotPrompt) {
+    // No user name and no password: the driver must fail, not ask.
+    std::string strError = FailToOpen("DSN=koldar_pg");
+    EXPECT_FALSE(strError.empty());
+}
+
+}  // namespace
+}  // namespace koldar

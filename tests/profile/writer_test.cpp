@@ -1,0 +1,177 @@
+// The profile writer: byte-exact output and round trips through the reader.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "profile/reader.h"
+#include "profile/writer.h"
+#include "values/codepage.h"
+
+namespace koldar {
+namespace {
+
+std::string ReadBytes(const std::string& strPath)
+{
+    std::ifstream in(strPath, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string TempPath(const char* szName) { return ::testing::TempDir() + "koldar_writer_" + szName; }
+
+const std::string kFixture = std::string(KOLDAR_PROFILE_DATA) + "/sample.ppl";
+
+TEST(ProfileWriter, FixtureComesBackByteForByte)
+{
+    _PPL_DATA data;
+    ASSERT_TRUE(ReadProfile(kFixture, data));
+    const std::string strTitle = W1251("Выгрузка справочников");
+    EXPECT_EQ(ComposeProfile(strTitle, data), ReadBytes(kFixture));
+
+    // Write, read, write again: identical files and equal records.
+    const std::string first = TempPath("first.ppl"), second = TempPath("second.ppl");
+    ASSERT_TRUE(WriteProfile(first, strTitle, data));
+    _PPL_DATA again;
+    ASSERT_TRUE(ReadProfile(first, again));
+    ASSERT_TRUE(WriteProfile(second, strTitle, again));
+    EXPECT_EQ(ReadBytes(first), ReadBytes(kFixture));
+    EXPECT_EQ(ReadBytes(second), ReadBytes(first));
+    ASSERT_EQ(again.arrJobs.size(), data.arrJobs.size());
+    EXPECT_EQ(again.arrJobs[1].strSubColumns, data.arrJobs[1].strSubColumns);
+    EXPECT_EQ(again.arrJobs[0].strTabCommands, data.arrJobs[0].strTabCommands);
+}
+
+TEST(ProfileWriter, LayoutOfEveryElement)
+{
+    _PPL_DATA data;
+    data.strSource = "DSN=a";
+    data.strDestination = "DSN=b";
+    _KOLDAR_INFO job;
+    job.bPrepared = job.bRun = 1;            // run state, never written
+    job.nSchema = SCHEMA_COMPLEX;
+    job.nConvertText = CONVERT_OEMTOANSI;
+    job.strJobName = "J";
+    job.strSource = "select 1";
+    job.nProcess = PROCESS_FULL;
+    job.strTable = "T";
+    job.strColumns = "K:ID(I)";
+    job.strTabCommands = "OnStart(a)\r\nOnEnd(b)";
+    job.nSubProcess = PROCESS_ADD;
+    job.strSubOwner = "o";
+    job.strSubTable = "S";
+    job.strSubCondition = "x = 1";
+    data.arrJobs.push_back(job);
+
+    EXPECT_EQ(ComposeProfile("T1", data),
+              "// T1\r\n"
+              "PARAMETERS{\r\n"
+              "}\r\n"
+              "CONNECT{\r\n"
+              "Source(DSN=a)\r\n"
+              "Destination(DSN=b)\r\n"
+              "}\r\n"
+              "KOLDAR{\r\n"
+              "Name(J)\r\n"
+              "Schema(COMPLEX)\r\n"
+              "ConvertText(OEMTOANSI)\r\n"
+              "Source(select 1)\r\n"
+              "SubSQL()\r\n"
+              "Message()\r\n"
+              "Destination(process=FULL owner= table=T\r\n"
+              "columns(K:ID(I)))\r\n"
+              "Detail(process=ADD owner=o table=S\r\n"
+              "condition(x = 1))\r\n"
+              "TabCommands(\r\n"
+              "OnStart(a)\r\nOnEnd(b))\r\n"
+              "}\r\n");
+}
+
+TEST(ProfileWriter, CasesOfTheLayout)
+{
+    struct Case {
+        const char* szName;
+        void (*fill)(_PPL_DATA&);
+        const char* szExpectedJobs;   // what follows the CONNECT section
+    };
+    const Case cases[] = {
+        {"no jobs", [](_PPL_DATA&) {}, ""},
+        {"one-line destination",
+         [](_PPL_DATA& d) {
+             d.arrJobs.emplace_back();
+             d.arrJobs[0].strJobName = "A";
+             d.arrJobs[0].strTable = "T";
+         },
+         "KOLDAR{\r\nName(A)\r\nSchema(COLUMNS)\r\nConvertText(UNCHANGED)\r\nSource()\r\nMessage()\r\n"
+         "Destination(process=CREATE owner= table=T)\r\n}\r\n"},
+        {"copy keeps only subcommands",
+         [](_PPL_DATA& d) {
+             _KOLDAR_INFO j;
+             j.nSchema = SCHEMA_COPY;
+             j.nProcess = PROCESS_REPLACE;
+             j.strOwner = "dbo";
+             j.strTable = "T";
+             j.strCondition = "c";
+             j.strSubSQL = "sub";
+             j.strSubTable = "S";
+             j.strSubColumns = "X";
+             j.strSubCommands = "OnEnd(z)";
+             d.arrJobs.push_back(j);
+         },
+         "KOLDAR{\r\nName()\r\nSchema(COPY)\r\nConvertText(UNCHANGED)\r\nSource()\r\nMessage()\r\n"
+         "Destination(process=REPLACE owner=dbo table=T\r\ncondition(c))\r\n"
+         "SubCommands(\r\nOnEnd(z))\r\n}\r\n"},
+        {"codes outside the enumerations",
+         [](_PPL_DATA& d) {
+             _KOLDAR_INFO j;
+             j.nSchema = 5;
+             j.nConvertText = -1;
+             j.nProcess = 9;
+             d.arrJobs.push_back(j);
+         },
+         "KOLDAR{\r\nName()\r\nSchema(COLUMNS)\r\nConvertText(UNCHANGED)\r\nSource()\r\nMessage()\r\n"
+         "Destination(process=CREATE owner= table=)\r\n}\r\n"},
+    };
+    const std::string head = "// \r\nPARAMETERS{\r\n}\r\nCONNECT{\r\nSource()\r\nDestination()\r\n}\r\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.szName);
+        _PPL_DATA data;
+        c.fill(data);
+        const std::string text = ComposeProfile("", data);
+        EXPECT_EQ(text, head + c.szExpectedJobs);
+
+        // Read back: equal except for the subtable fields of a non-COMPLEX job.
+        _PPL_DATA back;
+        ParseProfileText(ToTextMode(text), back);
+        ASSERT_EQ(back.arrJobs.size(), data.arrJobs.size());
+        for (size_t i = 0; i < back.arrJobs.size(); ++i) {
+            const _KOLDAR_INFO& w = data.arrJobs[i];
+            const _KOLDAR_INFO& r = back.arrJobs[i];
+            EXPECT_EQ(r.strOwner, w.strOwner);
+            EXPECT_EQ(r.strTable, w.strTable);
+            EXPECT_EQ(r.strCondition, w.strCondition);
+            EXPECT_EQ(r.strSubCommands, w.strSubCommands);
+            EXPECT_EQ(r.strSubSQL, "");
+            EXPECT_EQ(r.strSubTable, "");
+        }
+    }
+}
+
+TEST(ProfileWriter, ParametersAndFailure)
+{
+    _PPL_DATA data;
+    data.strParameters = "I a(b),\r\nD c(d)";
+    const std::string text = ComposeProfile("t", data);
+    EXPECT_NE(text.find("PARAMETERS{\r\nI a(b),\r\nD c(d)\r\n}\r\n"), std::string::npos);
+
+    EXPECT_FALSE(WriteProfile(TempPath("no/such/folder/x.ppl"), "t", data));
+
+    // An existing file is replaced completely.
+    const std::string strPath = TempPath("replace.ppl");
+    std::ofstream(strPath, std::ios::binary) << std::string(5000, 'x');
+    ASSERT_TRUE(WriteProfile(strPath, "t", data));
+    EXPECT_EQ(ReadBytes(strPath), text);
+}
+
+}  // namespace
+}  // namespace koldar

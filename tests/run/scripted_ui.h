@@ -1,0 +1,83 @@
+// The run interface of the tests: records every call as one line of text and
+// answers from a script. Texts stay Windows-1251 as the run passes them.
+#pragma once
+
+#include <deque>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "run/run_ui.h"
+#include "run/start_values.h"
+
+namespace koldar {
+
+class ScriptedRunUi : public IRunUi {
+public:
+    // One message box as the run asked for it.
+    struct Box {
+        Icon icon;
+        std::string strCaption;
+        std::string strText;
+        Buttons buttons;
+        Answer defaultAnswer;
+    };
+
+    // What the person does in the start dialog: edits (parameter row, text;
+    // an invalid text is refused with the dialog's box), "Отметить все" /
+    // "Снять отмет.", single check marks, then OK or Cancel. An OK that the
+    // dialog refuses ends as Cancel.
+    struct StartScript {
+        std::vector<std::pair<int, std::string>> arrEdits;
+        std::optional<bool> bCheckAll;               // true: check all, false: uncheck all
+        std::vector<std::pair<int, bool>> arrChecks;  // job line, checked
+        bool bOk = true;
+    };
+
+    // ---- the script ----
+    std::deque<Answer> arrAnswers;            // next answers of MessageBox; else its default
+    std::optional<StartScript> startScript;   // none: OK without changes
+    bool bMinimised = false;
+    int nAbortAfterPumps = -1;                // IsAborted turns true after that many pumps
+
+    // ---- what happened ----
+    std::vector<std::string> arrCalls;        // one line per call, e.g. "CreateStatus"
+    std::vector<Box> arrBoxes;
+    std::string strMainTitle;
+    std::string strStatusCaption, strStatusText;
+    std::vector<std::string> arrOpened;       // documents opened
+    int nStartDialogs = 0;
+    int nPumps = 0;
+    StartDialogState lastStartState;          // the controls when the dialog closed
+
+    Answer MessageBox(Icon icon, const std::string& strCaption, const std::string& strText,
+                      Buttons buttons, Answer defaultAnswer) override;
+    void CreateStatus() override;
+    void SetStatusCaption(const std::string& strCaption) override;
+    void SetStatusText(const std::string& strText) override;
+    void DestroyStatus() override;
+    void BeginWaitCursor() override;
+    void EndWaitCursor() override;
+    bool IsMainMinimised() override;
+    void SetMainTitle(const std::string& strTitle) override;
+    void RepaintMain() override;
+    void CreateProgress(const std::string& strCaption) override;
+    void SetTopText(const std::string& strText) override;
+    void SetSecondText(const std::string& strText) override;
+    void SetBottomText(const std::string& strText) override;
+    void SetRange(int nLow, int nHigh) override;
+    void SetPos(int nPos) override;
+    void EnableAbort(bool bEnable) override;
+    void PumpMessage() override;
+    bool IsAborted() override;
+    void DestroyProgress() override;
+    bool RunStartDialog(const std::string& strTitle, std::vector<_KOLDAR_INFO>& jobs,
+                        std::vector<_FLD_INFO>& params) override;
+    void OpenDocument(const std::string& strPath) override;
+
+    // Number of recorded calls that start with `strPrefix`.
+    int Count(const std::string& strPrefix) const;
+};
+
+}  // namespace koldar

@@ -1,0 +1,240 @@
+#include "tests/support/test_db.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <random>
+#include <sstream>
+#include <vector>
+
+namespace koldar::test {
+namespace {
+
+std::string RandomHex(size_t nBytes) {
+    std::random_device rd;
+    std::ostringstream os;
+    for (size_t i = 0; i < nBytes; ++i) {
+        char buf[3];
+        std::snprintf(buf, sizeof buf, "%02x", static_cast<unsigned>(rd() & 0xff));
+        os << buf;
+    }
+    return os.str();
+}
+
+std::string DiagText(SQLSMALLINT nType, SQLHANDLE h) {
+    SQLCHAR state[6] = {}, msg[1024] = {};
+    SQLINTEGER native = 0;
+    SQLSMALLINT len = 0;
+    if (SQL_SUCCEEDED(SQLGetDiagRec(nType, h, 1, state, &native, msg, sizeof msg, &len)))
+        return reinterpret_cast<const char*>(msg);
+    return "(no diagnostic)";
+}
+
+// Connection details of the suite's PostgreSQL server, from the state file
+// the fixture wrote; empty map when it is missing.
+std::map<std::string, std::string> ReadPgState() {
+    std::map<std::string, std::string> values;
+    const char* env = std::getenv("KOLDAR_PG_STATE");
+    std::ifstream in(env && *env ? env : KOLDAR_PG_STATE_FILE);
+    std::string line;
+    while (std::getline(in, line)) {
+        size_t eq = line.find('=');
+        if (eq != std::string::npos) values[line.substr(0, eq)] = line.substr(eq + 1);
+    }
+    return values;
+}
+
+const std::map<std::string, std::string>& PgState() {
+    static const std::map<std::string, std::string> state = ReadPgState();
+    return state;
+}
+
+std::atomic<int> g_nCounter{0};
+
+}  // namespace
+
+std::string KindName(DbKind kind) { return kind == DbKind::SQLite ? "SQLite" : "PostgreSQL"; }
+
+const std::string& ProcessTempDir() {
+    static const std::string dir = [] {
+        char tmpl[] = "/tmp/koldar-test-XXXXXX";
+        const char* p = mkdtemp(tmpl);
+        std::string d = p ? p : "/tmp";
+        if (p) {
+            static std::string s_dir;
+            s_dir = d;
+            std::atexit([] {
+                std::error_code ec;
+                std::filesystem::remove_all(s_dir, ec);
+            });
+        }
+        return d;
+    }();
+    return dir;
+}
+
+void UseTestOdbcIni() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        const std::string& dir = ProcessTempDir();
+        {
+            std::ofstream inst(dir + "/odbcinst.ini");
+            inst << "[SQLite3]\nDescription=SQLite3 ODBC Driver\nDriver=" << KOLDAR_SQLITE_ODBC_DRIVER
+                 << "\nUsageCount=1\n\n"
+                 << "[PostgreSQL ANSI]\nDescription=PostgreSQL ODBC driver (ANSI)\nDriver=" << KOLDAR_PG_ODBC_DRIVER
+                 << "\nUsageCount=1\n";
+        }
+        {
+            const auto& pg = PgState();
+            auto get = [&](const char* key) {
+                auto it = pg.find(key);
+                return it == pg.end() ? std::string() : it->second;
+            };
+            std::ofstream ini(dir + "/odbc.ini");
+            ini << "[koldar_pg]\nDriver=PostgreSQL ANSI\nServername=" << get("host") << "\nPort=" << get("port")
+                << "\nDatabase=" << get("database")
+                << "\nConnSettings=set client_encoding to 'WIN1251'\n\n"
+                << "[koldar_pg_down]\nDriver=PostgreSQL ANSI\nServername=127.0.0.1\nPort=1\nDatabase=koldar\n";
+        }
+        setenv("ODBCSYSINI", dir.c_str(), 1);
+        setenv("ODBCINI", (dir + "/odbc.ini").c_str(), 1);
+    });
+}
+
+TestDatabase::TestDatabase(DbKind kind) : m_kind(kind) {
+    UseTestOdbcIni();
+    if (SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &m_henv) != SQL_SUCCESS) {
+        m_strProblem = "SQLAllocHandle(ENV) failed";
+        return;
+    }
+    SQLSetEnvAttr(m_henv, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+    const int n = ++g_nCounter;
+
+    if (kind == DbKind::SQLite) {
+        m_strFile = ProcessTempDir() + "/db" + std::to_string(n) + ".sqlite";
+        std::remove(m_strFile.c_str());
+        m_strConnect = "DRIVER=SQLite3;Database=" + m_strFile;
+        if (!Connect(m_strConnect, m_hdbc)) m_strProblem = "SQLite: " + m_strProblem;
+        return;
+    }
+
+    const auto& pg = PgState();
+    if (pg.find("password") == pg.end()) {
+        m_strProblem =
+            "PostgreSQL test server not running: run the tests with ctest (fixture pg_server), or start "
+            "tests/support/pg_server.sh start " KOLDAR_PG_STATE_FILE;
+        return;
+    }
+    if (!Connect("DSN=koldar_pg;UID=" + pg.at("user") + ";PWD=" + pg.at("password"), m_hdbcAdmin)) return;
+    m_strUser = "kt" + std::to_string(getpid()) + "_" + std::to_string(n) + "_" + RandomHex(3);
+    m_strPassword = RandomHex(8);
+    if (!AdminExec("create role " + m_strUser + " login password '" + m_strPassword + "'") ||
+        !AdminExec("create schema " + m_strUser + " authorization " + m_strUser))
+        return;
+    m_strConnect = "DSN=koldar_pg;UID=" + m_strUser + ";PWD=" + m_strPassword;
+    Connect(m_strConnect, m_hdbc);
+}
+
+TestDatabase::~TestDatabase() {
+    if (m_hdbc != SQL_NULL_HDBC) {
+        SQLDisconnect(m_hdbc);
+        SQLFreeHandle(SQL_HANDLE_DBC, m_hdbc);
+    }
+    if (m_hdbcAdmin != SQL_NULL_HDBC) {
+        if (!m_strUser.empty()) {
+            AdminExec("drop schema if exists " + m_strUser + " cascade");
+            AdminExec("drop role if exists " + m_strUser);
+        }
+        SQLDisconnect(m_hdbcAdmin);
+        SQLFreeHandle(SQL_HANDLE_DBC, m_hdbcAdmin);
+    }
+    if (m_henv != SQL_NULL_HENV) SQLFreeHandle(SQL_HANDLE_ENV, m_henv);
+    if (!m_strFile.empty()) std::remove(m_strFile.c_str());
+}
+
+bool TestDatabase::Connect(const std::string& strConnect, SQLHDBC& hdbc) {
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, m_henv, &hdbc))) {
+        m_strProblem = "SQLAllocHandle(DBC) failed";
+        hdbc = SQL_NULL_HDBC;
+        return false;
+    }
+    SQLSetConnectAttr(hdbc, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(5), 0);
+    std::string s = strConnect;
+    SQLRETURN rc = SQLDriverConnect(hdbc, nullptr, reinterpret_cast<SQLCHAR*>(s.data()), SQL_NTS, nullptr, 0, nullptr,
+                                    SQL_DRIVER_NOPROMPT);
+    if (!SQL_SUCCEEDED(rc)) {
+        m_strProblem = "connect failed: " + DiagText(SQL_HANDLE_DBC, hdbc);
+        SQLFreeHandle(SQL_HANDLE_DBC, hdbc);
+        hdbc = SQL_NULL_HDBC;
+        return false;
+    }
+    return true;
+}
+
+bool TestDatabase::AdminExec(std::string_view strSql) {
+    SQLHSTMT h = SQL_NULL_HSTMT;
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, m_hdbcAdmin, &h))) return false;
+    std::string s(strSql);
+    SQLRETURN rc = SQLExecDirect(h, reinterpret_cast<SQLCHAR*>(s.data()), SQL_NTS);
+    if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA && m_strProblem.empty())
+        m_strProblem = "admin: " + s + ": " + DiagText(SQL_HANDLE_STMT, h);
+    SQLFreeHandle(SQL_HANDLE_STMT, h);
+    return SQL_SUCCEEDED(rc) || rc == SQL_NO_DATA;
+}
+
+bool TestDatabase::Exec(std::string_view strSql, std::string* pError) {
+    SQLHSTMT h = SQL_NULL_HSTMT;
+    if (m_hdbc == SQL_NULL_HDBC || !SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, m_hdbc, &h))) {
+        if (pError) *pError = "no connection";
+        return false;
+    }
+    std::string s(strSql);
+    SQLRETURN rc = SQLExecDirect(h, reinterpret_cast<SQLCHAR*>(s.data()), SQL_NTS);
+    const bool ok = SQL_SUCCEEDED(rc) || rc == SQL_NO_DATA;
+    if (!ok && pError) *pError = DiagText(SQL_HANDLE_STMT, h);
+    SQLFreeHandle(SQL_HANDLE_STMT, h);
+    return ok;
+}
+
+bool TestDatabase::QueryText(std::string_view strSql, std::string& strOut, std::string* pError) {
+    strOut.clear();
+    SQLHSTMT h = SQL_NULL_HSTMT;
+    if (m_hdbc == SQL_NULL_HDBC || !SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, m_hdbc, &h))) {
+        if (pError) *pError = "no connection";
+        return false;
+    }
+    std::string s(strSql);
+    bool ok = SQL_SUCCEEDED(SQLExecDirect(h, reinterpret_cast<SQLCHAR*>(s.data()), SQL_NTS)) &&
+              SQL_SUCCEEDED(SQLFetch(h));
+    if (ok) {
+        std::vector<char> buf(1 << 16);
+        std::string value;
+        SQLLEN ind = 0;
+        for (;;) {
+            SQLRETURN rc = SQLGetData(h, 1, SQL_C_CHAR, buf.data(), static_cast<SQLLEN>(buf.size()), &ind);
+            if (rc == SQL_NO_DATA) break;
+            if (!SQL_SUCCEEDED(rc)) {
+                ok = false;
+                break;
+            }
+            if (ind == SQL_NULL_DATA) {
+                value = "<NULL>";
+                break;
+            }
+            value += buf.data();
+            if (rc == SQL_SUCCESS) break;
+        }
+        strOut = value;
+    }
+    if (!ok && pError) *pError = DiagText(SQL_HANDLE_STMT, h);
+    SQLFreeHandle(SQL_HANDLE_STMT, h);
+    return ok;
+}
+
+}  // namespace koldar::test

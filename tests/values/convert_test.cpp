@@ -1,0 +1,278 @@
+// Convert: every row of the conversion table, through real values prepared
+// for SQL types as the engine prepares them.
+#include <functional>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "values/data_value.h"
+
+namespace koldar {
+namespace {
+
+using Setter = std::function<void(CDataValue&)>;
+
+Setter Bit(int v) { return [v](CDataValue& x) { x.SetBit(v); }; }
+Setter Byte(int v) { return [v](CDataValue& x) { x.SetByte(static_cast<char>(v)); }; }
+Setter Short(short v) { return [v](CDataValue& x) { x.SetShort(v); }; }
+Setter Long(int v) { return [v](CDataValue& x) { x.SetLong(v); }; }
+Setter Big(long long v) { return [v](CDataValue& x) { x.SetBigint(v); }; }
+Setter Float(float v) { return [v](CDataValue& x) { x.SetFloat(v); }; }
+Setter Double(double v) { return [v](CDataValue& x) { x.SetDouble(v); }; }
+Setter Text(const char* s) { return [s](CDataValue& x) { x.SetText(s); }; }
+Setter Decimal(const char* s) { return [s](CDataValue& x) { x.SetDecimal(s); }; }
+Setter Date(int y, int m, int d) {
+    return [=](CDataValue& x) {
+        x.SetDate(DATE_STRUCT{static_cast<SQLSMALLINT>(y), static_cast<SQLUSMALLINT>(m), static_cast<SQLUSMALLINT>(d)});
+    };
+}
+Setter Time(int h, int m, int s) {
+    return [=](CDataValue& x) {
+        x.SetTime(TIME_STRUCT{static_cast<SQLUSMALLINT>(h), static_cast<SQLUSMALLINT>(m), static_cast<SQLUSMALLINT>(s)});
+    };
+}
+Setter Stamp(int y, int mo, int d, int h, int mi, int s, unsigned frac) {
+    return [=](CDataValue& x) {
+        x.SetTimestamp(TIMESTAMP_STRUCT{static_cast<SQLSMALLINT>(y), static_cast<SQLUSMALLINT>(mo),
+                                        static_cast<SQLUSMALLINT>(d), static_cast<SQLUSMALLINT>(h),
+                                        static_cast<SQLUSMALLINT>(mi), static_cast<SQLUSMALLINT>(s), frac});
+    };
+}
+Setter Binary(std::string bytes) {
+    return [bytes](CDataValue& x) { x.SetBinary(bytes.data(), static_cast<long>(bytes.size())); };
+}
+
+// Receivers, as PrepareForSqlType makes them.
+struct Receiver {
+    int nSqlType;
+    int nSize;
+};
+constexpr Receiver rChar{SQL_CHAR, 20}, rChar3{SQL_CHAR, 3}, rDouble{SQL_DOUBLE, 0}, rReal{SQL_REAL, 0},
+    rTiny{SQL_TINYINT, 0}, rInt{SQL_INTEGER, 0}, rSmall{SQL_SMALLINT, 0}, rBit{SQL_BIT, 0},
+    rBig{SQL_BIGINT, 0}, rBin{SQL_BINARY, 4}, rLongBin{SQL_LONGVARBINARY, 0}, rDate{SQL_DATE, 0},
+    rTime{SQL_TIME, 0}, rStamp{SQL_TIMESTAMP, 0}, rNum{SQL_NUMERIC, 20};
+
+struct Case {
+    const char* szName;
+    Setter source;
+    Receiver receiver;
+    int nResult;
+    std::string strExpected;  // ToText of the receiver after the conversion
+};
+
+// The receiver's initial content, so that "unchanged" is visible.
+void Prefill(CDataValue& v) {
+    switch (v.type) {
+        case SQL_C_CHAR: v.StoreText(v.isDecimal ? "77" : "ZZ"); break;
+        case SQL_C_BINARY: v.ConvertFromText("QQ"); break;
+        case SQL_C_DATE: v.SetDate(DATE_STRUCT{2000, 1, 2}); break;
+        case SQL_C_TIME: v.SetTime(TIME_STRUCT{1, 2, 3}); break;
+        case SQL_C_TIMESTAMP: v.SetTimestamp(TIMESTAMP_STRUCT{2000, 1, 2, 3, 4, 5, 6}); break;
+        case SQL_C_UTINYINT: v.byteValue = 'q'; break;
+        default: v.ConvertFromInt(77); break;
+    }
+}
+
+const std::string kUnchangedBin = "0x51510000";
+
+const Case kCases[] = {
+    // int (from BIT)
+    {"bit>char", Bit(1), rChar, 1, "1"},
+    {"bit>double", Bit(1), rDouble, 1, "1"},
+    {"bit>tiny", Bit(1), rTiny, 1, "\x01"},
+    {"bit>int", Bit(1), rInt, 1, "1"},
+    {"bit>bit", Bit(1), rBit, 1, "1"},
+    {"bit>binary", Bit(1), rBin, 1, kUnchangedBin},
+    {"bit>date", Bit(1), rDate, 0, "02.01.2000"},
+    // short
+    {"short>char", Short(-5), rChar, 1, "-5"},
+    {"short>real", Short(-5), rReal, 1, "-5"},
+    {"short 300>tiny keeps low 8 bits", Short(300), rTiny, 1, ","},
+    {"short>int sign-extended", Short(-5), rInt, 1, "-5"},
+    {"short -5>bit", Short(-5), rBit, 1, "0"},
+    {"short 7>bit", Short(7), rBit, 1, "1"},
+    {"short>binary", Short(7), rBin, 1, kUnchangedBin},
+    {"short>time", Short(7), rTime, 0, "01:02"},
+    // long
+    {"long>char", Long(-2147483647 - 1), rChar, 1, "-2147483648"},
+    {"long>double", Long(2147483647), rDouble, 1, "2147483647"},
+    {"long 65601>small keeps low 16 bits", Long(65601), rSmall, 1, "65"},
+    {"long>bigint", Long(-7), rBig, 1, "-7"},
+    {"long 0>bit", Long(0), rBit, 1, "0"},
+    {"long>stamp", Long(1), rStamp, 0, "02.01.2000 03:04"},
+    // float and double
+    {"double 2.5>char", Double(2.5), rChar, 1, "2.5"},
+    {"double 100>char", Double(100.0), rChar, 1, "100"},
+    {"double 1e-7>char", Double(0.0000001), rChar, 1, "0"},
+    {"double>real", Double(0.25), rReal, 1, "0.25"},
+    {"double 2.9>int", Double(2.9), rInt, 1, "2"},
+    {"double -2.9>int", Double(-2.9), rInt, 1, "-2"},
+    {"double 70000.7>small", Double(70000.7), rSmall, 1, "4464"},
+    {"double 65.9>tiny", Double(65.9), rTiny, 1, "A"},
+    {"double 0.1>bit", Double(0.1), rBit, 1, "1"},
+    {"double -0.1>bit", Double(-0.1), rBit, 1, "0"},
+    {"float>double", Float(1.5f), rDouble, 1, "1.5"},
+    {"double>binary", Double(1.5), rBin, 1, kUnchangedBin},
+    {"double>date", Double(1.5), rDate, 0, "02.01.2000"},
+    // char (from UTINYINT, read signed)
+    {"byte 200>char", Byte(200), rChar, 1, "-56"},
+    {"byte 200>int", Byte(200), rInt, 1, "-56"},
+    {"byte 200>small", Byte(200), rSmall, 1, "-56"},
+    {"byte 200>double", Byte(200), rDouble, 1, "-56"},
+    {"byte 65>tiny", Byte(65), rTiny, 1, "A"},
+    {"byte 200>bit", Byte(200), rBit, 1, "0"},
+    {"byte 65>binary takes its digits", Byte(65), rBin, 1, "0x36350000"},
+    {"byte>date", Byte(65), rDate, 0, "02.01.2000"},
+    // date
+    {"date>char", Date(2011, 3, 5), rChar, 1, "05.03.2011"},
+    {"date>date", Date(2011, 3, 5), rDate, 1, "05.03.2011"},
+    {"date>stamp", Date(2011, 3, 5), rStamp, 1, "05.03.2011 00:00"},
+    {"date>time", Date(2011, 3, 5), rTime, 0, "01:02"},
+    {"date>real", Date(2011, 3, 5), rReal, 0, "77"},
+    {"date>binary", Date(2011, 3, 5), rBin, 0, kUnchangedBin},
+    {"date 1899>char invalid", Date(1899, 12, 31), rChar, 0, "ZZ"},
+    {"date month 13>char invalid", Date(2011, 13, 1), rChar, 0, "ZZ"},
+    {"date day 0>char invalid", Date(2011, 1, 0), rChar, 0, "ZZ"},
+    // time
+    {"time>char", Time(14, 7, 9), rChar, 1, "14:07"},
+    {"time>time", Time(14, 7, 9), rTime, 1, "14:07"},
+    {"time>stamp", Time(14, 7, 9), rStamp, 1, "01.01.1970 14:07"},
+    {"time>date", Time(14, 7, 9), rDate, 0, "02.01.2000"},
+    {"time 24:00>char invalid", Time(24, 0, 0), rChar, 0, "ZZ"},
+    {"time second 60>char invalid", Time(10, 0, 60), rChar, 0, "ZZ"},
+    // timestamp
+    {"stamp>char", Stamp(2011, 3, 5, 14, 7, 9, 500000000), rChar, 1, "05.03.2011 14:07"},
+    {"stamp>date", Stamp(2011, 3, 5, 14, 7, 9, 5), rDate, 1, "05.03.2011"},
+    {"stamp>time", Stamp(2011, 3, 5, 14, 7, 9, 5), rTime, 1, "14:07"},
+    {"stamp>stamp", Stamp(2011, 3, 5, 14, 7, 9, 5), rStamp, 1, "05.03.2011 14:07"},
+    {"stamp>int", Stamp(2011, 3, 5, 14, 7, 9, 5), rInt, 0, "77"},
+    {"stamp minute 60>char invalid", Stamp(2011, 3, 5, 14, 60, 0, 0), rChar, 0, "ZZ"},
+    // binary
+    {"binary>char", Binary("\x01\xAB"), rChar, 1, "0x01ab"},
+    {"binary>char cut to the column", Binary("\x01\xAB"), rChar3, 1, "0x0"},
+    {"empty binary>char clears", Binary(""), rChar, 1, ""},
+    {"binary>binary pads", Binary("\x01\xAB"), rBin, 1, "0x01ab0000"},
+    {"binary>binary cuts", Binary("123456"), rBin, 1, "0x31323334"},
+    {"binary>long binary grows", Binary("123456"), rLongBin, 1, "0x313233343536"},
+    {"binary>int", Binary("\x01"), rInt, 0, "77"},
+    {"binary>date", Binary("\x01"), rDate, 0, "02.01.2000"},
+    // text
+    {"text>char", Text("abc"), rChar, 1, "abc"},
+    {"text>char3 truncates", Text("abcdef"), rChar3, 1, "abc"},
+    {"text>double", Text("2.5xyz"), rDouble, 1, "2.5"},
+    {"text 12abc>int", Text("12abc"), rInt, 1, "12"},
+    {"text abc>int", Text("abc"), rInt, 1, "0"},
+    {"text  -7>int leading blanks", Text("  -7"), rInt, 1, "-7"},
+    {"text 70000>small as atoi", Text("70000"), rSmall, 1, "4464"},
+    {"text 5>bit", Text("5"), rBit, 1, "1"},
+    {"text -5>bit", Text("-5"), rBit, 1, "0"},
+    {"text 0.9>bit", Text("0.9"), rBit, 1, "0"},
+    {"text Abc>tiny first char", Text("Abc"), rTiny, 1, "A"},
+    {"empty text>tiny", Text(""), rTiny, 1, ""},
+    {"text AB>binary", Text("AB"), rBin, 1, "0x41420000"},
+    {"empty text>binary clears", Text(""), rBin, 1, "0x00000000"},
+    {"text>long binary grows", Text("ABCDEF"), rLongBin, 1, "0x414243444546"},
+    {"text>date", Text("05.03.2011"), rDate, 1, "05.03.2011"},
+    {"text iso>date", Text("2011-03-05"), rDate, 1, "05.03.2011"},
+    {"stamp text>date takes the date", Text("05.03.2011 14:07"), rDate, 1, "05.03.2011"},
+    {"bad text>date unchanged", Text("35.03.2011"), rDate, 0, "02.01.2000"},
+    {"text>time", Text("14:07:09"), rTime, 1, "14:07"},
+    {"date text>time fails", Text("05.03.2011"), rTime, 0, "01:02"},
+    {"text>stamp", Text("05.03.2011 14:07"), rStamp, 1, "05.03.2011 14:07"},
+    {"iso text>stamp", Text("2011-03-05 14:07:09"), rStamp, 1, "05.03.2011 14:07"},
+    {"date text>stamp midnight", Text("05.03.2011"), rStamp, 1, "05.03.2011 00:00"},
+    {"garbage>stamp unchanged", Text("yesterday"), rStamp, 0, "02.01.2000 03:04"},
+    // bigint and wide decimal
+    {"bigint>char", Big(5000000000LL), rChar, 1, "5000000000"},
+    {"bigint>int keeps low 32 bits", Big(4294967303LL), rInt, 1, "7"},
+    {"bigint>binary", Big(1), rBin, 1, kUnchangedBin},
+    {"bigint>date", Big(1), rDate, 0, "02.01.2000"},
+    {"decimal>char", Decimal("1.50"), rChar, 1, "1.5"},
+    {"decimal>int", Decimal("-2.9"), rInt, 1, "-2"},
+    {"decimal>tiny", Decimal("65.9"), rTiny, 1, "A"},
+    {"decimal>binary", Decimal("1"), rBin, 1, kUnchangedBin},
+    {"decimal>date", Decimal("1"), rDate, 0, "02.01.2000"},
+    {"text>numeric", Text("  -12.50xyz"), rNum, 1, "-12.5"},
+    {"stamp>numeric", Stamp(2011, 3, 5, 14, 7, 9, 5), rNum, 0, "77"},
+    {"binary>numeric", Binary("\x01"), rNum, 0, "77"},
+};
+
+TEST(Convert, ConversionTable) {
+    for (const Case& c : kCases) {
+        CDataValue source, receiver;
+        c.source(source);
+        ASSERT_NE(receiver.PrepareForSqlType(c.receiver.nSqlType, c.receiver.nSize, true), nullptr) << c.szName;
+        Prefill(receiver);
+        const int nType = receiver.type;
+        EXPECT_EQ(receiver.Convert(source), c.nResult) << c.szName;
+        EXPECT_EQ(receiver.type, nType) << c.szName << ": the receiver keeps its type";
+        EXPECT_EQ(receiver.ToText(), c.strExpected) << c.szName;
+    }
+}
+
+TEST(Convert, TimestampFractionIsDroppedAndDateValuesCarryOver) {
+    CDataValue source, receiver;
+    source.SetTimestamp(TIMESTAMP_STRUCT{2011, 3, 5, 14, 7, 9, 500000000});
+    receiver.PrepareForSqlType(SQL_TYPE_TIMESTAMP, 0, true);
+    ASSERT_EQ(receiver.Convert(source), 1);
+    EXPECT_EQ(receiver.timestamp.second, 9);
+    EXPECT_EQ(receiver.timestamp.fraction, 0u);
+
+    CDataValue time;
+    time.PrepareForSqlType(SQL_TIME, 0, true);
+    ASSERT_EQ(time.Convert(source), 1);
+    EXPECT_EQ(time.time.hour, 14);
+    EXPECT_EQ(time.time.minute, 7);
+    EXPECT_EQ(time.time.second, 9);
+
+    CDataValue text, parsed;
+    text.SetText("05.03.2011 14:07:09");
+    parsed.PrepareForSqlType(SQL_TIMESTAMP, 0, true);
+    parsed.timestamp.fraction = 77;
+    ASSERT_EQ(parsed.Convert(text), 1);
+    EXPECT_EQ(parsed.timestamp.second, 9);
+    EXPECT_EQ(parsed.timestamp.fraction, 0u);
+}
+
+TEST(Convert, ValuesWithoutTypeNeverConvert) {
+    CDataValue empty, number;
+    number.SetLong(5);
+    EXPECT_EQ(number.Convert(empty), 0);
+    EXPECT_EQ(number.longValue, 5);
+    EXPECT_EQ(empty.Convert(number), 0);
+    EXPECT_EQ(empty.type, 0);
+    EXPECT_EQ(empty.ConvertFromText("5"), 0);
+}
+
+TEST(Convert, BinaryIntoBinaryNeedsBytesAndBuffer) {
+    CDataValue receiver;
+    receiver.PrepareForSqlType(SQL_BINARY, 2, true);
+    receiver.ConvertFromText("xy");
+    EXPECT_EQ(receiver.ConvertFromBinary(nullptr, 2), 0);
+    EXPECT_EQ(receiver.ToText(), "0x7879");
+    const char zero = 0;
+    EXPECT_EQ(receiver.ConvertFromBinary(&zero, 0), 1);  // n <= 0 clears
+    EXPECT_EQ(receiver.ToText(), "0x0000");
+}
+
+TEST(Convert, LongTextGrowsAndLongBinaryEmptiesToNothing) {
+    CDataValue memo, source;
+    memo.PrepareForSqlType(SQL_LONGVARCHAR, 0, true);
+    EXPECT_EQ(memo.isLong, 1);
+    std::string big(5000, 'x');
+    source.SetText(big.c_str());
+    ASSERT_EQ(memo.Convert(source), 1);
+    EXPECT_EQ(memo.ToText(), big);
+    EXPECT_EQ(memo.length, 5001u);
+
+    CDataValue blob;
+    blob.PrepareForSqlType(SQL_LONGVARBINARY, 0, true);
+    ASSERT_EQ(blob.ConvertFromText("abc"), 1);
+    EXPECT_EQ(blob.length, 3u);
+    ASSERT_EQ(blob.ConvertFromText(""), 1);
+    EXPECT_EQ(blob.length, 0u);  // an empty long value goes to the driver as NULL
+    EXPECT_EQ(blob.isLong, 1);
+}
+
+}  // namespace
+}  // namespace koldar

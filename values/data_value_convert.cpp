@@ -1,0 +1,238 @@
+// CDataValue: the converting writes (the value keeps its own type and
+// receives the argument converted into it) and Convert, which picks the
+// converting write for the source's type.
+#include <cstring>
+#include <string>
+
+#include "values/data_value.h"
+#include "values/date_text.h"
+#include "values/number_text.h"
+
+namespace koldar {
+
+namespace {
+
+// The text of a number for a text receiver, built without a heap allocation
+// for the usual sizes (short string buffer).
+std::string IntegerText(long long nValue) {
+    std::string str;
+    AppendInteger(str, nValue);
+    return str;
+}
+
+}  // namespace
+
+// Integer sources: int (from BIT), short, long, bigint, char (from UTINYINT).
+int CDataValue::ConvertFromInteger(long long nValue, IntSource source) {
+    switch (type) {
+        case SQL_C_CHAR:
+            return isDecimal ? StoreNumberText(IntegerText(nValue).c_str()) : StoreText(IntegerText(nValue).c_str());
+        case SQL_C_FLOAT: floatValue = static_cast<float>(nValue); return 1;
+        case SQL_C_DOUBLE: doubleValue = static_cast<double>(nValue); return 1;
+        case SQL_C_UTINYINT: byteValue = static_cast<unsigned char>(nValue); return 1;
+        case SQL_C_SLONG: longValue = static_cast<int>(nValue); return 1;
+        case SQL_C_SBIGINT: bigintValue = nValue; return 1;
+        case SQL_C_SSHORT: shortValue = static_cast<short>(nValue); return 1;
+        case SQL_C_BIT:
+            bitValue = source == IntSource::Bit ? static_cast<int>(nValue) : (nValue > 0 ? 1 : 0);
+            return 1;
+        case SQL_C_BINARY:
+            // A byte goes in as the digits of its number; other integers leave binary alone.
+            if (source == IntSource::Char) return ConvertFromText(IntegerText(nValue).c_str());
+            return 1;
+        default: return 0;
+    }
+}
+
+int CDataValue::ConvertFromInt(int nValue) { return ConvertFromInteger(nValue, IntSource::Bit); }
+int CDataValue::ConvertFromShort(short nValue) { return ConvertFromInteger(nValue, IntSource::Other); }
+int CDataValue::ConvertFromLong(int nValue) { return ConvertFromInteger(nValue, IntSource::Other); }
+int CDataValue::ConvertFromBigint(long long nValue) { return ConvertFromInteger(nValue, IntSource::Other); }
+int CDataValue::ConvertFromChar(signed char nValue) { return ConvertFromInteger(nValue, IntSource::Char); }
+
+int CDataValue::ConvertFromReal(double dValue, bool bFromFloat) {
+    switch (type) {
+        case SQL_C_CHAR:
+            if (isDecimal) {
+                std::string str = bFromFloat ? ExactFloatText(static_cast<float>(dValue)) : ExactDoubleText(dValue);
+                if (str.empty()) return 0;  // NaN and infinities have no decimal form
+                return StoreNumberText(str.c_str());
+            } else {
+                std::string str;
+                AppendFixedTrimmed(str, dValue);
+                return StoreText(str.c_str());
+            }
+        case SQL_C_FLOAT: floatValue = static_cast<float>(dValue); return 1;
+        case SQL_C_DOUBLE: doubleValue = dValue; return 1;
+        case SQL_C_UTINYINT: byteValue = static_cast<unsigned char>(TruncToInt64(dValue)); return 1;
+        case SQL_C_SLONG: longValue = static_cast<int>(TruncToInt64(dValue)); return 1;
+        case SQL_C_SBIGINT: bigintValue = TruncToInt64(dValue); return 1;
+        case SQL_C_SSHORT: shortValue = static_cast<short>(TruncToInt64(dValue)); return 1;
+        case SQL_C_BIT: bitValue = dValue > 0 ? 1 : 0; return 1;
+        case SQL_C_BINARY: return 1;
+        default: return 0;
+    }
+}
+
+int CDataValue::ConvertFromFloat(float fValue) { return ConvertFromReal(fValue, true); }
+int CDataValue::ConvertFromDouble(double dValue) { return ConvertFromReal(dValue, false); }
+
+// A decimal source converts as a double would, but exactly where it can: into
+// text and into a decimal receiver digit by digit, into integers by
+// truncation of the exact number.
+int CDataValue::ConvertFromDecimal(const char* szNumber) {
+    DecimalNumber number;
+    if (!ParseDecimal(szNumber, number)) ParseDecimal("0", number);
+    switch (type) {
+        case SQL_C_CHAR:
+            if (isDecimal) return StoreNumberText(szNumber);
+            {
+                std::string str(DecimalTextLength(number) + 1, '\0');
+                FormatDecimal(number, str.data(), str.size());
+                return StoreText(str.c_str());
+            }
+        case SQL_C_FLOAT: floatValue = static_cast<float>(DecimalToDouble(number)); return 1;
+        case SQL_C_DOUBLE: doubleValue = DecimalToDouble(number); return 1;
+        case SQL_C_UTINYINT: byteValue = static_cast<unsigned char>(DecimalToInt64(number)); return 1;
+        case SQL_C_SLONG: longValue = static_cast<int>(DecimalToInt64(number)); return 1;
+        case SQL_C_SBIGINT: bigintValue = DecimalToInt64(number); return 1;
+        case SQL_C_SSHORT: shortValue = static_cast<short>(DecimalToInt64(number)); return 1;
+        case SQL_C_BIT: bitValue = !number.bNegative && !IsDecimalZero(number) ? 1 : 0; return 1;
+        case SQL_C_BINARY: return 1;
+        default: return 0;
+    }
+}
+
+int CDataValue::ConvertFromDate(const DATE_STRUCT& value) {
+    switch (type) {
+        case SQL_C_CHAR: {
+            if (isDecimal || !IsValidDate(value)) return 0;
+            std::string str;
+            AppendDateText(str, value.year, value.month, value.day);
+            return StoreText(str.c_str());
+        }
+        case SQL_C_DATE: date = value; return 1;
+        case SQL_C_TIMESTAMP:
+            timestamp = TIMESTAMP_STRUCT{value.year, value.month, value.day, 0, 0, 0, 0};
+            return 1;
+        default: return 0;
+    }
+}
+
+int CDataValue::ConvertFromTime(const TIME_STRUCT& value) {
+    switch (type) {
+        case SQL_C_CHAR: {
+            if (isDecimal || !IsValidTime(value)) return 0;
+            std::string str;
+            AppendTimeText(str, value.hour, value.minute);
+            return StoreText(str.c_str());
+        }
+        case SQL_C_TIME: time = value; return 1;
+        case SQL_C_TIMESTAMP:
+            timestamp = TIMESTAMP_STRUCT{1970, 1, 1, value.hour, value.minute, value.second, 0};
+            return 1;
+        default: return 0;
+    }
+}
+
+int CDataValue::ConvertFromTimestamp(const TIMESTAMP_STRUCT& value) {
+    switch (type) {
+        case SQL_C_CHAR: {
+            if (isDecimal || !IsValidTimestamp(value)) return 0;
+            std::string str;
+            AppendDateText(str, value.year, value.month, value.day);
+            str += ' ';
+            AppendTimeText(str, value.hour, value.minute);
+            return StoreText(str.c_str());
+        }
+        case SQL_C_DATE: date = DATE_STRUCT{value.year, value.month, value.day}; return 1;
+        case SQL_C_TIME: time = TIME_STRUCT{value.hour, value.minute, value.second}; return 1;
+        case SQL_C_TIMESTAMP:
+            timestamp = value;
+            timestamp.fraction = 0;
+            return 1;
+        default: return 0;
+    }
+}
+
+int CDataValue::ConvertFromBinary(const void* pBytes, long nBytes) {
+    switch (type) {
+        case SQL_C_CHAR: {
+            if (isDecimal) return 0;
+            if (nBytes <= 0) return Clear();
+            if (!pBytes) return 0;
+            static const char kHex[] = "0123456789abcdef";
+            std::string str;
+            str.reserve(2 + 2 * static_cast<size_t>(nBytes));
+            str += "0x";
+            const unsigned char* p = static_cast<const unsigned char*>(pBytes);
+            for (long i = 0; i < nBytes; ++i) {
+                str += kHex[p[i] >> 4];
+                str += kHex[p[i] & 0x0F];
+            }
+            return StoreText(str.c_str());
+        }
+        case SQL_C_BINARY:
+            if (!pBytes || !buffer) return 0;
+            if (nBytes <= 0) return Clear();
+            return StoreBytes(pBytes, static_cast<size_t>(nBytes));
+        default: return 0;
+    }
+}
+
+int CDataValue::ConvertFromText(const char* szText) {
+    if (!szText) szText = "";
+    switch (type) {
+        case SQL_C_CHAR: return StoreText(szText);  // a decimal receiver reads the number
+        case SQL_C_FLOAT: floatValue = static_cast<float>(ReadLeadingDouble(szText)); return 1;
+        case SQL_C_DOUBLE: doubleValue = ReadLeadingDouble(szText); return 1;
+        case SQL_C_SLONG: longValue = ReadLeadingInt32(szText); return 1;
+        case SQL_C_SBIGINT: bigintValue = ReadLeadingInt64(szText); return 1;
+        case SQL_C_SSHORT: shortValue = static_cast<short>(ReadLeadingInt32(szText)); return 1;
+        case SQL_C_BIT: bitValue = ReadLeadingInt32(szText) > 0 ? 1 : 0; return 1;
+        case SQL_C_UTINYINT: byteValue = static_cast<unsigned char>(szText[0]); return 1;
+        case SQL_C_BINARY:
+            if (szText[0] == '\0') return Clear();
+            return StoreBytes(szText, std::strlen(szText));
+        case SQL_C_DATE: {
+            TIMESTAMP_STRUCT ts{};
+            if (!ParseDateTimeText(szText, DateTextKind::Date, ts)) return 0;
+            date = DATE_STRUCT{ts.year, ts.month, ts.day};
+            return 1;
+        }
+        case SQL_C_TIME: {
+            TIMESTAMP_STRUCT ts{};
+            if (!ParseDateTimeText(szText, DateTextKind::Time, ts)) return 0;
+            time = TIME_STRUCT{ts.hour, ts.minute, ts.second};
+            return 1;
+        }
+        case SQL_C_TIMESTAMP: {
+            TIMESTAMP_STRUCT ts{};
+            if (!ParseDateTimeText(szText, DateTextKind::DateTime, ts)) return 0;
+            timestamp = ts;
+            return 1;
+        }
+        default: return 0;
+    }
+}
+
+int CDataValue::Convert(const CDataValue& source) {
+    switch (source.type) {
+        case SQL_C_CHAR:
+            return source.isDecimal ? ConvertFromDecimal(source.GetText()) : ConvertFromText(source.GetText());
+        case SQL_C_FLOAT: return ConvertFromFloat(source.AsFloat());
+        case SQL_C_DOUBLE: return ConvertFromDouble(source.AsDouble());
+        case SQL_C_DATE: return ConvertFromDate(source.date);
+        case SQL_C_TIME: return ConvertFromTime(source.time);
+        case SQL_C_TIMESTAMP: return ConvertFromTimestamp(source.timestamp);
+        case SQL_C_UTINYINT: return ConvertFromChar(source.AsChar());
+        case SQL_C_SLONG: return ConvertFromLong(source.AsInt());
+        case SQL_C_SBIGINT: return ConvertFromBigint(source.AsBigint());
+        case SQL_C_SSHORT: return ConvertFromShort(source.AsShort());
+        case SQL_C_BIT: return ConvertFromInt(source.AsInt());
+        case SQL_C_BINARY: return ConvertFromBinary(source.GetBuffer(), static_cast<long>(source.length));
+        default: return 0;
+    }
+}
+
+}  // namespace koldar

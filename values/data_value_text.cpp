@@ -1,0 +1,128 @@
+// CDataValue: the display text, equality for change detection and the
+// code-page conversion of text values.
+#include <cstring>
+
+#include "values/codepage.h"
+#include "values/data_value.h"
+#include "values/date_text.h"
+#include "values/number_text.h"
+
+namespace koldar {
+
+void CDataValue::ToText(std::string& strOut) const {
+    strOut.clear();
+    switch (type) {
+        case SQL_C_CHAR: {
+            const char* p = GetText();
+            if (!p) return;
+            if (isDecimal) {
+                DecimalNumber number;
+                if (ParseDecimal(p, number)) {
+                    strOut.resize(DecimalTextLength(number) + 1);
+                    strOut.resize(FormatDecimal(number, strOut.data(), strOut.size()));
+                    return;
+                }
+            }
+            strOut.append(p, strnlen(p, m_nCapacity));
+            return;
+        }
+        case SQL_C_FLOAT: AppendFixedTrimmed(strOut, floatValue); return;
+        case SQL_C_DOUBLE: AppendFixedTrimmed(strOut, doubleValue); return;
+        case SQL_C_DATE:
+            if (date.year == 0 || !IsValidDate(date)) return;
+            AppendDateText(strOut, date.year, date.month, date.day);
+            return;
+        case SQL_C_TIME:
+            if (!IsValidTime(time)) return;
+            AppendTimeText(strOut, time.hour, time.minute);
+            return;
+        case SQL_C_TIMESTAMP:
+            if (timestamp.year == 0 || !IsValidTimestamp(timestamp)) return;
+            AppendDateText(strOut, timestamp.year, timestamp.month, timestamp.day);
+            strOut += ' ';
+            AppendTimeText(strOut, timestamp.hour, timestamp.minute);
+            return;
+        case SQL_C_UTINYINT:
+            // The byte is a character; a zero byte ends the text at once.
+            if (byteValue != 0) strOut += static_cast<char>(byteValue);
+            return;
+        case SQL_C_SLONG: AppendInteger(strOut, longValue); return;
+        case SQL_C_SBIGINT: AppendInteger(strOut, bigintValue); return;
+        case SQL_C_SSHORT: AppendInteger(strOut, shortValue); return;
+        case SQL_C_BIT: strOut += bitValue != 0 ? '1' : '0'; return;
+        case SQL_C_BINARY: {
+            static const char kHex[] = "0123456789abcdef";
+            const unsigned char* p = reinterpret_cast<const unsigned char*>(m_pData.get());
+            strOut.reserve(2 + 2 * static_cast<size_t>(length));
+            strOut += "0x";
+            for (std::uint32_t i = 0; p && i < length; ++i) {
+                strOut += kHex[p[i] >> 4];
+                strOut += kHex[p[i] & 0x0F];
+            }
+            return;
+        }
+        default: return;
+    }
+}
+
+std::string CDataValue::ToText() const {
+    std::string str;
+    ToText(str);
+    return str;
+}
+
+bool CDataValue::IsEqual(const CDataValue& other) const {
+    if (type != other.type || type == 0) return false;
+    switch (type) {
+        case SQL_C_CHAR: {
+            if (isDecimal != other.isDecimal) return false;
+            const char* a = GetText();
+            const char* b = other.GetText();
+            if (!a || !b) return false;
+            if (isDecimal) {
+                DecimalNumber na, nb;
+                if (!ParseDecimal(a, na)) ParseDecimal("0", na);
+                if (!ParseDecimal(b, nb)) ParseDecimal("0", nb);
+                return CompareDecimal(na, nb) == 0;
+            }
+            const size_t la = strnlen(a, m_nCapacity);
+            const size_t lb = strnlen(b, other.m_nCapacity);
+            return la == lb && std::memcmp(a, b, la) == 0;
+        }
+        case SQL_C_FLOAT: return floatValue == other.floatValue;
+        case SQL_C_DOUBLE: return doubleValue == other.doubleValue;
+        case SQL_C_DATE:
+            return date.year == other.date.year && date.month == other.date.month && date.day == other.date.day;
+        case SQL_C_TIME:
+            return time.hour == other.time.hour && time.minute == other.time.minute &&
+                   time.second == other.time.second;
+        case SQL_C_TIMESTAMP: {
+            const TIMESTAMP_STRUCT& a = timestamp;
+            const TIMESTAMP_STRUCT& b = other.timestamp;
+            return a.year == b.year && a.month == b.month && a.day == b.day && a.hour == b.hour &&
+                   a.minute == b.minute && a.second == b.second;
+        }
+        case SQL_C_UTINYINT: return byteValue == other.byteValue;
+        case SQL_C_SSHORT: return shortValue == other.shortValue;
+        case SQL_C_SLONG: return longValue == other.longValue;
+        case SQL_C_SBIGINT: return bigintValue == other.bigintValue;
+        case SQL_C_BIT: return bitValue == other.bitValue;
+        case SQL_C_BINARY: return false;  // a binary column always counts as changed
+        default: return false;
+    }
+}
+
+int ConvertValueText(CDataValue& value, int nDirection) {
+    if (value.type != SQL_C_CHAR || value.isDecimal || !value.buffer) return 0;
+    if (nDirection != kConvertOemToAnsi && nDirection != kConvertAnsiToOem) return 0;
+    // One byte maps to one byte, so the text is converted where it lies.
+    char* p = static_cast<char*>(value.buffer);
+    const size_t n = strnlen(p, value.length);
+    if (nDirection == kConvertOemToAnsi)
+        OemToAnsi(p, n);
+    else
+        AnsiToOem(p, n);
+    return 1;
+}
+
+}  // namespace koldar

@@ -1,0 +1,60 @@
+// Numbers as text, independent of the process locale: the readers of
+// leading numbers that conversions use (atoi, atol, atof behaviour without
+// overflow), the "%f" form of the display text, and exact decimal numbers of
+// any width (NUMERIC and DECIMAL wider than a double).
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace koldar {
+
+// Leading integer of a text as atoll reads it (blanks, sign, digits; the rest
+// ignored; 0 without a number), saturated at the limits of the type.
+long long ReadLeadingInt64(const char* szText);
+int ReadLeadingInt32(const char* szText);
+// Leading floating-point number as atof reads it; 0 without a number.
+double ReadLeadingDouble(const char* szText);
+
+// Double as "%f" (six decimals), then trailing "0" and a trailing "." removed.
+void AppendFixedTrimmed(std::string& strOut, double dValue);
+// Decimal digits of an integer.
+void AppendInteger(std::string& strOut, long long nValue);
+
+// Truncation toward zero into a 64-bit integer, saturated (NaN gives 0).
+long long TruncToInt64(double dValue);
+
+// A decimal number found in a text: sign, integer and fraction digits (views
+// into the text) and a power-of-ten exponent.
+struct DecimalNumber {
+    bool bNegative = false;
+    const char* pInt = nullptr;
+    size_t nInt = 0;
+    const char* pFrac = nullptr;
+    size_t nFrac = 0;
+    long nExponent = 0;
+};
+
+// Reads the leading number of a text as strtod does (blanks, sign, digits,
+// point, digits, exponent). False when the text does not start with a number.
+bool ParseDecimal(const char* szText, DecimalNumber& number);
+// True for zero (any number of zero digits, any sign).
+bool IsDecimalZero(const DecimalNumber& number);
+// -1, 0, 1 by numeric value.
+int CompareDecimal(const DecimalNumber& a, const DecimalNumber& b);
+// Length of the plain form: optional "-", integer digits (at least one),
+// "." and fraction digits without trailing zeros; no exponent.
+size_t DecimalTextLength(const DecimalNumber& number);
+// Writes the plain form and a terminating zero; `nCapacity` must exceed
+// DecimalTextLength. Returns the length written.
+size_t FormatDecimal(const DecimalNumber& number, char* pOut, size_t nCapacity);
+// Truncation toward zero into a 64-bit integer, saturated.
+long long DecimalToInt64(const DecimalNumber& number);
+// Nearest double.
+double DecimalToDouble(const DecimalNumber& number);
+// Shortest text that reads back as the same double, in plain form; empty
+// for NaN and infinities.
+std::string ExactDoubleText(double dValue);
+std::string ExactFloatText(float fValue);
+
+}  // namespace koldar

@@ -38,6 +38,7 @@ _FLD_INFO ParameterOf(const _FLD_INFO& column, size_t nIndex, bool bSubtable) {
     p.nFlag = column.nFlag;
     p.nRefKind = column.nRefKind;
     p.nRefIndex = column.nRefIndex;
+    p.strValue = column.strValue;  // literals, counter steps and function arguments
     p.nParamKind = bSubtable ? REF_SUBDEST : REF_DEST;
     p.nParamIndex = static_cast<int32_t>(nIndex);
     p.value.PrepareForSqlType(p.nType, p.nSize, true);

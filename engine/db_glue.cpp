@@ -47,6 +47,33 @@ SQLRETURN SendLongParams(SQLHSTMT h, SQLRETURN rc, std::vector<_FLD_INFO>& arrPa
 
 std::vector<_FLD_INFO> CopyFields(const std::vector<_FLD_INFO>& fields) { return fields; }
 
+namespace {
+
+_FLD_INFO* NamedColumn(const _FLD_INFO& param, std::vector<_FLD_INFO>& columns) {
+    if (param.nParamIndex < 0 || static_cast<size_t>(param.nParamIndex) >= columns.size()) return nullptr;
+    return &columns[static_cast<size_t>(param.nParamIndex)];
+}
+
+}  // namespace
+
+void TakeWrittenValues(const std::vector<_FLD_INFO>& params, std::vector<_FLD_INFO>& columns) {
+    for (const _FLD_INFO& p : params)
+        if (_FLD_INFO* c = NamedColumn(p, columns)) c->value.Convert(p.value);
+}
+
+bool KeepCounterValues(std::vector<_FLD_INFO>& params, const std::vector<_FLD_INFO>& columns,
+                       std::string& strError) {
+    for (_FLD_INFO& p : params) {
+        if (p.nRefKind != REF_COUNTER) continue;
+        if (p.nParamIndex < 0 || static_cast<size_t>(p.nParamIndex) >= columns.size() ||
+            !p.value.Convert(columns[static_cast<size_t>(p.nParamIndex)].value)) {
+            strError = GetErrorText(102, p.strColumn);
+            return false;
+        }
+    }
+    return true;
+}
+
 std::string RenderMessage(const std::string& strTemplate, const std::vector<_FLD_INFO>& params) {
     std::string out;
     out.reserve(strTemplate.size() + params.size() * 8);

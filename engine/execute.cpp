@@ -12,6 +12,7 @@
 #include "run/run_context.h"
 #include "run/run_ui.h"
 #include "values/codepage.h"
+#include "values/data_value.h"
 
 namespace koldar {
 
@@ -80,6 +81,35 @@ bool CKoldar::BuildStatements(std::string& strError) {
         SetError(strError, 55);
         return false;
     }
+    // The run's parameter values are known only now (the start dialog comes
+    // after preparation). One that does not convert would fail every row
+    // alike, so it ends the job here, once.
+    if (!CheckParameterValues(strError)) {
+        SetError(strError, 125);
+        return false;
+    }
+    return true;
+}
+
+bool CKoldar::CheckParameterValues(std::string& strError) {
+    auto check = [&](const _FLD_INFO& f) {
+        if (f.nRefKind != REF_PARAMETER || !pParameters || f.nRefIndex < 0 ||
+            static_cast<size_t>(f.nRefIndex) >= pParameters->size())
+            return true;
+        const _FLD_INFO& p = (*pParameters)[static_cast<size_t>(f.nRefIndex)];
+        CDataValue v;
+        v.PrepareForSqlType(f.nType, f.nSize, true);
+        if (v.ConvertFromText(p.strValue.c_str())) return true;
+        strError = f.strColumn + " - " + GetErrorText(100, p.strCode);
+        return false;
+    };
+    for (const auto* list : {&arrDestColumns, &arrSubDestColumns})
+        for (const _FLD_INFO& f : *list)
+            if (!check(f)) return false;
+    for (const _CMD_INFO& cmd : arrCommands)
+        for (const auto& list : cmd.arrStatementParams)
+            for (const _FLD_INFO& f : list)
+                if (!check(f)) return false;
     return true;
 }
 

@@ -157,12 +157,28 @@ public:
                        const std::string& strOwner, std::string& strError);
     std::string DestOwner() const;
 
-    // Subtable hooks: nothing to do while the job has no subtable.
+    // The subtable of a COMPLEX job (subtable_prepare.cpp, subrows.cpp).
     bool PrepareSubtable(std::string& strError);
+    // Detail rows of the current master row: mode 1 inserted, 2 updated or
+    // unchanged, 3 about to be deleted. True: done or stopped by the user.
+    bool ProcessSubRows(int nMode, bool bWithEvents, std::string& strError);
+    // Kind 1 posts (subtable OnInsert per source detail row), kind 3
+    // postpones (OnDelete per subtable row); no subtable row is written.
+    bool PostSubRows(int nKind, std::string& strError);
+    // Takes back the saved detail rows, last first; with statements the
+    // subtable rows are changed back and the list is emptied.
+    bool UndoSubRows(bool bWithStatements);
+    void RestoreSubRow(const _ROW_INFO& row);
+    void SetSubText(const std::string& strText);
+    bool SubStopCheck();
 
     // Execution phases (execute.cpp, rows.cpp). Each returns false when the
     // job must end now (result in bResult).
     bool BuildStatements(std::string& strError);
+    // Every profile parameter that a column or a command refers to converts
+    // into the receiver's type; false with the message of the first that
+    // does not.
+    bool CheckParameterValues(std::string& strError);
     bool RunStartCommand();
     bool DeletionPhase(std::string& strError);
     bool MainPhase(std::string& strError, bool& bExhausted);
@@ -170,6 +186,11 @@ public:
     RowStep ProcessSourceRow(int i, int n);
     RowStep RowError(int nCode, std::string& strError);
     RowStep PostRow();
+    // The subtable step after a master row's statement and commands (false:
+    // the row failed, `step` says how the loop goes on), and the posting of
+    // the detail rows of a posted master row.
+    bool SubtableRowStep(int nOperation, int nClass, bool bCommandFailed, RowStep& step);
+    bool PostSubtableRows(RowStep& step);
     void ReverseOperation(int nOperation);
     void RunEndCommand();
     void ShowProgress(int i, int n, bool bSecondLine);

@@ -43,6 +43,15 @@ private:
 // A copy of a field array, values included (a snapshot of a row).
 std::vector<_FLD_INFO> CopyFields(const std::vector<_FLD_INFO>& fields);
 
+// After an insert the columns named by its parameters take the values just
+// written, so that commands of the new row see the row itself.
+void TakeWrittenValues(const std::vector<_FLD_INFO>& params, std::vector<_FLD_INFO>& columns);
+
+// Parameters filled by a counter keep the value of the column they name
+// (the counter counts on insert only); false with code 102 for the column.
+bool KeepCounterValues(std::vector<_FLD_INFO>& params, const std::vector<_FLD_INFO>& columns,
+                       std::string& strError);
+
 // The prepared message template with each "?" replaced, left to right, by the
 // text of the next parameter's value.
 std::string RenderMessage(const std::string& strTemplate, const std::vector<_FLD_INFO>& params);

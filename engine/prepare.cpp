@@ -49,12 +49,6 @@ std::string CKoldar::DestOwner() const {
     return pJob->strOwner.empty() ? pDestInfo->strUserName : pJob->strOwner;
 }
 
-bool CKoldar::PrepareSubtable(std::string& /*strError*/) {
-    // The subtable of a COMPLEX job is prepared here; until then a job has
-    // no subtable and bHasSubtable stays 0.
-    return true;
-}
-
 bool CKoldar::Prepare(std::string& strError) {
     strError.clear();
     bReady = 0;

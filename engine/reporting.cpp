@@ -107,7 +107,9 @@ bool CKoldar::TraceStatement(int nSwitch, const std::string& strHeader, const st
                  : nSwitch == kTraceOpr ? pSettings->TraceOpr
                                         : pSettings->TraceCmd;
     if (!nOn) return true;
-    if (pSettings->WriteOpr) WriteProtocol(TimeStamp() + strHeader + strText + "\n\n");
+    // The run's own clock stamps the line, as every other protocol line.
+    if (pSettings->WriteOpr)
+        WriteProtocol((pContext->pFiles ? pContext->pFiles->TimeStamp() : TimeStamp()) + strHeader + strText + "\n\n");
     if (!pSettings->ShowErr || !Ui()) return true;
     IRunUi::Answer a = Ui()->MessageBox(IRunUi::Icon::Question, pJob->strJobName,
                                         strText + "\n\n" + W1251("Прервать процесс?"), IRunUi::Buttons::YesNo,

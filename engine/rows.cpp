@@ -65,14 +65,30 @@ bool CKoldar::CompareRow(std::vector<_FLD_INFO>& columns, int /*nMode*/, int& nC
                                                      : col.strValue);
                     return false;
                 }
+                // Compared as it would be written: a source text in the
+                // job's other code page would otherwise differ every time.
+                if (pJob->nConvertText != 0 && (col.nRefKind == REF_SOURCE || col.nRefKind == REF_SUBSOURCE))
+                    ConvertValueText(v, pJob->nConvertText);
                 break;
             }
             case REF_CONSTANT:
                 strError = GetErrorText(101, col.strValue);
                 return false;
-            case REF_FUNCTION:
-                strError = GetErrorText(103, col.strValue);
-                return false;
+            case REF_FUNCTION: {
+                // The function's value as the update would write it; a column
+                // left uncompared would hide the changes of every later one.
+                std::string strResult;
+                if (RunValueFunction(pDestInfo, col.nRefIndex, col.strValue, strResult, strError) == SQL_ERROR) {
+                    strError = GetErrorText(103, strError);
+                    return false;
+                }
+                v.Clear();
+                if (!v.ConvertFromText(strResult.c_str())) {
+                    strError = GetErrorText(103, col.strValue);
+                    return false;
+                }
+                break;
+            }
             case REF_PROCEDURE:
                 strError = GetErrorText(104, col.strValue);
                 return false;
@@ -185,15 +201,29 @@ bool CKoldar::DeletionPhase(std::string& strError) {
             arrDestColumns[k].bChanged = 0;
             arrDestColumns[k].value.Copy(row.pSecondCopy[k].value);
         }
+        // A deleted row has no source row. So that its message line and its
+        // commands name the row, the source columns the field map reads take
+        // the destination row's values.
+        for (const _FLD_INFO& c : arrDestColumns)
+            if (c.nRefKind == REF_SOURCE && c.nRefIndex >= 0 &&
+                static_cast<size_t>(c.nRefIndex) < arrSourceColumns.size())
+                arrSourceColumns[static_cast<size_t>(c.nRefIndex)].value.Convert(c.value);
         if (bHasMessageLine) {
             strMessageLine = EvaluateMessageLine();
             SetStage(strMessageLine);
         }
         std::string strRowError;
-        // Subtable: the detail rows of the row are deleted here (ProcessSubRows).
+        if (bHasSubtable) {  // the detail rows of the row go first
+            if (!ProcessSubRows(3, true, strRowError)) {
+                if (RowError(0, strRowError) == RowStep::End) return false;
+                continue;
+            }
+            if (AbortSet()) return false;  // stopped among its detail rows: the row stays
+        }
         if (bRowEvents) {
             int rc = RunCommand(pDestInfo, arrCommands, EVENT_ONDELETE, std::string(), strRowError);
             if (rc == SQL_ERROR) {
+                if (bHasSubtable) UndoSubRows(true);
                 if (RowError(0, strRowError) == RowStep::End) return false;
                 continue;
             }
@@ -207,6 +237,7 @@ bool CKoldar::DeletionPhase(std::string& strError) {
                 if (RunCommand(pDestInfo, arrCommands, EVENT_REDELETE, std::string(), strSecond) == SQL_ERROR)
                     ReportReverseFailure(127, strSecond);
             }
+            if (bHasSubtable) UndoSubRows(true);
             if (RowError(0, strRowError) == RowStep::End) return false;
             continue;
         }
@@ -293,12 +324,23 @@ CKoldar::RowStep CKoldar::ProcessSourceRow(int i, int n) {
             nOperation = nClass == 5 ? kOpInsert : kOpUpdate;
         }
     }
-    if (nOperation == kOpUpdate && nClass == 0) return RowStep::Next;  // equal rows: nothing to do
+    if (nOperation == kOpUpdate && nClass == 0) {  // equal rows: nothing to write
+        RowStep step = RowStep::Next;
+        if (bHasSubtable && !SubtableRowStep(kOpUpdate, 0, false, step)) return step;
+        return RowStep::Next;
+    }
 
     if (nClass == 4) {  // postpone
+        if (bHasSubtable) {
+            if (!PostSubRows(3, strRowError)) return RowError(0, strRowError);
+            if (AbortSet()) return RowStep::End;
+        }
         if (bRowEvents) {
             rc = RunCommand(pDestInfo, arrCommands, EVENT_ONDELETE, std::string(), strRowError);
-            if (rc == SQL_ERROR) return RowError(0, strRowError);
+            if (rc == SQL_ERROR) {
+                if (bHasSubtable) UndoSubRows(true);
+                return RowError(0, strRowError);
+            }
             if (rc == SQL_SUCCESS_WITH_INFO) ReportWarning(strRowError);
         }
         Commit();
@@ -307,9 +349,16 @@ CKoldar::RowStep CKoldar::ProcessSourceRow(int i, int n) {
     }
     bool bReplaced = false;
     if (nClass == 5) {  // replace: the old row goes, the new one is inserted
+        if (bHasSubtable) {  // its detail rows go first
+            if (!ProcessSubRows(3, true, strRowError)) return RowError(0, strRowError);
+            if (AbortSet()) return RowStep::End;
+        }
         if (bRowEvents) {
             rc = RunCommand(pDestInfo, arrCommands, EVENT_ONDELETE, std::string(), strRowError);
-            if (rc == SQL_ERROR) return RowError(0, strRowError);
+            if (rc == SQL_ERROR) {
+                if (bHasSubtable) UndoSubRows(true);
+                return RowError(0, strRowError);
+            }
             if (rc == SQL_SUCCESS_WITH_INFO) ReportWarning(strRowError);
         }
         rc = ExecuteModify(pDestInfo, hDelete, kOpDelete, arrDeleteParams, strDelete, false, strRowError);
@@ -320,6 +369,7 @@ CKoldar::RowStep CKoldar::ProcessSourceRow(int i, int n) {
                 if (RunCommand(pDestInfo, arrCommands, EVENT_REDELETE, std::string(), strSecond) == SQL_ERROR)
                     ReportReverseFailure(127, strSecond);
             }
+            if (bHasSubtable) UndoSubRows(true);
             return RowError(0, strRowError);
         }
         if (rc == SQL_SUCCESS_WITH_INFO) ReportWarning(GetErrorText(28, strRowError));
@@ -342,6 +392,8 @@ CKoldar::RowStep CKoldar::ProcessSourceRow(int i, int n) {
                 SQL_ERROR)
                 ReportReverseFailure(128, strSecond);
         }
+        // The replaced row's detail rows come back as well.
+        if (bReplaced && bHasSubtable) UndoSubRows(true);
         return RowError(0, strRowError);
     }
     if (rc == SQL_SUCCESS_WITH_INFO) ReportWarning(GetErrorText(nOperation == kOpInsert ? 26 : 27, strRowError));
@@ -350,6 +402,18 @@ CKoldar::RowStep CKoldar::ProcessSourceRow(int i, int n) {
         rc = RunCommand(pDestInfo, arrCommands, nOperation == kOpInsert ? EVENT_ONINSERT : EVENT_ONUPDATE,
                         std::string(), strRowError);
         if (rc == SQL_ERROR) {
+            if (!bManualCommit && nOperation == kOpInsert && bHasSubtable) {
+                std::string strSecond;
+                if (RunCommand(pDestInfo, arrCommands, EVENT_CALLBACK, std::string(), strSecond) == SQL_ERROR) {
+                    ReportReverseFailure(128, strSecond);
+                    ReverseOperation(nOperation);
+                    return RowError(0, strRowError);
+                }
+                // The row stays; its detail rows go in without commands.
+                RowStep step = RowStep::Next;
+                if (!SubtableRowStep(kOpInsert, nClass, true, step)) return step;
+                return RowError(0, strRowError);
+            }
             // With manual commit the failing command has rolled the row back.
             if (!bManualCommit) ReverseOperation(nOperation);
             return RowError(0, strRowError);
@@ -372,8 +436,10 @@ CKoldar::RowStep CKoldar::ProcessSourceRow(int i, int n) {
         if (rc == SQL_SUCCESS_WITH_INFO) ReportWarning(strRowError);
     }
     Commit();
-    // Subtable: the detail rows of the master row are processed here
-    // (ProcessSubRows) once the job has a subtable.
+    if (bHasSubtable) {
+        RowStep step = RowStep::Next;
+        if (!SubtableRowStep(nOperation, nClass, false, step)) return step;
+    }
     if (nOperation == kOpInsert) {
         WriteMessageLine(RowEvent::Inserted);
         return RowStep::Next;
@@ -402,6 +468,10 @@ CKoldar::RowStep CKoldar::PostRow() {
         if (rc == SQL_SUCCESS_WITH_INFO) ReportWarning(strRowError);
     }
     Commit();
+    if (bHasSubtable) {
+        RowStep step = RowStep::Next;
+        if (!PostSubtableRows(step)) return step;
+    }
     WriteMessageLine(RowEvent::Posted);
     return RowStep::Next;
 }

@@ -154,8 +154,15 @@ int CKoldar::ExecuteModify(_CONNECT_INFO* pConn, StmtHandle& h, int nOperation, 
         strError = GetErrorText(39);
         return SQL_ERROR;
     }
+    const bool bSubtable = !params.empty() && params[0].nParamKind == REF_SUBDEST;
     if (bEvaluate) {
         if (!EvaluateValues(params, nOperation, strError)) {
+            SetError(strError, 125);
+            return SQL_ERROR;
+        }
+        // An update leaves a counter column as the destination row has it.
+        if (nOperation == kOpUpdate &&
+            !KeepCounterValues(params, bSubtable ? arrSubDestColumns : arrDestColumns, strError)) {
             SetError(strError, 125);
             return SQL_ERROR;
         }
@@ -178,6 +185,9 @@ int CKoldar::ExecuteModify(_CONNECT_INFO* pConn, StmtHandle& h, int nOperation, 
         if (bManualCommit) CommitOrRollback(pConn->hdbc, false);
         return SQL_ERROR;
     }
+    // The table's columns hold the row just inserted from now on, so that
+    // "#" references of its commands name the new row, not one read before.
+    if (nOperation == kOpInsert && !bSubtable) TakeWrittenValues(params, arrDestColumns);
     if (rc == SQL_SUCCESS_WITH_INFO) {
         GetDiagnosticText(h.get(), strError);
         return 1;

@@ -3,6 +3,7 @@
 // query of their own on the destination.
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 #include "db/diagnostics.h"
@@ -204,7 +205,13 @@ bool CKoldar::EvaluateValues(std::vector<_FLD_INFO>& fields, int nOperation, std
 }
 
 int CKoldar::NextCounterValue(_CONNECT_INFO* pConn, _FLD_INFO& field, std::string& strError) {
-    std::string strQuery = "select max(" + field.strColumn + ") from " + pJob->strTable;
+    // A counter of the subtable counts in the subtable.
+    std::less_equal<const _FLD_INFO*> before;
+    const bool bSubtable = field.nParamKind == REF_SUBDEST ||
+                           (!arrSubDestColumns.empty() && before(&arrSubDestColumns.front(), &field) &&
+                            before(&field, &arrSubDestColumns.back()));
+    std::string strQuery =
+        "select max(" + field.strColumn + ") from " + (bSubtable ? pJob->strSubTable : pJob->strTable);
     StmtHandle h;
     if (!h.Allocate(pConn->hdbc)) {
         strError = GetErrorText(39);

@@ -1,0 +1,72 @@
+#!/usr/bin/env python3
+"""Source data of the run benchmark: a SQLite file with one table of N rows
+and ten columns of mixed types, texts in Windows-1251 as the program reads
+them.
+
+  gen_source.py create <file.db> <rows>   new file with the table "goods"
+  gen_source.py change <file.db> <pct>    changes pct % of the rows (every
+                                          (100/pct)-th id: price, qty, name)
+"""
+import sqlite3
+import sys
+
+INSERT = ("insert into goods values (?, ?, cast(? as text), cast(? as text), ?, ?, ?, ?, ?, "
+          "cast(? as text))")
+NOUNS = ["Молоко", "Кефир", "Сыр", "Масло", "Хлеб", "Батон", "Сахар", "Соль", "Чай", "Кофе"]
+UNITS = ["л", "кг", "шт", "уп"]
+
+
+def w1251(text):
+    # Bound as bytes and cast to text in the insert: SQLite then keeps the
+    # Windows-1251 bytes as a text value (bytes alone would make a blob).
+    return text.encode("cp1251")
+
+
+def create(path, rows):
+    db = sqlite3.connect(path)
+    db.text_factory = bytes
+    db.execute("drop table if exists goods")
+    db.execute(
+        "create table goods (id integer not null, code varchar(12), name varchar(60), unit varchar(5), "
+        "price numeric(12,2), qty integer, weight double, received date, active smallint, note varchar(40))")
+    db.execute("create unique index goods_pk on goods (id)")
+    batch = []
+    for i in range(1, rows + 1):
+        batch.append((
+            i,
+            "A%010d" % i,
+            w1251("%s №%d, партия %d" % (NOUNS[i % 10], i, i % 97)),
+            w1251(UNITS[i % 4]),
+            round((i * 37) % 9000 / 10 + 0.99, 2),
+            (i * 13) % 1000,
+            (i % 311) * 0.125,
+            "2012-%02d-%02d" % (i % 12 + 1, i % 28 + 1),
+            i % 2,
+            w1251("примечание %d" % (i % 1000)),
+        ))
+        if len(batch) == 10000:
+            db.executemany(INSERT, batch)
+            batch.clear()
+    if batch:
+        db.executemany(INSERT, batch)
+    db.commit()
+    db.close()
+
+
+def change(path, pct):
+    step = max(1, int(round(100 / pct)))
+    db = sqlite3.connect(path)
+    db.execute("update goods set price = price + 1, qty = qty + 5, name = name || cast(x'2a' as text) where id % ? = 0", (step,))
+    db.commit()
+    n = db.execute("select changes()").fetchone()[0]
+    db.close()
+    return n
+
+
+if __name__ == "__main__":
+    if len(sys.argv) != 4 or sys.argv[1] not in ("create", "change"):
+        sys.exit(__doc__)
+    if sys.argv[1] == "create":
+        create(sys.argv[2], int(sys.argv[3]))
+    else:
+        print(change(sys.argv[2], float(sys.argv[3])))

@@ -1,0 +1,529 @@
+// The detail rows of a COMPLEX job: bringing the subtable rows of one master
+// row in line with the source (ProcessSubRows), running the subtable's row
+// commands alone when a master row is posted or postponed (PostSubRows),
+// and taking back what the list of saved rows records (UndoSubRows). The
+// row loop's side of the subtable (what happens to the master row when a
+// detail step fails) is here too, so that the loop itself only calls in.
+#include <string>
+
+#include "db/connect_info.h"
+#include "engine/db_glue.h"
+#include "engine/errors.h"
+#include "engine/koldar.h"
+#include "engine/koldar_internal.h"
+#include "run/protocol.h"
+#include "run/run_context.h"
+#include "run/run_ui.h"
+#include "values/codepage.h"
+
+namespace koldar {
+
+namespace {
+
+// "Субтаблица: ... строки  <n>" (two blanks before the number).
+std::string RowText(const char* szUtf8, int nRow) { return W1251(szUtf8) + std::to_string(nRow); }
+
+}  // namespace
+
+void CKoldar::SetSubText(const std::string& strText) {
+    if (bProgressShown && Ui()) Ui()->SetSecondText(strText);
+}
+
+bool CKoldar::SubStopCheck() {
+    if (!PumpAndCheckStop()) return false;
+    bAbortRequested = 1;
+    return true;
+}
+
+void CKoldar::RestoreSubRow(const _ROW_INFO& row) {
+    // A copy shorter than the array it restores (a postponed row's first copy
+    // is the subtable's columns, not the sub-query's) restores what it holds;
+    // the rest of the array keeps its values.
+    for (size_t i = 0; i < arrSubSourceColumns.size() && i < row.pFirstCopy.size(); ++i)
+        arrSubSourceColumns[i].value.Copy(row.pFirstCopy[i].value);
+    for (size_t i = 0; i < arrSubDestColumns.size() && i < row.pSecondCopy.size(); ++i)
+        arrSubDestColumns[i].value.Copy(row.pSecondCopy[i].value);
+}
+
+bool CKoldar::ProcessSubRows(int nMode, bool bWithEvents, std::string& strError) {
+    enum class Exit { End, Fail, Stop };
+    bool bResult = true;
+    std::string strKept;
+    strError.clear();
+    ClearRowList(arrSubRows);
+
+    auto failure = [&](int nCode) {
+        SetError(strError, nCode);
+        return Exit::Fail;
+    };
+    auto warning = [&](int nCode) { ReportWarning(GetErrorText(nCode, strError)); };
+
+    auto body = [&]() -> Exit {
+        int rc;
+        // Start command of the detail rows of an inserted master row.
+        if (bWithEvents && nMode == 1) {
+            SetSubText(W1251("Выполнение SQL-команды субтаблицы на старте"));
+            rc = RunCommand(pDestInfo, arrSubCommands, EVENT_ONSTART, std::string(), strError);
+            if (rc == SQL_ERROR) return Exit::Fail;
+            if (rc == SQL_SUCCESS_WITH_INFO) ReportWarning(strError);
+            Commit();
+        }
+
+        // Scan of the subtable rows of the master row: the rows to delete.
+        if (nMode == 3 || pJob->nSubProcess == PROCESS_FULL) {
+            SetSubText(W1251("Чтение данных из субтаблицы приемника"));
+            if (OpenSelect(pDestInfo, hSubDestSelect, arrSubDestColumns, arrSubDestScanParams, strSubDestScanSelect,
+                           false, strError) == SQL_ERROR)
+                return failure(74);
+            if (AbortSet()) return Exit::End;
+            for (int j = 1;; ++j) {
+                if (SubStopCheck()) {
+                    ClearRowList(arrSubRows);  // nothing deleted yet: the entries just go
+                    return Exit::Stop;
+                }
+                SetSubText(RowText("Субтаблица: Обработка строки  ", j));
+                rc = FetchRow(hSubDestSelect, arrSubDestColumns, strError);
+                if (rc == SQL_NO_DATA) break;
+                if (rc == SQL_ERROR) {
+                    ClearRowList(arrSubRows);
+                    return failure(74);
+                }
+                if (rc == SQL_SUCCESS_WITH_INFO) warning(74);
+                bool bSave = true;
+                if (nMode != 3) {
+                    rc = OpenSelect(pSourceInfo, hSubSourceSelect, arrSubSourceColumns, arrSubSourceKeyParams,
+                                    strSubSourceKeySelect, true, strError);
+                    if (rc == SQL_ERROR) {
+                        ClearRowList(arrSubRows);
+                        return failure(77);
+                    }
+                    if (rc != SQL_NO_DATA) {
+                        if (rc == SQL_SUCCESS_WITH_INFO) warning(77);
+                        int nClass = 0;
+                        if (!CompareRow(arrSubDestColumns, 2, nClass, strError)) warning(97);
+                        bSave = nClass == 5;
+                    }
+                }
+                if (bSave) SaveRow(arrSubRows, arrSubSourceColumns, arrSubDestColumns, j, 0, 0, 0);
+                if (AbortSet()) return Exit::End;
+            }
+
+            // Deletion of the rows chosen by the scan.
+            hSubSourceSelect.Release();
+            hSubDestSelect.Release();
+            for (_FLD_INFO& c : arrSubSourceColumns) c.value.SetDefault();
+            for (size_t k = 0; k < arrSubRows.size(); ++k) {
+                if (AbortSet()) return Exit::End;
+                if (SubStopCheck()) return Exit::Stop;
+                SetSubText(RowText("Субтаблица: Удаление строки  ", arrSubRows[k].nRow));
+                for (size_t i = 0; i < arrSubDestColumns.size() && i < arrSubRows[k].pSecondCopy.size(); ++i) {
+                    arrSubDestColumns[i].bChanged = 0;
+                    arrSubDestColumns[i].value.Copy(arrSubRows[k].pSecondCopy[i].value);
+                }
+                if (bWithEvents && bSubRowEvents) {
+                    rc = RunCommand(pDestInfo, arrSubCommands, EVENT_ONDELETE, std::string(), strError);
+                    if (rc == SQL_ERROR) return Exit::Fail;
+                    if (rc == SQL_SUCCESS_WITH_INFO) ReportWarning(strError);
+                    arrSubRows[k].nMode = 1;
+                }
+                rc = ExecuteModify(pDestInfo, hSubDelete, kOpDelete, arrSubDeleteParams, strSubDelete, false,
+                                   strError);
+                if (rc == SQL_ERROR) {
+                    strError = GetErrorText(31, strError) + FailedStatementText(31);
+                    if (bWithEvents && !bManualCommit) {
+                        std::string strSecond;
+                        if (RunCommand(pDestInfo, arrSubCommands, EVENT_REDELETE, std::string(), strSecond) ==
+                            SQL_ERROR)
+                            ReportReverseFailure(127, strSecond);
+                        else
+                            arrSubRows[k].nMode = 0;
+                    }
+                    return Exit::Fail;
+                }
+                if (rc == SQL_SUCCESS_WITH_INFO) warning(31);
+                Commit();
+                arrSubRows[k].nAction = 1;
+            }
+            if (nMode == 3) return Exit::End;
+        }
+
+        // The source detail rows of the master row.
+        SetSubText(W1251("Чтение данных из субталицы источника"));
+        if (OpenSelect(pSourceInfo, hSubSourceSelect, arrSubSourceColumns, arrSubSourceParams, pJob->strSubSQL,
+                       false, strError) == SQL_ERROR)
+            return failure(73);
+        if (AbortSet()) return Exit::End;
+        for (int j = 1;; ++j) {
+            if (SubStopCheck()) return Exit::Stop;
+            SetSubText(RowText("Субтаблица: Передача строки  ", j));
+            rc = FetchRow(hSubSourceSelect, arrSubSourceColumns, strError);
+            if (rc == SQL_NO_DATA) break;
+            if (rc == SQL_ERROR) return failure(73);
+            if (rc == SQL_SUCCESS_WITH_INFO) warning(73);
+
+            int nOperation = kOpInsert;
+            int nClass = 0;
+            bool bSkip = false;
+            if (bFindSubRow && nMode == 2) {
+                rc = OpenSelect(pDestInfo, hSubDestSelect, arrSubDestColumns, arrSubDestKeyParams, strSubDestKeySelect,
+                                true, strError);
+                if (rc == SQL_ERROR) return failure(78);
+                if (rc != SQL_NO_DATA) {
+                    if (rc == SQL_SUCCESS_WITH_INFO) warning(78);
+                    if (!CompareRow(arrSubDestColumns, 2, nClass, strError)) warning(97);
+                    if (nClass == 0) bSkip = true;  // equal rows: no statement, no command, no entry
+                    else if (nClass != 5) nOperation = kOpUpdate;
+                }
+            }
+            if (!bSkip) {
+                if (nClass == 5) {  // replace: the old detail row goes first
+                    if (bWithEvents && bSubRowEvents) {
+                        rc = RunCommand(pDestInfo, arrSubCommands, EVENT_ONDELETE, std::string(), strError);
+                        if (rc == SQL_ERROR) return Exit::Fail;
+                        if (rc == SQL_SUCCESS_WITH_INFO) ReportWarning(strError);
+                    }
+                    rc = ExecuteModify(pDestInfo, hSubDelete, kOpDelete, arrSubDeleteParams, strSubDelete, false,
+                                       strError);
+                    if (rc == SQL_ERROR) {
+                        strError = GetErrorText(31, strError) + FailedStatementText(31);
+                        if (bWithEvents && !bManualCommit) {
+                            std::string strSecond;
+                            if (RunCommand(pDestInfo, arrSubCommands, EVENT_REDELETE, std::string(), strSecond) ==
+                                SQL_ERROR)
+                                ReportReverseFailure(127, strSecond);
+                        }
+                        return Exit::Fail;
+                    }
+                    if (rc == SQL_SUCCESS_WITH_INFO) warning(31);
+                    Commit();
+                    SaveRow(arrSubRows, arrSubSourceColumns, arrSubDestColumns, j, 1, bWithEvents ? 1 : 0, 0);
+                }
+
+                const int nCode = nOperation == kOpInsert ? 29 : 30;
+                if (nOperation == kOpInsert) {
+                    std::string strIgnored;
+                    EvaluateValues(arrSubDestColumns, kOpInsert, strIgnored);
+                    rc = ExecuteModify(pDestInfo, hSubInsert, kOpInsert, arrSubInsertParams, strSubInsert, true,
+                                       strError);
+                } else {
+                    rc = ExecuteModify(pDestInfo, hSubUpdate, kOpUpdate, arrSubUpdateParams, strSubUpdate, true,
+                                       strError);
+                }
+                if (rc == SQL_ERROR) {
+                    strError = GetErrorText(nCode, strError) + FailedStatementText(nCode);
+                    return Exit::Fail;
+                }
+                if (rc == SQL_SUCCESS_WITH_INFO) warning(nCode);
+                if (nOperation == kOpInsert && nMode == 1) Commit();
+
+                bool bCommandFailed = false;
+                if (bWithEvents && bSubRowEvents) {
+                    rc = RunCommand(pDestInfo, arrSubCommands,
+                                    nOperation == kOpInsert ? EVENT_ONINSERT : EVENT_ONUPDATE, std::string(),
+                                    strError);
+                    if (rc == SQL_ERROR && nOperation == kOpInsert && nMode == 1) {
+                        // The detail rows stay; the reverse commands of those
+                        // before run, and no further command of this master row.
+                        bResult = false;
+                        strKept = strError;
+                        UndoSubRows(false);
+                        SaveRow(arrSubRows, arrSubSourceColumns, arrSubDestColumns, j, 3, 0, 0);
+                        bWithEvents = false;
+                        bCommandFailed = true;
+                    } else if (rc == SQL_ERROR) {
+                        if (bManualCommit) return Exit::Fail;  // the command rolled the statement back
+                        std::string strSecond;
+                        int rcBack = nOperation == kOpInsert
+                                         ? ExecuteModify(pDestInfo, hSubDelete, kOpDelete, arrSubDeleteParams,
+                                                         strSubDelete, true, strSecond)
+                                         : ExecuteModify(pDestInfo, hSubUpdate, kOpUpdate, arrSubUpdateParams,
+                                                         strSubUpdate, false, strSecond);
+                        if (rcBack == SQL_ERROR) ReportReverseFailure(127, strSecond);
+                        return Exit::Fail;
+                    } else if (rc == SQL_SUCCESS_WITH_INFO) {
+                        ReportWarning(strError);
+                    }
+                }
+                if (!bCommandFailed) {
+                    if (bSubHasOnChange && nOperation == kOpUpdate && nClass == 2) {
+                        rc = RunOnChangeCommands(pDestInfo, arrSubDestColumns, arrSubCommands, EVENT_ONCHANGE,
+                                                 strError);
+                        if (rc == SQL_ERROR) {
+                            if (bManualCommit) return Exit::Fail;
+                            std::string strSecond;
+                            if (bWithEvents && bSubRowEvents &&
+                                RunCommand(pDestInfo, arrSubCommands, EVENT_REUPDATE, std::string(), strSecond) ==
+                                    SQL_ERROR) {
+                                ReportReverseFailure(127, strSecond);
+                                return Exit::Fail;
+                            }
+                            strSecond.clear();
+                            if (ExecuteModify(pDestInfo, hSubUpdate, kOpUpdate, arrSubUpdateParams, strSubUpdate,
+                                              false, strSecond) == SQL_ERROR)
+                                ReportReverseFailure(127, strSecond);
+                            return Exit::Fail;
+                        }
+                        if (rc == SQL_SUCCESS_WITH_INFO) ReportWarning(strError);
+                    }
+                    Commit();
+                    if (nOperation == kOpInsert)
+                        SaveRow(arrSubRows, arrSubSourceColumns, arrSubDestColumns, j, 3, bWithEvents ? 1 : 0, 0);
+                    else
+                        SaveRow(arrSubRows, arrSubSourceColumns, arrSubDestColumns, j, 2, bWithEvents ? 1 : 0,
+                                nClass == 2 ? 1 : 0);
+                }
+            }
+            if (AbortSet()) return Exit::End;
+        }
+
+        // End command, while the master row's events are still on.
+        if (bWithEvents && nMode == 1) {
+            SetSubText(W1251("Выполнение SQL-команды субтаблицы в конце"));
+            rc = RunCommand(pDestInfo, arrSubCommands, EVENT_ONEND, std::string(), strError);
+            if (rc == SQL_ERROR) return Exit::Fail;
+            if (rc == SQL_SUCCESS_WITH_INFO) ReportWarning(strError);
+            Commit();
+        }
+        return Exit::End;
+    };
+
+    Exit exit = body();
+    hSubSourceSelect.Release();
+    hSubDestSelect.Release();
+    if (exit == Exit::End) {
+        SetSubText(std::string());
+        if (!bResult) strError = strKept;
+        return bResult;  // the entries stay for the row loop
+    }
+    UndoSubRows(true);
+    SetSubText(std::string());
+    return exit == Exit::Stop;
+}
+
+bool CKoldar::PostSubRows(int nKind, std::string& strError) {
+    strError.clear();
+    ClearRowList(arrSubRows);
+    if (!bSubRowEvents) return true;  // no row commands to run
+
+    enum class Exit { End, Fail, Stop };
+    auto body = [&]() -> Exit {
+        const bool bPostpone = nKind == 3;
+        const int nCode = bPostpone ? 74 : 73;
+        if (bPostpone) {
+            SetSubText(W1251("Чтение данных из субтаблицы приемника"));
+            if (OpenSelect(pDestInfo, hSubDestSelect, arrSubDestColumns, arrSubDestScanParams, strSubDestScanSelect,
+                           false, strError) == SQL_ERROR) {
+                SetError(strError, nCode);
+                return Exit::Fail;
+            }
+        } else {
+            SetSubText(W1251("Чтение данных из субталицы источника"));
+            if (OpenSelect(pSourceInfo, hSubSourceSelect, arrSubSourceColumns, arrSubSourceParams, pJob->strSubSQL,
+                           false, strError) == SQL_ERROR) {
+                SetError(strError, nCode);
+                return Exit::Fail;
+            }
+        }
+        for (int j = 1; !AbortSet(); ++j) {
+            if (SubStopCheck()) return Exit::Stop;
+            SetSubText(RowText(bPostpone ? "Субтаблица: Обработка строки  " : "Субтаблица: Передача строки  ", j));
+            int rc = bPostpone ? FetchRow(hSubDestSelect, arrSubDestColumns, strError)
+                               : FetchRow(hSubSourceSelect, arrSubSourceColumns, strError);
+            if (rc == SQL_NO_DATA) break;
+            if (rc == SQL_ERROR) {
+                SetError(strError, nCode);
+                return Exit::Fail;
+            }
+            if (rc == SQL_SUCCESS_WITH_INFO) ReportWarning(GetErrorText(nCode, strError));
+            rc = RunCommand(pDestInfo, arrSubCommands, bPostpone ? EVENT_ONDELETE : EVENT_ONINSERT, std::string(),
+                            strError);
+            if (rc == SQL_ERROR) return Exit::Fail;
+            if (rc == SQL_SUCCESS_WITH_INFO) ReportWarning(strError);
+            if (bPostpone) {
+                // The row loop commits after the table's OnDelete.
+                SaveRow(arrSubRows, arrSubDestColumns, arrSubDestColumns, j, 4, 1, 0);
+            } else {
+                Commit();
+                SaveRow(arrSubRows, arrSubSourceColumns, arrSubDestColumns, j, 6, 1, 0);
+            }
+        }
+        return Exit::End;
+    };
+
+    Exit exit = body();
+    hSubSourceSelect.Release();
+    hSubDestSelect.Release();
+    if (exit != Exit::End) UndoSubRows(true);
+    SetSubText(std::string());
+    return exit != Exit::Fail;
+}
+
+bool CKoldar::UndoSubRows(bool bWithStatements) {
+    for (size_t k = arrSubRows.size(); k-- > 0;) {
+        _ROW_INFO& row = arrSubRows[k];
+        RestoreSubRow(row);
+        std::string strUndo;
+        int rc = SQL_SUCCESS;
+        // Runs one reverse step; false when it failed (the entry stops there).
+        auto step = [&](int nResult, int nWarnCode) {
+            rc = nResult;
+            if (rc == SQL_SUCCESS_WITH_INFO)
+                ReportWarning(nWarnCode ? GetErrorText(nWarnCode, strUndo) : strUndo);
+            return rc != SQL_ERROR;
+        };
+        auto statement = [&](int nCode, StmtHandle& h, int nOperation, std::vector<_FLD_INFO>& params,
+                             const std::string& strStatement, bool bEvaluate) {
+            if (!bWithStatements) return true;
+            if (step(ExecuteModify(pDestInfo, h, nOperation, params, strStatement, bEvaluate, strUndo), nCode))
+                return true;
+            strUndo = GetErrorText(nCode, strUndo) + FailedStatementText(nCode);
+            return false;
+        };
+        auto command = [&](int nEvent) {
+            return step(RunCommand(pDestInfo, arrSubCommands, nEvent, std::string(), strUndo), 0);
+        };
+
+        bool bOk = true;
+        switch (row.nAction) {
+            case 1:  // deleted: insert it again, then ReDelete
+                SetSubText(RowText("Субтаблица: Восстановление строки  ", row.nRow));
+                bOk = statement(29, hSubInsert, kOpInsert, arrSubInsertParams, strSubInsert, false);
+                if (bOk && row.nMode && bSubRowEvents) {
+                    bOk = command(EVENT_REDELETE);
+                    if (bOk) row.nMode = 0;
+                }
+                break;
+            case 2:  // updated: ReChange, ReUpdate, then the old values back
+                SetSubText(RowText("Субтаблица: Откат строки  ", row.nRow));
+                if (row.nAux && bSubHasOnChange) {
+                    bOk = step(RunOnChangeCommands(pDestInfo, arrSubDestColumns, arrSubCommands, EVENT_RECHANGE,
+                                                   strUndo),
+                               0);
+                    if (bOk) row.nAux = 0;
+                }
+                if (bOk && row.nMode && bSubRowEvents) {
+                    bOk = command(EVENT_REUPDATE);
+                    if (bOk) row.nMode = 0;
+                }
+                if (bOk) bOk = statement(30, hSubUpdate, kOpUpdate, arrSubUpdateParams, strSubUpdate, false);
+                break;
+            case 3:  // inserted: ReInsert, then delete it
+                SetSubText(RowText("Субтаблица: Откат строки  ", row.nRow));
+                if (row.nMode && bSubRowEvents) {
+                    bOk = command(EVENT_REINSERT);
+                    if (bOk) row.nMode = 0;
+                }
+                if (bOk) bOk = statement(31, hSubDelete, kOpDelete, arrSubDeleteParams, strSubDelete, true);
+                break;
+            case 4:  // postponed: ReDelete
+                SetSubText(RowText("Субтаблица: Восстановление строки  ", row.nRow));
+                if (row.nMode) {
+                    bOk = command(EVENT_REDELETE);
+                    if (bOk) row.nMode = 0;
+                }
+                break;
+            case 6:  // posted: ReInsert
+                SetSubText(RowText("Субтаблица: Откат строки  ", row.nRow));
+                if (row.nMode) {
+                    bOk = command(EVENT_REINSERT);
+                    if (bOk) row.nMode = 0;
+                }
+                break;
+            default:  // chosen by a scan and never touched
+                continue;
+        }
+        if (!bOk) {
+            ReportReverseFailure(127, strUndo);
+            continue;
+        }
+        Commit();
+    }
+    if (bWithStatements) ClearRowList(arrSubRows);
+    return true;
+}
+
+// ---- the row loop's side ----
+
+bool CKoldar::SubtableRowStep(int nOperation, int nClass, bool bCommandFailed, RowStep& step) {
+    std::string strSubError;
+    bool bOk;
+    if (nOperation == kOpInsert) {
+        // The destination columns take the values the insert has just
+        // written. Evaluating their references once more would give a
+        // counter ("+") the next number, not the one the row got, and the
+        // detail rows would name a master row that does not exist.
+        for (const _FLD_INFO& p : arrInsertParams)
+            if (p.nParamKind == REF_DEST && p.nParamIndex >= 0 &&
+                static_cast<size_t>(p.nParamIndex) < arrDestColumns.size())
+                arrDestColumns[static_cast<size_t>(p.nParamIndex)].value.Convert(p.value);
+        bOk = ProcessSubRows(1, !bCommandFailed, strSubError);
+    } else {
+        bOk = ProcessSubRows(2, nClass != 3 && nClass != 4, strSubError);
+    }
+    if (bOk) return true;
+
+    // The detail rows are taken back; now the master row's own step.
+    std::string strSecond;
+    auto report = [&](int nCode) {
+        ReportReverseFailure(nCode, strSecond);
+        step = RowError(0, strSubError);
+        return false;
+    };
+    if (nOperation == kOpInsert) {
+        if (bRowEvents && !bCommandFailed &&
+            RunCommand(pDestInfo, arrCommands, EVENT_REINSERT, std::string(), strSecond) == SQL_ERROR)
+            return report(127);
+        if (!arrSubRows.empty()) {
+            // Detail rows stayed in the subtable (a detail OnInsert failed):
+            // the master row stays too, and CallBack tells the destination.
+            strSecond.clear();
+            if (RunCommand(pDestInfo, arrCommands, EVENT_CALLBACK, std::string(), strSecond) == SQL_ERROR)
+                return report(128);
+        } else {
+            strSecond.clear();
+            if (ExecuteModify(pDestInfo, hDelete, kOpDelete, arrDeleteParams, strDelete, true, strSecond) ==
+                SQL_ERROR)
+                return report(128);
+        }
+    } else if (nClass != 0) {
+        if (bRowEvents && (nClass == 1 || nClass == 2) &&
+            RunCommand(pDestInfo, arrCommands, EVENT_REUPDATE, std::string(), strSecond) == SQL_ERROR)
+            return report(127);
+        if (bHasOnChange && nClass == 2) {
+            strSecond.clear();
+            int rc = RunOnChangeCommands(pDestInfo, arrDestColumns, arrCommands, EVENT_RECHANGE, strSecond);
+            if (rc == SQL_ERROR) return report(127);
+            if (rc == SQL_SUCCESS_WITH_INFO) ReportWarning(strSecond);
+        }
+        strSecond.clear();
+        if (ExecuteModify(pDestInfo, hUpdate, kOpUpdate, arrUpdateParams, strUpdate, false, strSecond) == SQL_ERROR)
+            return report(128);
+    }
+    Commit();
+    step = RowError(0, strSubError);
+    return false;
+}
+
+bool CKoldar::PostSubtableRows(RowStep& step) {
+    std::string strSubError;
+    if (PostSubRows(1, strSubError)) {
+        ClearRowList(arrSubRows);
+        return true;
+    }
+    std::string strSecond;
+    int rc = RunCommand(pDestInfo, arrCommands, EVENT_REINSERT, std::string(), strSecond);
+    if (rc == SQL_ERROR) ReportReverseFailure(128, strSecond);
+    else if (rc == SQL_SUCCESS_WITH_INFO) ReportWarning(strSecond);
+    strSecond.clear();
+    rc = RunCommand(pDestInfo, arrCommands, EVENT_CALLBACK, std::string(), strSecond);
+    if (rc == SQL_ERROR) {
+        ReportReverseFailure(128, strSecond);
+    } else {
+        if (rc == SQL_SUCCESS_WITH_INFO) ReportWarning(strSecond);
+        Commit();
+    }
+    step = RowError(0, strSubError);
+    return false;
+}
+
+}  // namespace koldar

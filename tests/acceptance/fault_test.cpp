@@ -1,0 +1,274 @@
+// Runs that meet faults from outside: the destination server goes away in
+// the middle of a long job (on a PostgreSQL cluster of this test's own, so
+// that stopping it leaves the suite's shared server alone), and a wrong
+// password, which must never reach the protocol file or the screen.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <sys/wait.h>
+
+#include "config/settings.h"
+#include "run/protocol.h"
+#include "run/run_context.h"
+#include "run/run_driver.h"
+#include "tests/acceptance/scenario.h"
+#include "tests/run/scripted_ui.h"
+#include "values/codepage.h"
+
+namespace koldar {
+namespace {
+
+using test::DbKind;
+using test::TestDatabase;
+
+// Counts the lines of `text` that start with `prefix`.
+int CountLines(const std::string& text, const std::string& prefix) {
+    std::istringstream in(text);
+    std::string line;
+    int n = 0;
+    while (std::getline(in, line)) n += line.rfind(prefix, 0) == 0 ? 1 : 0;
+    return n;
+}
+
+// A PostgreSQL cluster of one test: created and started by pg_server.sh with
+// a state file of its own, halted and resumed with pg_ctl, removed at the end.
+class OwnCluster {
+public:
+    OwnCluster() {
+        m_strState = test::ProcessTempDir() + "/own_pg_" + std::to_string(getpid()) + ".env";
+        const std::string cmd = std::string("bash '") + KOLDAR_PG_SERVER_SCRIPT + "' start '" + m_strState + "' >/dev/null";
+        if (std::system(cmd.c_str()) != 0) return;
+        std::ifstream in(m_strState);
+        std::string line;
+        while (std::getline(in, line)) {
+            size_t eq = line.find('=');
+            if (eq != std::string::npos) m_values[line.substr(0, eq)] = line.substr(eq + 1);
+        }
+        for (const auto& d : std::filesystem::directory_iterator("/usr/lib/postgresql"))
+            if (std::filesystem::exists(d.path() / "bin/pg_ctl")) m_strBin = (d.path() / "bin").string();
+    }
+    ~OwnCluster() {
+        const std::string cmd = std::string("bash '") + KOLDAR_PG_SERVER_SCRIPT + "' stop '" + m_strState + "' >/dev/null 2>&1";
+        if (std::system(cmd.c_str()) != 0) std::fprintf(stderr, "could not remove the test cluster\n");
+    }
+    bool Ok() const { return m_values.count("port") && !m_strBin.empty(); }
+    const std::string& Password() const { return m_values.at("password"); }
+    std::string ConnectString() const {
+        return "DRIVER=PostgreSQL ANSI;Servername=127.0.0.1;Port=" + m_values.at("port") +
+               ";Database=koldar;UID=postgres;PWD=" + Password() +
+               ";ConnSettings=set client_encoding to 'WIN1251'";
+    }
+    // Stops the server under the running job: sessions are cut at once.
+    // (Fast mode, not immediate: the cluster runs with synchronous_commit off,
+    // so a crash could lose commits the job was already told about.)
+    bool Halt() { return PgCtl("-m fast -w stop"); }
+    bool Resume() {
+        const std::string& dir = m_values.at("dir");
+        return PgCtl("-l " + dir + "/server.log -w -t 60 -o '-p " + m_values.at("port") + " -k " + dir +
+                     " -c listen_addresses=127.0.0.1 -c fsync=off' start");
+    }
+
+private:
+    bool PgCtl(const std::string& args) {
+        std::string cmd = m_strBin + "/pg_ctl -D " + m_values.at("dir") + "/data " + args + " >/dev/null 2>&1";
+        if (getuid() == 0) cmd = "runuser -u postgres -- sh -c \"" + cmd + "\"";
+        return std::system(cmd.c_str()) == 0;
+    }
+    std::string m_strState, m_strBin;
+    std::map<std::string, std::string> m_values;
+};
+
+// The scripted interface that also halts the server before row `nHaltAt`
+// (the engine pumps once before each row it fetches).
+class HaltingUi : public ScriptedRunUi {
+public:
+    OwnCluster* pCluster = nullptr;
+    int nHaltAt = -1;
+    int nHaltedAtPump = -1;
+    void PumpMessage() override {
+        ScriptedRunUi::PumpMessage();
+        if (nPumps == nHaltAt && pCluster && pCluster->Halt()) nHaltedAtPump = nPumps;
+    }
+};
+
+class FaultTest : public ::testing::Test {
+protected:
+    std::filesystem::path dir;
+    _APP_SETTINGS settings;
+    std::unique_ptr<CProtocolFiles> files;
+    RunContext ctx;
+
+    void SetUp() override {
+        test::UseTestOdbcIni();
+        dir = std::filesystem::path(test::ProcessTempDir()) /
+              ("fault_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        settings.DirLog = dir.string() + "/";
+        settings.FileLog = "koldar.log";
+        settings.WriteOpr = 1;
+        settings.DefType = 1;
+        files = std::make_unique<CProtocolFiles>(settings);
+        ctx.pSettings = &settings;
+        ctx.pFiles = files.get();
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+
+    std::string WriteProfile(const std::string& strSource, const std::string& strDest, const std::string& strJob) {
+        std::string text = "// Приемка\nPARAMETERS{\n}\nCONNECT{\nSource(" + strSource + ")\nDestination(" + strDest +
+                           ")\n}\nKOLDAR{\n" + strJob + "\n}\n";
+        std::string bytes;
+        for (char c : W1251(text)) {
+            if (c == '\n') bytes += '\r';
+            bytes += c;
+        }
+        const std::string path = (dir / "fault.ppl").string();
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    }
+    int Run(IRunUi& ui, const std::string& strPath, bool bInteractive, RunOutcome& out) {
+        ctx.pUi = &ui;
+        ctx.bRunAbort = false;
+        RunRequest req;
+        req.strPath = strPath;
+        req.strTitle = W1251("Приемка");
+        req.bInteractive = bInteractive;
+        return RunProfile(ctx, req, &out);
+    }
+    std::string Protocol() { return ToUtf8(accept::ReadFile((dir / "koldar.log").string())); }
+};
+
+struct HaltCase {
+    const char* szProcess;
+    int nHaltAt;   // pump before which the server goes away
+};
+
+class ServerHalt : public FaultTest, public ::testing::WithParamInterface<HaltCase> {};
+
+TEST_P(ServerHalt, FailingRowsAreReportedAndASecondRunBringsTheDestinationInLine) {
+    const HaltCase& c = GetParam();
+    const int nRows = 400;
+    OwnCluster cluster;
+    ASSERT_TRUE(cluster.Ok()) << "could not start a PostgreSQL cluster of the test's own";
+    TestDatabase src(DbKind::SQLite);
+    ASSERT_TRUE(src.Ok()) << src.Problem();
+    ASSERT_TRUE(src.Exec("create table goods (id integer not null, name varchar(40), qty integer)"));
+    ASSERT_TRUE(src.Exec("create unique index goods_pk on goods (id)"));
+    ASSERT_TRUE(src.Exec("begin"));
+    for (int i = 1; i <= nRows; ++i)
+        ASSERT_TRUE(src.Exec("insert into goods values (" + std::to_string(i) + ", '" + W1251("Товар ") +
+                             std::to_string(i) + "', " + std::to_string(i % 17) + ")"));
+    ASSERT_TRUE(src.Exec("commit"));
+
+    std::vector<std::string> rows;
+    std::string err;
+    const std::string dest = cluster.ConnectString();
+    for (const char* sql : {"create table public.goods (id integer not null primary key, name varchar(40), qty integer)",
+                            // rows the source does not have, and a row with other values
+                            "insert into public.goods select g, 'old', 0 from generate_series(1001, 1010) g",
+                            "insert into public.goods values (7, 'old', 99)"})
+        ASSERT_TRUE(accept::QueryRows(dest, sql, rows, err)) << err;
+
+    const std::string path = WriteProfile(
+        src.ConnectString(), dest,
+        std::string("Name(Большое задание)\nSchema(COLUMNS)\nSource(select id, name, qty from goods order by id)\n"
+                    "Destination(process=") + c.szProcess + " owner=public table=goods columns(K:id=$id;name=$name;qty=$qty))");
+
+    // First run: the server goes away before row nHaltAt; nothing is shown
+    // (ShowErr off), every later row fails and is written down.
+    HaltingUi ui;
+    ui.pCluster = &cluster;
+    ui.nHaltAt = c.nHaltAt;
+    RunOutcome out;
+    EXPECT_EQ(Run(ui, path, false, out), 1) << ToUtf8(out.strError);
+    ASSERT_EQ(ui.nHaltedAtPump, c.nHaltAt) << "the server was not halted";
+    EXPECT_GE(out.nErrors, 1);
+    EXPECT_LE(out.nErrors, nRows + 1);
+    const std::string strProtocol = Protocol();
+    const int nRowErrors = CountLines(strProtocol, "Поиск строки в таблице приемника:") +
+                           CountLines(strProtocol, "Добавление строки в таблицу:") +
+                           CountLines(strProtocol, "Запись строки в таблицу:") +
+                           CountLines(strProtocol, "Удаление строки таблицы:");
+    EXPECT_GE(nRowErrors, out.nErrors - 1);
+    EXPECT_NE(strProtocol.find(">>> STOP KOLDAR"), std::string::npos);
+    EXPECT_EQ(strProtocol.find(cluster.Password()), std::string::npos);
+    EXPECT_EQ(ui.Count("CreateProgress"), ui.Count("DestroyProgress"));
+    if (std::string(c.szProcess) == "REPLACE") {
+        // Rows before the halt were written one by one and stay; each row
+        // after it is exactly one error of its key lookup.
+        EXPECT_EQ(out.nErrors, nRows - c.nHaltAt + 1);
+    }
+
+    // The server comes back: what was committed is there.
+    ASSERT_TRUE(cluster.Resume());
+    ASSERT_TRUE(accept::QueryRows(dest, "select count(*) from public.goods where name <> 'old' and id < 1000", rows, err))
+        << err;
+    ASSERT_EQ(rows.size(), 1u);
+    if (std::string(c.szProcess) == "REPLACE") {
+        EXPECT_EQ(rows[0], std::to_string(c.nHaltAt - 1));
+    }
+
+    // Second run: the destination follows the source.
+    ScriptedRunUi ui2;
+    RunOutcome out2;
+    EXPECT_EQ(Run(ui2, path, false, out2), 1);
+    EXPECT_EQ(out2.nErrors, 0) << Protocol().substr(strProtocol.size());
+    ASSERT_TRUE(accept::QueryRows(dest, "select count(*), sum(id), sum(qty), min(name) from public.goods where id < 1000",
+                                  rows, err)) << err;
+    std::string sums;
+    ASSERT_TRUE(src.QueryText("select count(*) || '|' || sum(id) || '|' || sum(qty) || '|' || min(name) from goods", sums));
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0], ToUtf8(sums));
+    ASSERT_TRUE(accept::QueryRows(dest, "select count(*) from public.goods where id > 1000", rows, err)) << err;
+    EXPECT_EQ(rows.at(0), std::string(c.szProcess) == "FULL" ? "0" : "10");
+}
+
+INSTANTIATE_TEST_SUITE_P(Processes, ServerHalt,
+                         ::testing::Values(HaltCase{"REPLACE", 150}, HaltCase{"FULL", 200}),
+                         [](const auto& info) { return std::string(info.param.szProcess); });
+
+TEST_F(FaultTest, AWrongPasswordReachesNeitherTheProtocolNorTheScreen) {
+    TestDatabase src(DbKind::SQLite);
+    TestDatabase dst(DbKind::PostgreSQL);
+    ASSERT_TRUE(src.Ok() && dst.Ok()) << src.Problem() << dst.Problem();
+    const std::string strWrong = "Wrong" + dst.Password() + "x9";
+    std::string strConnect = dst.ConnectString();
+    strConnect.replace(strConnect.find("PWD=") + 4, std::string::npos, strWrong);
+    const std::string path = WriteProfile(src.ConnectString(), strConnect,
+                                          "Name(Задание)\nSource(select 1 as id)\n"
+                                          "Destination(process=ADD owner= table=t columns(K:id=$id))");
+    settings.ShowErr = 1;
+    ScriptedRunUi ui;
+    RunOutcome out;
+    EXPECT_EQ(Run(ui, path, true, out), 0);
+    const std::string strMessage = ToUtf8(out.strError);
+    EXPECT_EQ(strMessage.rfind("Ошибка соединения с БД приемника:\n", 0), 0u) << strMessage;
+    EXPECT_NE(strMessage.find("UID=" + dst.UserName()), std::string::npos) << strMessage;
+    EXPECT_NE(strMessage.find("PWD="), std::string::npos) << strMessage;
+    EXPECT_EQ(strMessage.find(strWrong), std::string::npos) << strMessage;
+    EXPECT_EQ(Protocol().find(strWrong), std::string::npos);
+    ASSERT_EQ(ui.arrBoxes.size(), 1u);
+    EXPECT_EQ(ui.arrBoxes[0].strText.find(strWrong), std::string::npos);
+
+    // The console runner says the same on the terminal, without the password.
+    std::ofstream(dir / "koldar.conf", std::ios::binary)
+        << "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Koldar\\3.3\\Config\\options]\r\n\"DirLog\"=\""
+        << dir.string() << "/\"\r\n\"FileLog\"=\"run.log\"\r\n\"WriteOpr\"=dword:00000001\r\n\"ShowErr\"=dword:00000001\r\n";
+    const std::string cmd = "LC_ALL=C.UTF-8 KOLDAR_CONFIG='" + (dir / "koldar.conf").string() + "' '" +
+                            KOLDAR_RUN_BINARY + "' -f '" + path + "' >'" + (dir / "out").string() + "' 2>&1";
+    const int rc = std::system(cmd.c_str());
+    EXPECT_EQ(WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, 2);
+    const std::string strTerminal = accept::ReadFile((dir / "out").string());
+    EXPECT_NE(strTerminal.find("PWD="), std::string::npos) << strTerminal;
+    EXPECT_EQ(strTerminal.find(strWrong), std::string::npos) << strTerminal;
+    EXPECT_EQ(accept::ReadFile((dir / "run.log").string()).find(strWrong), std::string::npos);
+}
+
+}  // namespace
+}  // namespace koldar

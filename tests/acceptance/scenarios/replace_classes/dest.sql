@@ -1,0 +1,10 @@
+create table goods (id integer not null, name varchar(40), unit varchar(5), qty integer, kind varchar(10), note varchar(20));
+create unique index goods_pk on goods (id);
+create table log (id integer, ev varchar(10));
+insert into goods values (1, 'Молоко', 'л', 10, 'A', 'n1');
+insert into goods values (2, 'Кефир', 'л', 10, 'A', 'старое');
+insert into goods values (3, 'Сыр', 'кг', 10, 'A', 'n3');
+insert into goods values (4, 'Масло', 'кг', 10, 'A', 'n4');
+insert into goods values (5, 'Хлеб', 'шт', 10, 'A', 'n5');
+insert into goods values (6, 'Батон', 'шт', 10, 'A', 'старое');
+insert into goods values (7, 'Сахар', 'кг', 10, 'A', 'старое');

@@ -1,0 +1,11 @@
+create table goods (id integer not null, name varchar(40), price numeric(10,2), old_price numeric(10,2));
+create unique index goods_pk on goods (id);
+create table log (id integer not null, ev varchar(10) not null);
+create unique index log_pk on log (id, ev);
+insert into goods values (11, 'Чай', 90, 0);
+insert into goods values (12, 'Кофе', 190, 0);
+insert into goods values (14, 'Цикорий', 390, 0);
+insert into goods values (15, 'Сахар', 45, 0);
+insert into log values (12, 'upd');
+insert into log values (13, 'ins');
+insert into log values (14, 'chg');

@@ -1,0 +1,275 @@
+// The job engine on real databases: a source and a destination database per
+// test (tests/support), connected through the drivers under test, a run
+// context with protocol and message files in a folder of the test, and a
+// scripted run interface that records every box it is asked to show.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "config/settings.h"
+#include "db/connect_info.h"
+#include "db/connection.h"
+#include "engine/koldar.h"
+#include "profile/model.h"
+#include "run/protocol.h"
+#include "run/run_context.h"
+#include "run/run_ui.h"
+#include "tests/support/test_db.h"
+#include "values/codepage.h"
+
+namespace koldar {
+
+// A run interface without windows. Boxes are answered from `answers`, first
+// in first out, then with `fallback`; every box is recorded. The progress
+// dialog reports "aborted" once PumpMessage has been called `nAbortAtPump`
+// times (0: never).
+class ScriptedUi : public IRunUi {
+public:
+    struct Box {
+        Icon icon;
+        std::string caption, text;
+        Buttons buttons;
+    };
+    std::deque<Answer> answers;
+    Answer fallback = Answer::Yes;
+    std::vector<Box> boxes;
+    int nPumps = 0;
+    int nAbortAtPump = 0;
+    std::vector<std::string> topTexts;
+
+    Answer MessageBox(Icon icon, const std::string& caption, const std::string& text, Buttons buttons,
+                      Answer) override {
+        boxes.push_back({icon, caption, text, buttons});
+        if (answers.empty()) return fallback;
+        Answer a = answers.front();
+        answers.pop_front();
+        return a;
+    }
+    void CreateStatus() override {}
+    void SetStatusCaption(const std::string&) override {}
+    void SetStatusText(const std::string&) override {}
+    void DestroyStatus() override {}
+    bool IsMainMinimised() override { return false; }
+    void SetMainTitle(const std::string&) override {}
+    void CreateProgress(const std::string&) override {}
+    void SetTopText(const std::string& s) override { topTexts.push_back(s); }
+    void SetSecondText(const std::string&) override {}
+    void SetBottomText(const std::string&) override {}
+    void SetRange(int, int) override {}
+    void SetPos(int) override {}
+    void EnableAbort(bool) override {}
+    void PumpMessage() override { ++nPumps; }
+    bool IsAborted() override { return nAbortAtPump > 0 && nPumps >= nAbortAtPump; }
+    void DestroyProgress() override {}
+    bool RunStartDialog(const std::string&, std::vector<_KOLDAR_INFO>&, std::vector<_FLD_INFO>&) override {
+        return true;
+    }
+    void OpenDocument(const std::string&) override {}
+};
+
+// One side of a job: a fresh database and the connection the engine uses.
+struct EngineSide {
+    std::unique_ptr<test::TestDatabase> db;
+    CDbConnection conn;
+    _CONNECT_INFO info;
+
+    bool Open(test::DbKind kind, std::string& strProblem) {
+        db = std::make_unique<test::TestDatabase>(kind);
+        if (!db->Ok()) {
+            strProblem = db->Problem();
+            return false;
+        }
+        if (!conn.OpenConnection(db->ConnectString(), strProblem)) return false;
+        CollectConnectionInfo(conn.Handle(), info);
+        info.hdbc = conn.Handle();
+        return true;
+    }
+    void Close() {
+        conn.CloseConnection();
+        db.reset();
+    }
+    bool IsPg() const { return db && db->Kind() == test::DbKind::PostgreSQL; }
+    // Set-up SQL, written in UTF-8 and sent in the program's code page.
+    void Exec(const std::string& sql) {
+        std::string err;
+        ASSERT_TRUE(db->Exec(W1251(sql), &err)) << sql << ": " << err;
+    }
+    // A log table whose rows keep the order they were written in.
+    void MakeLog() {
+        Exec(IsPg() ? "create table log (n serial primary key, ev varchar(20), id integer)"
+                    : "create table log (n integer primary key autoincrement, ev varchar(20), id integer)");
+    }
+    // The rows of a query, columns joined by "|", on the engine's connection
+    // (so that it sees what the engine wrote); texts converted to UTF-8.
+    std::vector<std::string> Rows(const std::string& sql) {
+        std::vector<std::string> out;
+        SQLHSTMT h = SQL_NULL_HSTMT;
+        SQLAllocHandle(SQL_HANDLE_STMT, info.hdbc, &h);
+        std::string s = W1251(sql);
+        if (!SQL_SUCCEEDED(SQLExecDirect(h, reinterpret_cast<SQLCHAR*>(s.data()), SQL_NTS)))
+            ADD_FAILURE() << "query failed: " << sql;
+        SQLSMALLINT nCols = 0;
+        SQLNumResultCols(h, &nCols);
+        while (SQL_SUCCEEDED(SQLFetch(h))) {
+            std::string row;
+            for (SQLSMALLINT c = 1; c <= nCols; ++c) {
+                char buf[512] = {};
+                SQLLEN ind = 0;
+                SQLGetData(h, c, SQL_C_CHAR, buf, sizeof buf, &ind);
+                if (c > 1) row += "|";
+                row += ind == SQL_NULL_DATA ? "NULL" : buf;
+            }
+            out.push_back(ToUtf8(row));
+        }
+        SQLFreeHandle(SQL_HANDLE_STMT, h);
+        return out;
+    }
+    std::string One(const std::string& sql) {
+        auto rows = Rows(sql);
+        return rows.empty() ? std::string("<none>") : rows[0];
+    }
+};
+
+struct DriverPair {
+    test::DbKind source, dest;
+};
+inline void PrintTo(const DriverPair& pair, std::ostream* os) {
+    *os << test::KindName(pair.source) << " -> " << test::KindName(pair.dest);
+}
+inline std::string DriverPairName(const ::testing::TestParamInfo<DriverPair>& info) {
+    return test::KindName(info.param.source) + "_to_" + test::KindName(info.param.dest);
+}
+
+using Rows = std::vector<std::string>;
+
+class EngineTest : public ::testing::TestWithParam<DriverPair> {
+protected:
+    std::filesystem::path dir;
+    EngineSide src, dst;
+    ScriptedUi ui;
+    _APP_SETTINGS settings;
+    std::unique_ptr<CProtocolFiles> files;
+    RunContext ctx;
+    std::vector<_FLD_INFO> params;
+    int32_t nWarnings = 0, nErrors = 0;
+
+    void SetUp() override {
+        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        for (char& c : name)
+            if (c == '/') c = '_';
+        dir = std::filesystem::path(test::ProcessTempDir()) / ("engine_" + name);
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        std::string problem;
+        ASSERT_TRUE(src.Open(GetParam().source, problem)) << problem;
+        ASSERT_TRUE(dst.Open(GetParam().dest, problem)) << problem;
+        settings.ShowErr = 0;
+        settings.DefType = 1;
+        settings.DirLog = dir.string() + "/";
+        settings.DirMsg = settings.DirLog;
+        settings.FileLog = "protocol.log";
+        settings.FileMsg = "messages.txt";
+        files = std::make_unique<CProtocolFiles>(settings);
+        ctx.pSettings = &settings;
+        ctx.pUi = &ui;
+        ctx.pFiles = files.get();
+        src.Exec("create table goods (id integer not null, name varchar(20), qty integer)");
+        src.Exec("create unique index goods_pk on goods (id)");
+        src.Exec("insert into goods values (1, 'apple', 10)");
+        src.Exec("insert into goods values (2, 'pear', 20)");
+        src.Exec("insert into goods values (3, 'plum', 30)");
+    }
+    void TearDown() override {
+        files.reset();
+        src.Close();
+        dst.Close();
+        std::filesystem::remove_all(dir);
+    }
+
+    _KOLDAR_INFO Job(int nProcess, int nSchema, const std::string& columns) {
+        _KOLDAR_INFO job;
+        job.strJobName = "goods";
+        job.nProcess = nProcess;
+        job.nSchema = nSchema;
+        job.strSource = "select id, name, qty from goods order by id";
+        job.strTable = "goods";
+        job.strColumns = columns;
+        return job;
+    }
+    // Prepares and executes; false when either fails (message in strError).
+    bool Run(_KOLDAR_INFO& job, std::string& strError) {
+        CKoldar k(0, &src.info, &dst.info, &job, &params, &ctx);
+        if (!k.Prepare(strError)) return false;
+        return k.Execute(strError, nWarnings, nErrors);
+    }
+    void MakeDest() {
+        dst.Exec("create table goods (id integer not null, name varchar(20), qty integer)");
+        dst.Exec("create unique index goods_pk on goods (id)");
+    }
+    // A profile parameter as the parameter list parser makes it.
+    void AddParameter(const std::string& code, int nType, const std::string& value) {
+        _FLD_INFO p;
+        p.strCode = code;
+        p.strColumn = code;
+        p.nType = nType;
+        p.strValue = value;
+        params.push_back(p);
+    }
+
+    void OpenProtocol() { ASSERT_TRUE(files->OpenProtocol()); }
+    // The protocol file as UTF-8 with its CR LF line ends turned into "\n".
+    std::string Protocol() {
+        files->CloseProtocol();
+        return ReadText(files->ProtocolPath());
+    }
+    void OpenMessageFile() {
+        std::tm start{};
+        start.tm_year = 112;
+        start.tm_mon = 2;
+        start.tm_mday = 5;
+        ASSERT_TRUE(files->OpenMessageFile(start));
+    }
+    std::string MessageFile() {
+        std::string name = files->MessageFileName();
+        files->CloseMessageFile();
+        return ReadText(settings.DirLog + name);
+    }
+    static std::string ReadText(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        std::string s = ss.str(), out;
+        for (size_t i = 0; i < s.size(); ++i) {
+            if (s[i] == '\r' && i + 1 < s.size() && s[i + 1] == '\n') continue;
+            out += s[i];
+        }
+        return ToUtf8(out);
+    }
+    static int Count(const std::string& text, const std::string& what) {
+        int n = 0;
+        for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
+        return n;
+    }
+};
+
+}  // namespace koldar
+
+#define KOLDAR_ENGINE_ON_DRIVERS(Suite)                                                                       \
+    INSTANTIATE_TEST_SUITE_P(                                                                                \
+        Drivers, Suite,                                                                                      \
+        ::testing::Values(::koldar::DriverPair{::koldar::test::DbKind::SQLite, ::koldar::test::DbKind::SQLite},     \
+                          ::koldar::DriverPair{::koldar::test::DbKind::SQLite,                               \
+                                               ::koldar::test::DbKind::PostgreSQL},                          \
+                          ::koldar::DriverPair{::koldar::test::DbKind::PostgreSQL,                           \
+                                               ::koldar::test::DbKind::PostgreSQL}),                         \
+        ::koldar::DriverPairName)

@@ -1,0 +1,196 @@
+// How a running job reports: message-file lines, row errors with the
+// message line, statement traces and their prompt, the progress dialog's
+// stop button, and the row count that only feeds the progress display.
+#include "engine_fixture.h"
+
+namespace koldar {
+namespace {
+
+using Answer = IRunUi::Answer;
+
+class EngineReportingTest : public EngineTest {};
+
+// One message-file line per processed row, by what happened to it; equal
+// rows write none. A deleted row is named by its destination values.
+TEST_P(EngineReportingTest, MessageFileHasOneLinePerChangedRow) {
+    MakeDest();
+    dst.Exec("insert into goods values (1, 'apple', 10)");  // equal
+    dst.Exec("insert into goods values (2, 'pear', 5)");    // qty grows: changed and posted
+    dst.Exec("insert into goods values (7, 'gone', 1)");    // FULL deletes it
+    auto job = Job(PROCESS_FULL, SCHEMA_COLUMNS, "K:id=$id;name=$name;F:qty=$qty");
+    job.strMessage = "Товар $id:: $name";  // a doubled marker stands for itself
+    job.strMessage = W1251(job.strMessage);
+    OpenMessageFile();
+    std::string err;
+    ASSERT_TRUE(Run(job, err)) << ToUtf8(err);
+    EXPECT_EQ(MessageFile(),
+              "Удален: Товар 7: gone\n"
+              "Изменен: Товар 2: pear\n"
+              "Проведен: Товар 2: pear\n"
+              "Добавлен: Товар 3: plum\n");
+    EXPECT_EQ(dst.Rows("select id, qty from goods order by id"), (Rows{"1|10", "2|20", "3|30"}));
+}
+
+// A row error carries the row's message line before its message; the failed
+// insert is shown with its values.
+TEST_P(EngineReportingTest, RowErrorIsPrefixedWithTheMessageLine) {
+    MakeDest();
+    dst.Exec("insert into goods values (2, 'taken', 0)");
+    auto job = Job(PROCESS_ADD, SCHEMA_COLUMNS, "K:id=$id;name=$name;qty=$qty");
+    job.strMessage = "Row $id";
+    OpenProtocol();
+    OpenMessageFile();
+    std::string err;
+    ASSERT_TRUE(Run(job, err)) << ToUtf8(err);
+    EXPECT_EQ(nErrors, 1);
+    std::string protocol = Protocol();
+    EXPECT_EQ(protocol.rfind("Row 2:\nДобавление строки в таблицу:\n", 0), 0u) << protocol;
+    EXPECT_NE(protocol.find("\ninsert into goods (id,name,qty) values (2,'pear',20)\n"), std::string::npos)
+        << protocol;
+    EXPECT_EQ(MessageFile(), "Добавлен: Row 1\nДобавлен: Row 3\n");
+}
+
+// With WriteOpr each traced statement is written with its header and its
+// values in place of the markers; "No" at the prompt goes on.
+TEST_P(EngineReportingTest, TracesWriteStatementsWithTheirValues) {
+    MakeDest();
+    dst.MakeLog();
+    dst.Exec("insert into goods values (1, 'apple', 99)");
+    auto job = Job(PROCESS_REPLACE, SCHEMA_COLUMNS, "K:id=$id;name=$name;qty=$qty");
+    job.strSource = "select id, name, qty from goods where id < 3 order by id";
+    job.strTabCommands = "OnInsert(insert into log (ev, id) values ($name, #qty))";
+    settings.WriteOpr = 1;
+    settings.TraceSel = settings.TraceOpr = settings.TraceCmd = 1;
+    settings.ShowErr = 1;
+    ui.fallback = Answer::No;
+    OpenProtocol();
+    std::string err;
+    ASSERT_TRUE(Run(job, err)) << ToUtf8(err);
+    std::string protocol = Protocol();
+    EXPECT_NE(protocol.find(": SQL UPDATE:\nupdate goods set name='apple',qty=10 where id=1\n\n"), std::string::npos)
+        << protocol;
+    EXPECT_NE(protocol.find(": SQL INSERT:\ninsert into goods (id,name,qty) values (2,'pear',20)\n\n"),
+              std::string::npos);
+    // (SQLite types the command's parameters as text: values may be quoted.)
+    EXPECT_NE(protocol.find(": SQL COMMAND:\ninsert into log (ev, id) values ('pear', "), std::string::npos)
+        << protocol;
+    EXPECT_NE(protocol.find(": SQL SELECT:\nselect id,name,qty from goods where id=2\n\n"), std::string::npos);
+    EXPECT_EQ(nErrors, 0);
+    // Every traced statement asked once, with the statement and the question.
+    ASSERT_FALSE(ui.boxes.empty());
+    for (const auto& box : ui.boxes) {
+        EXPECT_EQ(box.icon, IRunUi::Icon::Question);
+        EXPECT_NE(box.text.find(W1251("\n\nПрервать процесс?")), std::string::npos);
+    }
+    EXPECT_EQ(dst.Rows("select id, qty from goods order by id"), (Rows{"1|10", "2|20"}));
+}
+
+// "Yes" at a trace prompt: the statement does not run, exactly one error is
+// counted, the run abort flag is raised and the job ends as a success.
+TEST_P(EngineReportingTest, StopAtTracePromptCountsOneErrorAndAbortsTheRun) {
+    MakeDest();
+    auto job = Job(PROCESS_ADD, SCHEMA_COLUMNS, "K:id=$id;name=$name;qty=$qty");
+    settings.TraceOpr = 1;
+    settings.ShowErr = 1;
+    ui.answers = {Answer::No, Answer::Yes};  // run the first insert, stop at the second
+    std::string err;
+    ASSERT_TRUE(Run(job, err)) << ToUtf8(err);
+    EXPECT_EQ(nErrors, 1);
+    EXPECT_TRUE(ctx.bRunAbort);
+    EXPECT_EQ(ui.boxes.size(), 2u);  // no row-error box after the stop
+    EXPECT_EQ(dst.Rows("select id from goods order by id"), (Rows{"1"}));
+}
+
+// The progress dialog's stop button is seen between rows: the run abort
+// flag is set, the job ends as a success and OnEnd does not run.
+TEST_P(EngineReportingTest, StopButtonEndsTheJobBetweenRows) {
+    MakeDest();
+    dst.MakeLog();
+    auto job = Job(PROCESS_ADD, SCHEMA_COLUMNS, "K:id=$id;name=$name;qty=$qty");
+    job.strTabCommands = "OnEnd(insert into log (ev) values ('end'))";
+    ui.nAbortAtPump = 2;
+    std::string err;
+    ASSERT_TRUE(Run(job, err)) << ToUtf8(err);
+    EXPECT_TRUE(ctx.bRunAbort);
+    EXPECT_EQ(nErrors, 0);
+    EXPECT_EQ(dst.Rows("select id from goods order by id"), (Rows{"1"}));
+    EXPECT_EQ(dst.Rows("select count(*) from log"), (Rows{"0"}));
+
+    // A run whose abort flag is set starts no job.
+    dst.Exec("delete from goods");
+    ui.nAbortAtPump = 0;
+    ASSERT_TRUE(Run(job, err));
+    EXPECT_EQ(dst.Rows("select count(*) from goods"), (Rows{"0"}));
+}
+
+// After "No" at a row error the later errors are counted and written, not
+// shown; the next execution shows them again.
+TEST_P(EngineReportingTest, NoAtRowErrorSilencesTheRestOfTheJob) {
+    MakeDest();
+    for (int id : {1, 2, 3}) dst.Exec("insert into goods values (" + std::to_string(id) + ", 'x', 0)");
+    auto job = Job(PROCESS_ADD, SCHEMA_COLUMNS, "K:id=$id;name=$name;qty=$qty");
+    settings.ShowErr = 1;
+    ui.fallback = Answer::No;
+    OpenProtocol();
+    std::string err;
+    ASSERT_TRUE(Run(job, err)) << ToUtf8(err);
+    EXPECT_EQ(nErrors, 3);
+    EXPECT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(Count(Protocol(), "Добавление строки в таблицу:"), 3);
+    ASSERT_TRUE(Run(job, err)) << ToUtf8(err);
+    EXPECT_EQ(ui.boxes.size(), 2u);
+}
+
+// A select the count rewrite cannot handle (a sub-query in the select list)
+// only costs the progress display: the job still carries every row.
+TEST_P(EngineReportingTest, JobRunsWhenItsRowsCannotBeCounted) {
+    MakeDest();
+    auto job = Job(PROCESS_ADD, SCHEMA_COLUMNS, "K:id=$id;name=$name;qty=$qty");
+    job.strSource = "select id, name, (select max(g.qty) from goods g where g.id = goods.id) as qty from goods";
+    OpenProtocol();
+    std::string err;
+    ASSERT_TRUE(Run(job, err)) << ToUtf8(err);
+    EXPECT_EQ(dst.Rows("select id, qty from goods order by id"), (Rows{"1|10", "2|20", "3|30"}));
+    EXPECT_EQ(nErrors, 0);
+    EXPECT_EQ(nWarnings, 0);
+}
+
+// A warning (success with information) is counted and written, never shown
+// and never prefixed with the message line. Warnings come from a text longer
+// than its declared column (SQLite keeps it, the fetch truncates it) and
+// from a PostgreSQL notice raised by a command.
+TEST_P(EngineReportingTest, WarningsAreCountedAndWrittenOnly) {
+    MakeDest();
+    auto job = Job(PROCESS_ADD, SCHEMA_COLUMNS, "K:id=$id;name=$name;qty=$qty");
+    job.strMessage = "Row $id";
+    if (!src.IsPg()) {
+        src.Exec("create table longer (id integer not null, name varchar(5), qty integer)");
+        src.Exec("insert into longer values (1, 'a long name', 1)");
+        job.strSource = "select id, name, qty from longer";
+    } else {
+        job.strSource = "select id, name, qty from goods where id = 1";
+    }
+    if (dst.IsPg()) {
+        dst.Exec("create function warn(n integer) returns integer as $$ begin raise notice 'careful'; return n; end "
+                 "$$ language plpgsql");
+        job.strTabCommands = "OnInsert(select warn($id))";
+    }
+    settings.ShowErr = 1;
+    OpenProtocol();
+    std::string err;
+    ASSERT_TRUE(Run(job, err)) << ToUtf8(err);
+    EXPECT_EQ(nErrors, 0);
+    EXPECT_TRUE(ui.boxes.empty());
+    std::string protocol = Protocol();
+    EXPECT_EQ(nWarnings, (src.IsPg() ? 0 : 1) + (dst.IsPg() ? 1 : 0)) << protocol;
+    EXPECT_EQ(Count(protocol, "Чтение строки данных из источника:"), src.IsPg() ? 0 : 1) << protocol;
+    EXPECT_EQ(Count(protocol, "OnInsert:\nselect warn(1)\n"), dst.IsPg() ? 1 : 0) << protocol;
+    EXPECT_EQ(protocol.find("Row 1:"), std::string::npos) << protocol;
+    EXPECT_EQ(dst.Rows("select count(*) from goods"), (Rows{"1"}));
+}
+
+}  // namespace
+
+KOLDAR_ENGINE_ON_DRIVERS(EngineReportingTest);
+
+}  // namespace koldar

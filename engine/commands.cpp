@@ -65,7 +65,11 @@ int CKoldar::RunCommand(_CONNECT_INFO* pConn, std::vector<_CMD_INFO>& commands, 
     int nIndex = FindCommand(commands, nEvent, strColumn);
     if (nIndex < 0) return SQL_SUCCESS;
     _CMD_INFO& cmd = commands[static_cast<size_t>(nIndex)];
-    std::string strShown;
+    // The statement named in a failure message: its text, and once its
+    // values are bound, the text with the values in place (rendered only
+    // when it is shown, not for every row).
+    const std::string* pShownText = nullptr;
+    const std::vector<_FLD_INFO>* pShownParams = nullptr;
     int nResult = SQL_SUCCESS;
     for (size_t k = 0; k < cmd.arrStatements.size() && k < cmd.arrStatementParams.size(); ++k) {
         const std::string& strStatement = cmd.arrStatements[k];
@@ -78,7 +82,8 @@ int CKoldar::RunCommand(_CONNECT_INFO* pConn, std::vector<_CMD_INFO>& commands, 
             strError = GetErrorText(39);
             return SQL_ERROR;
         }
-        strShown = strStatement;
+        pShownText = &strStatement;
+        pShownParams = nullptr;
         if (!EvaluateValues(params, kOpOther, strError)) {
             SetError(strError, 125);
             nResult = SQL_ERROR;
@@ -90,8 +95,8 @@ int CKoldar::RunCommand(_CONNECT_INFO* pConn, std::vector<_CMD_INFO>& commands, 
             nResult = SQL_ERROR;
             break;
         }
-        strShown = RenderStatement(strStatement, params);
-        if (!TraceStatement(kTraceCmd, "SQL COMMAND:\n", strShown)) {
+        pShownParams = &params;
+        if (!TraceStatement(kTraceCmd, "SQL COMMAND:\n", strStatement, params)) {
             nResult = SQL_ERROR;
             break;
         }
@@ -113,6 +118,8 @@ int CKoldar::RunCommand(_CONNECT_INFO* pConn, std::vector<_CMD_INFO>& commands, 
     if (nResult == SQL_SUCCESS) return SQL_SUCCESS;
     std::string strLabel = cmd.strEvent;
     if (cmd.nEvent == EVENT_ONCHANGE) strLabel += "." + cmd.strField;
+    std::string strShown;
+    if (pShownText) strShown = pShownParams ? RenderStatement(*pShownText, *pShownParams) : *pShownText;
     strError = strLabel + ":\n" + strShown + "\n" + strError;
     return nResult;
 }

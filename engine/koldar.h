@@ -144,6 +144,11 @@ public:
     bool ReportRowError(int nCode, std::string& strError);
     void ReportReverseFailure(int nCode, std::string& strError);
     bool TraceStatement(int nSwitch, const std::string& strHeader, const std::string& strText);
+    // The same for a statement with bound values: the text with the values in
+    // place is composed only when the trace switch of its kind is on.
+    bool TraceStatement(int nSwitch, const std::string& strHeader, const std::string& strStatement,
+                        const std::vector<_FLD_INFO>& params);
+    bool TraceSwitchOn(int nSwitch) const;
     void WriteProtocol(const std::string& strText);
     void WriteMessageLine(RowEvent nEvent);
 

@@ -100,13 +100,23 @@ void CKoldar::ReportReverseFailure(int nCode, std::string& strError) {
     if (bShowMessages) AskShowMessages(strError);
 }
 
-bool CKoldar::TraceStatement(int nSwitch, const std::string& strHeader, const std::string& strText) {
+bool CKoldar::TraceSwitchOn(int nSwitch) const {
     const _APP_SETTINGS* pSettings = pContext ? pContext->pSettings : nullptr;
-    if (!pSettings) return true;
-    uint32_t nOn = nSwitch == kTraceSel ? pSettings->TraceSel
-                 : nSwitch == kTraceOpr ? pSettings->TraceOpr
-                                        : pSettings->TraceCmd;
-    if (!nOn) return true;
+    if (!pSettings) return false;
+    return (nSwitch == kTraceSel ? pSettings->TraceSel
+            : nSwitch == kTraceOpr ? pSettings->TraceOpr
+                                   : pSettings->TraceCmd) != 0;
+}
+
+bool CKoldar::TraceStatement(int nSwitch, const std::string& strHeader, const std::string& strStatement,
+                             const std::vector<_FLD_INFO>& params) {
+    if (!TraceSwitchOn(nSwitch)) return true;
+    return TraceStatement(nSwitch, strHeader, RenderStatement(strStatement, params));
+}
+
+bool CKoldar::TraceStatement(int nSwitch, const std::string& strHeader, const std::string& strText) {
+    if (!TraceSwitchOn(nSwitch)) return true;
+    const _APP_SETTINGS* pSettings = pContext->pSettings;
     // The run's own clock stamps the line, as every other protocol line.
     if (pSettings->WriteOpr)
         WriteProtocol((pContext->pFiles ? pContext->pFiles->TimeStamp() : TimeStamp()) + strHeader + strText + "\n\n");

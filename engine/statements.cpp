@@ -60,7 +60,7 @@ int CKoldar::CountRows(_CONNECT_INFO* pConn, std::vector<_FLD_INFO>& params, con
         strError = GetErrorText(122, "count(*)\n" + strDiag);
         return SQL_ERROR;
     }
-    if (!TraceStatement(kTraceSel, "SQL SELECT:\n", RenderStatement(strCount, params))) return SQL_ERROR;
+    if (!TraceStatement(kTraceSel, "SQL SELECT:\n", strCount, params)) return SQL_ERROR;
     SQLRETURN rc = SQLExecute(h.get());
     rc = SendLongParams(h.get(), rc, params, strError);
     if (rc != SQL_SUCCESS) {
@@ -93,7 +93,7 @@ int CKoldar::OpenSelect(_CONNECT_INFO* pConn, StmtHandle& h, std::vector<_FLD_IN
         h.Release();
         return SQL_ERROR;
     }
-    if (!TraceStatement(kTraceSel, "SQL SELECT:\n", RenderStatement(strSelect, params))) return SQL_ERROR;
+    if (!TraceStatement(kTraceSel, "SQL SELECT:\n", strSelect, params)) return SQL_ERROR;
     SQLRETURN rc = ExecuteHandle(h, strSelect);
     rc = SendLongParams(h.get(), rc, params, strError);
     if (rc == SQL_ERROR) {
@@ -177,7 +177,7 @@ int CKoldar::ExecuteModify(_CONNECT_INFO* pConn, StmtHandle& h, int nOperation, 
     }
     static const char* const kHeaders[] = {"", "SQL INSERT:\n", "SQL UPDATE:\n", "SQL DELETE:\n"};
     const char* szHeader = nOperation >= 1 && nOperation <= 3 ? kHeaders[nOperation] : "SQL COMMAND:\n";
-    if (!TraceStatement(kTraceOpr, szHeader, RenderStatement(strStatement, params))) return SQL_ERROR;
+    if (!TraceStatement(kTraceOpr, szHeader, strStatement, params)) return SQL_ERROR;
     SQLRETURN rc = ExecuteHandle(h, strStatement);
     rc = SendLongParams(h.get(), rc, params, strError);
     if (rc == SQL_ERROR) {

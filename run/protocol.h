@@ -58,6 +58,8 @@ class CProtocolFiles {
   bool IsProtocolOpen() const { return m_fdProtocol >= 0; }
   // Writes the text unchanged (apart from CR LF) when the file is open.
   void WriteProtocol(std::string_view strText);
+  // The current time of the clock, broken down.
+  std::tm Now() const { return m_clock(); }
   // The current time of the clock in a format.
   std::string TimeStamp(const char* pszFormat = kProtocolTimeFormat) const;
   // Deletes the protocol file (start-up with DelFile on); true when deleted.

@@ -139,7 +139,7 @@ int CRunDriver::Run() {
 }
 
 void CRunDriver::OpenMessageFile() {
-    const std::tm start = SystemLocalTime();
+    const std::tm start = m_files.Now();
     if (m_files.OpenMessageFile(start)) return;
     const std::string strError = GetErrorText(22, m_files.MessageFileName(start));
     if (m_files.IsProtocolOpen()) m_files.WriteMessage(strError);

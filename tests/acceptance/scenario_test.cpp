@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <regex>
 #include <sstream>
 #include <tuple>
 
@@ -205,8 +204,7 @@ TEST_P(Scenario, RunMatchesTheExpectations) {
     }
     if (accept::FileExists(accept::ScenarioPath(strName, "expected_messages.txt"))) {
         ASSERT_EQ(msgFiles.size(), 1u) << "one message file expected";
-        EXPECT_TRUE(std::regex_match(msgFiles[0], std::regex(R"(\d\d-\d\d-\d{4}_\d\d-\d\d-\d\d_msg\.txt)")))
-            << msgFiles[0];
+        EXPECT_EQ(msgFiles[0], "05-03-2012_14-07-09_msg.txt");  // named by the run's clock
         CheckFileLines(accept::ReadFile((dir / msgFiles[0]).string()), "expected_messages.txt");
     } else {
         EXPECT_TRUE(msgFiles.empty()) << "unexpected message file " << msgFiles[0];

@@ -46,21 +46,7 @@ CDataValue& CDataValue::operator=(const CDataValue& other) {
         }
         std::memcpy(pData.get(), other.m_pData.get(), std::min(nCapacity, other.m_nCapacity));
     }
-    type = other.type;
-    length = other.length;
-    indicator = other.indicator;
-    isLong = other.isLong;
-    isDecimal = other.isDecimal;
-    bitValue = other.bitValue;
-    byteValue = other.byteValue;
-    shortValue = other.shortValue;
-    longValue = other.longValue;
-    bigintValue = other.bigintValue;
-    floatValue = other.floatValue;
-    doubleValue = other.doubleValue;
-    date = other.date;
-    time = other.time;
-    timestamp = other.timestamp;
+    CopyInlineFields(other);
     m_pData = std::move(pData);
     m_nCapacity = nCapacity;
     RepointBuffer();
@@ -69,6 +55,17 @@ CDataValue& CDataValue::operator=(const CDataValue& other) {
 
 CDataValue& CDataValue::operator=(CDataValue&& other) noexcept {
     if (this == &other) return *this;
+    CopyInlineFields(other);
+    m_pData = std::move(other.m_pData);
+    m_nCapacity = other.m_nCapacity;
+    RepointBuffer();
+    other.Reset();
+    return *this;
+}
+
+CDataValue::~CDataValue() { Reset(); }
+
+void CDataValue::CopyInlineFields(const CDataValue& other) {
     type = other.type;
     length = other.length;
     indicator = other.indicator;
@@ -84,14 +81,7 @@ CDataValue& CDataValue::operator=(CDataValue&& other) noexcept {
     date = other.date;
     time = other.time;
     timestamp = other.timestamp;
-    m_pData = std::move(other.m_pData);
-    m_nCapacity = other.m_nCapacity;
-    RepointBuffer();
-    other.Reset();
-    return *this;
 }
-
-CDataValue::~CDataValue() { Reset(); }
 
 void CDataValue::RepointBuffer() {
     switch (type) {

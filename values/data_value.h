@@ -165,6 +165,8 @@ private:
     size_t m_nCapacity = 0;
 
     void RepointBuffer();
+    // Every field but the owned buffer and `buffer` itself.
+    void CopyInlineFields(const CDataValue& other);
     // Re-sizes the owned buffer of a long value to `nSize` bytes, zero-filled;
     // reuses the allocation when it is big enough.
     // The old allocation moves into `pOld` so that a source inside it stays

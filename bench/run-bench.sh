@@ -9,7 +9,10 @@
 #
 # Environment: KOLDAR_BUILD_DIR (default build/), KOLDAR_BENCH_KEEP=1 keeps
 # the work folder, KOLDAR_BENCH_NO_PG=1 skips PostgreSQL, KOLDAR_BENCH_WRAP
-# runs koldar-run under a tool (for example "valgrind --tool=callgrind").
+# runs koldar-run under a tool (for example "valgrind --tool=callgrind"),
+# KOLDAR_BENCH_PG_FETCH replaces the fetch options of the PostgreSQL
+# connection string (default "UseDeclareFetch=1;Fetch=1000"; set it empty to
+# run with the driver's defaults).
 #
 # Drivers' memory options (see the guide's ODBC notes): StepAPI=1 for the
 # SQLite source, UseDeclareFetch=1;Fetch=1000 for PostgreSQL, so that the
@@ -74,9 +77,10 @@ if [ "${KOLDAR_BENCH_NO_PG:-0}" != 1 ]; then
     fi
   done
   [ -n "$port" ] || { echo "PostgreSQL did not start" >&2; exit 1; }
+  pg_fetch="${KOLDAR_BENCH_PG_FETCH-UseDeclareFetch=1;Fetch=1000}"
   "$pgbin/psql" -X -q -h 127.0.0.1 -p "$port" -U postgres -d postgres \
     -c "create database bench encoding 'WIN1251' lc_collate 'C' lc_ctype 'C' template template0"
-  dst_pg="DRIVER=PostgreSQL ANSI;Servername=127.0.0.1;Port=$port;Database=bench;UID=postgres;UseDeclareFetch=1;Fetch=1000;ConnSettings=set client_encoding to 'WIN1251'"
+  dst_pg="DRIVER=PostgreSQL ANSI;Servername=127.0.0.1;Port=$port;Database=bench;UID=postgres;${pg_fetch:+$pg_fetch;}ConnSettings=set client_encoding to 'WIN1251'"
 fi
 
 profile() {  # profile <file> <dest> <process>

@@ -93,12 +93,14 @@ bool BindParameters(const _CONNECT_INFO& info, SQLHSTMT hstmt, std::vector<_FLD_
 }
 
 bool BindColumns(const _CONNECT_INFO& info, SQLHSTMT hstmt, std::vector<_FLD_INFO>& arrColumns,
-                 std::string& strError) {
+                 std::string& strError, std::vector<ColumnBinding>* pBound) {
+    if (pBound) pBound->clear();
     for (size_t i = 0; i < arrColumns.size(); ++i) {
         _FLD_INFO& c = arrColumns[i];
         const int nType = NormalizeSqlType(c.nType);
         if (IsLongType(nType)) {
             c.nSize = ColumnSizeOfType(info, nType);
+            if (pBound) pBound->push_back(ColumnBinding{});
             continue;
         }
         void* pBuffer = c.value.PrepareForSqlType(nType, c.nSize, false);
@@ -106,13 +108,36 @@ bool BindColumns(const _CONNECT_INFO& info, SQLHSTMT hstmt, std::vector<_FLD_INF
             strError = GetErrorText(122, NameAndDriverText(c, ""));
             return false;
         }
+        const ColumnBinding binding{pBuffer, static_cast<SQLSMALLINT>(c.value.type),
+                                    static_cast<SQLLEN>(c.value.length), &c.value.indicator};
         std::string strDriver;
-        if (!CheckSql(SQLBindCol(hstmt, static_cast<SQLUSMALLINT>(i + 1), static_cast<SQLSMALLINT>(c.value.type),
-                                 pBuffer, static_cast<SQLLEN>(c.value.length), &c.value.indicator),
+        if (!CheckSql(SQLBindCol(hstmt, static_cast<SQLUSMALLINT>(i + 1), binding.nCType, binding.pBuffer,
+                                 binding.nLength, binding.pIndicator),
                       SQL_HANDLE_STMT, hstmt, strDriver)) {
             strError = GetErrorText(122, NameAndDriverText(c, strDriver));
             return false;
         }
+        if (pBound) pBound->push_back(binding);
+    }
+    return true;
+}
+
+bool SameColumnBindings(const _CONNECT_INFO& info, std::vector<_FLD_INFO>& arrColumns,
+                        const std::vector<ColumnBinding>& bound) {
+    if (bound.size() != arrColumns.size()) return false;
+    for (size_t i = 0; i < arrColumns.size(); ++i) {
+        _FLD_INFO& c = arrColumns[i];
+        const ColumnBinding& b = bound[i];
+        const int nType = NormalizeSqlType(c.nType);
+        if (IsLongType(nType)) {
+            if (b.pBuffer != nullptr) return false;
+            c.nSize = ColumnSizeOfType(info, nType);
+            continue;
+        }
+        void* pBuffer = c.value.PrepareForSqlType(nType, c.nSize, false);
+        if (pBuffer == nullptr || pBuffer != b.pBuffer || b.nCType != static_cast<SQLSMALLINT>(c.value.type) ||
+            b.nLength != static_cast<SQLLEN>(c.value.length) || b.pIndicator != &c.value.indicator)
+            return false;
     }
     return true;
 }

@@ -21,11 +21,28 @@ namespace koldar {
 bool BindParameters(const _CONNECT_INFO& info, SQLHSTMT hstmt, std::vector<_FLD_INFO>& arrParams,
                     std::string& strError);
 
+// One result column as BindColumns bound it; a long column has no buffer.
+struct ColumnBinding {
+    SQLPOINTER pBuffer = nullptr;
+    SQLSMALLINT nCType = 0;
+    SQLLEN nLength = 0;
+    SQLLEN* pIndicator = nullptr;
+};
+
 // Binds result column i (1-based) to the value of entry i-1; long columns
-// are not bound (read them with GetLongData after each fetch). Failure:
-// code 122 with the column name and the driver's text.
+// are not bound (read them with GetLongData after each fetch). With pBound
+// the bindings are recorded there (see SameColumnBindings). Failure: code
+// 122 with the column name and the driver's text.
 bool BindColumns(const _CONNECT_INFO& info, SQLHSTMT hstmt, std::vector<_FLD_INFO>& arrColumns,
-                 std::string& strError);
+                 std::string& strError, std::vector<ColumnBinding>* pBound = nullptr);
+
+// Whether BindColumns would now bind exactly what `bound` records: the same
+// number of columns, and every buffer, C type, length and indicator still in
+// place. A statement whose columns stay bound (bindings outlive SQL_CLOSE)
+// then needs no new binding before it is executed again. Long columns get
+// their size as BindColumns gives it.
+bool SameColumnBindings(const _CONNECT_INFO& info, std::vector<_FLD_INFO>& arrColumns,
+                        const std::vector<ColumnBinding>& bound);
 
 // Reads a long text or binary column of the current row into the value,
 // whole. Returns the ODBC result; on a failure strError is the driver's text.

@@ -223,8 +223,8 @@ bool SetManualCommit(SQLHDBC hdbc) {
                                            SQL_IS_INTEGER));
 }
 
-void CommitOrRollback(SQLHDBC hdbc, bool bCommit) {
-    SQLEndTran(SQL_HANDLE_DBC, hdbc, bCommit ? SQL_COMMIT : SQL_ROLLBACK);
+bool CommitOrRollback(SQLHDBC hdbc, bool bCommit) {
+    return SQL_SUCCEEDED(SQLEndTran(SQL_HANDLE_DBC, hdbc, bCommit ? SQL_COMMIT : SQL_ROLLBACK));
 }
 
 }  // namespace koldar

@@ -96,6 +96,17 @@ std::string DiagnosticMessage(SQLSMALLINT nHandleType, SQLHANDLE h) {
     return std::string(reinterpret_cast<const char*>(message.data()));
 }
 
+std::string DiagnosticState(SQLSMALLINT nHandleType, SQLHANDLE h) {
+    if (h == SQL_NULL_HANDLE) return {};
+    SQLCHAR szState[6] = {};
+    SQLINTEGER nNative = 0;
+    SQLCHAR szMessage[1] = {};
+    SQLSMALLINT nLen = 0;
+    SQLRETURN nRet = SQLGetDiagRec(nHandleType, h, 1, szState, &nNative, szMessage, sizeof szMessage, &nLen);
+    if (!SqlSucceeded(nRet)) return {};
+    return std::string(reinterpret_cast<const char*>(szState));
+}
+
 int GetDiagnosticText(SQLHSTMT hstmt, std::string& strText) {
     strText.clear();
     if (hstmt == SQL_NULL_HSTMT) return 0;

@@ -17,6 +17,10 @@ inline bool SqlSucceeded(SQLRETURN nRet) { return nRet == SQL_SUCCESS || nRet ==
 // handle; empty when the handle has none.
 std::string DiagnosticMessage(SQLSMALLINT nHandleType, SQLHANDLE h);
 
+// The SQLSTATE of the first diagnostic record of a handle ("08S01"); empty
+// when the handle has none.
+std::string DiagnosticState(SQLSMALLINT nHandleType, SQLHANDLE h);
+
 // The first diagnostic record of a statement: strText gets its message text
 // (without the SQLSTATE), the native error code is returned (0 when none).
 int GetDiagnosticText(SQLHSTMT hstmt, std::string& strText);

@@ -44,7 +44,12 @@ public:
 
     void Free() noexcept {
         if (m_h == SQL_NULL_HANDLE) return;
-        if (nHandleType == SQL_HANDLE_DBC && m_bConnected) SQLDisconnect(m_h);
+        if (nHandleType == SQL_HANDLE_DBC && m_bConnected && !SQL_SUCCEEDED(SQLDisconnect(m_h))) {
+            // A transaction still open (25000) refuses the disconnect, and
+            // the connection would stay behind: roll it back and try again.
+            SQLEndTran(SQL_HANDLE_DBC, m_h, SQL_ROLLBACK);
+            SQLDisconnect(m_h);
+        }
         SQLFreeHandle(nHandleType, m_h);
         m_h = SQL_NULL_HANDLE;
         m_bConnected = false;

@@ -32,17 +32,34 @@ bool ConvertSelectMarkers(const _CONNECT_INFO& info, std::string& strSelect, std
 }
 
 SQLRETURN SendLongParams(SQLHSTMT h, SQLRETURN rc, std::vector<_FLD_INFO>& arrParams, std::string& strError) {
+    (void)strError;
     while (rc == SQL_NEED_DATA) {
         SQLPOINTER token = nullptr;
         rc = SQLParamData(h, &token);
         if (rc != SQL_NEED_DATA) break;
         size_t nIndex = reinterpret_cast<size_t>(token);
-        if (nIndex >= arrParams.size()) return SQL_ERROR;
-        (void)strError;
+        // A statement left waiting for data refuses every later call on its
+        // handle: cancel it before giving up.
+        if (nIndex >= arrParams.size()) {
+            SQLCancel(h);
+            return SQL_ERROR;
+        }
         SQLRETURN r = PutLongData(h, arrParams[nIndex].value);
-        if (r != SQL_SUCCESS && r != SQL_SUCCESS_WITH_INFO) return SQL_ERROR;
+        if (r != SQL_SUCCESS && r != SQL_SUCCESS_WITH_INFO) {
+            SQLCancel(h);
+            return SQL_ERROR;
+        }
     }
     return rc;
+}
+
+bool ChangedNoRow(SQLHSTMT h, int rc) {
+    if (rc == SQL_NO_DATA) return true;
+    if (rc == SQL_ERROR) return false;
+    // Not every driver answers "no data" for a statement that matched
+    // nothing; the row count says it then.
+    SQLLEN nRows = -1;
+    return SQL_SUCCEEDED(SQLRowCount(h, &nRows)) && nRows == 0;
 }
 
 std::vector<_FLD_INFO> CopyFields(const std::vector<_FLD_INFO>& fields) { return fields; }

@@ -35,6 +35,11 @@ bool ConvertSelectMarkers(const _CONNECT_INFO& info, std::string& strSelect, std
 // for; returns the final result of the execution.
 SQLRETURN SendLongParams(SQLHSTMT h, SQLRETURN rc, std::vector<_FLD_INFO>& arrParams, std::string& strError);
 
+// True when an update or delete the driver accepted (rc 0, 1 or 100)
+// changed no row. For a reverse step that is a failure: the row it was to
+// take back is not where it looked, and nothing was undone.
+bool ChangedNoRow(SQLHSTMT h, int rc);
+
 // Command tables.
 int FindCommand(const std::vector<_CMD_INFO>& commands, int nEvent, const std::string& strColumn);
 int HasCommand(const std::vector<_CMD_INFO>& commands, int nEvent);

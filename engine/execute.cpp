@@ -5,6 +5,7 @@
 
 #include "config/settings.h"
 #include "db/connect_info.h"
+#include "db/diagnostics.h"
 #include "engine/db_glue.h"
 #include "engine/errors.h"
 #include "engine/koldar.h"
@@ -28,9 +29,13 @@ std::string CounterLine(int i, int n) {
 
 }  // namespace
 
-bool CKoldar::Commit() {
-    if (bManualCommit) CommitOrRollback(pDestInfo->hdbc, true);
-    return true;
+bool CKoldar::Commit(std::string& strError) {
+    if (!bManualCommit || CommitOrRollback(pDestInfo->hdbc, true)) return true;
+    // A commit that failed may leave the transaction open: nothing of it
+    // stays, and the next row starts clean.
+    strError = DiagnosticMessage(SQL_HANDLE_DBC, pDestInfo->hdbc);
+    CommitOrRollback(pDestInfo->hdbc, false);
+    return false;
 }
 
 void CKoldar::ShowProgress(int i, int n, bool bSecondLine) {
@@ -170,7 +175,12 @@ bool CKoldar::Execute(std::string& strError, int32_t& nWarnings, int32_t& nError
             pUi->EnableAbort(true);
         }
         SetStage(W1251("Подготовка к выполнению"));
-        if (bManualCommit) SetManualCommit(pDestInfo->hdbc);
+        if (bManualCommit && !SetManualCommit(pDestInfo->hdbc)) {
+            // The driver keeps committing every statement: nothing would be
+            // rolled back, so the rows are undone step by step instead.
+            bManualCommit = 0;
+            ReportWarning(DiagnosticMessage(SQL_HANDLE_DBC, pDestInfo->hdbc));
+        }
 
         bool bGoOn = true;
         if (!BuildStatements(strError)) {
@@ -194,6 +204,9 @@ bool CKoldar::Execute(std::string& strError, int32_t& nWarnings, int32_t& nError
     for (StmtHandle* h : {&hSourceSelect, &hDestSelect, &hInsert, &hUpdate, &hDelete, &hSubSourceSelect,
                           &hSubDestSelect, &hSubInsert, &hSubUpdate, &hSubDelete})
         h->Release();
+    // A job that ended in the middle of a row (a stop, Cancel) leaves that
+    // row's statements uncommitted: they go, and no transaction stays open.
+    if (bManualCommit) CommitOrRollback(pDestInfo->hdbc, false);
     ReleaseWorkArrays();
     if (bProgressShown && pUi) pUi->DestroyProgress();
     bProgressShown = false;

@@ -65,6 +65,10 @@ public:
 
     std::vector<_ROW_INFO> arrDeleteRows;
     std::vector<_ROW_INFO> arrSubRows;
+    // A replaced row until its new row is in: the old values and the
+    // entries of its deleted detail rows.
+    std::vector<_FLD_INFO> arrReplacedRow;
+    std::vector<_ROW_INFO> arrReplacedSubRows;
     std::vector<_FLD_INFO> arrMessageParams;
     std::vector<_FLD_INFO> arrFieldMap;
     std::vector<_FLD_INFO> arrSubFieldMap;
@@ -188,7 +192,11 @@ public:
     bool DeletionPhase(std::string& strError);
     bool MainPhase(std::string& strError, bool& bExhausted);
     enum class RowStep { Next, Done, End };
-    RowStep ProcessSourceRow(int i, int n);
+    // strError gets the message of a row that ends the job as a failure.
+    RowStep ProcessSourceRow(int i, int n, std::string& strError);
+    // After a failed fetch of h: true when the select cannot go on (its
+    // cursor or connection is lost, or too many fetches failed in a row).
+    bool FetchCannotGoOn(StmtHandle& h);
     RowStep RowError(int nCode, std::string& strError);
     RowStep PostRow();
     // The subtable step after a master row's statement and commands (false:
@@ -196,10 +204,19 @@ public:
     // the detail rows of a posted master row.
     bool SubtableRowStep(int nOperation, int nClass, bool bCommandFailed, RowStep& step);
     bool PostSubtableRows(RowStep& step);
-    void ReverseOperation(int nOperation);
+    // False when the undo failed (reported as a reverse failure).
+    bool ReverseOperation(int nOperation);
+    void RestoreReplacedRow(bool bReinsert);
     void RunEndCommand();
     void ShowProgress(int i, int n, bool bSecondLine);
-    bool Commit();
+    // With manual commit, commits the destination's transaction. A failed
+    // commit (a deferred constraint) rolls the transaction back: false with
+    // the driver's text.
+    bool Commit(std::string& strError);
+    bool Commit() {
+        std::string strIgnored;
+        return Commit(strIgnored);
+    }
     bool AbortSet() const;
 
     std::vector<CDataValue> arrCompareValues;  // CompareRow's new values, reused row after row
@@ -211,6 +228,7 @@ public:
     int32_t nDummyWarnings = 0, nDummyErrors = 0;
     int nShownPercent = 0;
     bool bJobEnd = false;          // a prompt ended the job (Cancel, trace stop)
+    int nFailedFetches = 0;        // fetches of the scanned select failed in a row
 };
 
 }  // namespace koldar

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "db/connect_info.h"
+#include "db/diagnostics.h"
 #include "engine/db_glue.h"
 #include "engine/errors.h"
 #include "engine/koldar.h"
@@ -118,12 +119,34 @@ bool CKoldar::CompareRow(std::vector<_FLD_INFO>& columns, int /*nMode*/, int& nC
 
 // Undoes the statement of a row whose command failed: the inserted row is
 // deleted, the updated row gets back the values read from the destination.
-void CKoldar::ReverseOperation(int nOperation) {
+// The delete names the row by the values the insert wrote (the table's
+// columns hold them from then on), never by its references evaluated again:
+// a counter or a function would give another key and delete nothing.
+bool CKoldar::ReverseOperation(int nOperation) {
     std::string strSecond;
-    int rc = nOperation == kOpInsert
-                 ? ExecuteModify(pDestInfo, hDelete, kOpDelete, arrDeleteParams, strDelete, true, strSecond)
-                 : ExecuteModify(pDestInfo, hUpdate, kOpUpdate, arrUpdateParams, strUpdate, false, strSecond);
-    if (rc == SQL_ERROR) ReportReverseFailure(128, strSecond);
+    const bool bInsert = nOperation == kOpInsert;
+    int rc = bInsert ? ExecuteModify(pDestInfo, hDelete, kOpDelete, arrDeleteParams, strDelete, false, strSecond)
+                     : ExecuteModify(pDestInfo, hUpdate, kOpUpdate, arrUpdateParams, strUpdate, false, strSecond);
+    if (rc != SQL_ERROR && ChangedNoRow((bInsert ? hDelete : hUpdate).get(), rc)) {
+        const int nCode = bInsert ? 28 : 27;
+        strSecond = GetErrorText(nCode, FailedStatementText(nCode).substr(1));
+        rc = SQL_ERROR;
+    }
+    if (rc != SQL_ERROR) return true;
+    ReportReverseFailure(128, strSecond);
+    return false;
+}
+
+// A failed fetch is a row error and the scan goes on with the next row (a
+// value that does not fit). A cursor or connection that is gone fails every
+// fetch from then on: the scan would never end, counting errors. Such a
+// failure (SQLSTATE class 08, HY010, 24000), or a run of failures too long
+// for a select that still works, ends the job instead.
+bool CKoldar::FetchCannotGoOn(StmtHandle& h) {
+    constexpr int kMaxFailedFetches = 100;
+    const std::string strState = DiagnosticState(SQL_HANDLE_STMT, h.get());
+    if (strState.starts_with("08") || strState == "HY010" || strState == "24000") return true;
+    return ++nFailedFetches >= kMaxFailedFetches;
 }
 
 CKoldar::RowStep CKoldar::RowError(int nCode, std::string& strError) {
@@ -133,8 +156,9 @@ CKoldar::RowStep CKoldar::RowError(int nCode, std::string& strError) {
 bool CKoldar::DeletionPhase(std::string& strError) {
     if (AbortSet()) return false;
     SetStage(W1251("Чтение данных из приемника"));
+    // The count only feeds the progress display: an empty table ends the
+    // scan at its first fetch.
     int n = CountRows(pDestInfo, arrDestParams, strDestScanSelect, strError);
-    if (n == 0) return true;
     if (n < 0) {
         if (bAbortRequested) {
             if (pContext) pContext->bRunAbort = true;
@@ -154,6 +178,7 @@ bool CKoldar::DeletionPhase(std::string& strError) {
     }
     if (AbortSet()) return false;
     nShownPercent = 0;
+    nFailedFetches = 0;
     for (int i = 1;; ++i) {
         if (PumpAndCheckStop()) return false;
         ShowProgress(i, n, false);
@@ -161,10 +186,15 @@ bool CKoldar::DeletionPhase(std::string& strError) {
         int rc = FetchRow(hDestSelect, arrDestColumns, strRowError);
         if (rc == SQL_NO_DATA) break;
         if (rc == SQL_ERROR) {
+            if (FetchCannotGoOn(hDestSelect)) {
+                strError = GetErrorText(72, strRowError);
+                return false;
+            }
             if (RowError(72, strRowError) == RowStep::End) return false;
             if (AbortSet()) return false;
             continue;
         }
+        nFailedFetches = 0;
         if (rc == SQL_SUCCESS_WITH_INFO) ReportWarning(GetErrorText(72, strRowError));
         rc = OpenSelect(pSourceInfo, hSourceSelect, arrSourceColumns, arrSourceParams, strSourceKeySelect, true,
                         strRowError);
@@ -242,7 +272,14 @@ bool CKoldar::DeletionPhase(std::string& strError) {
             continue;
         }
         if (rc == SQL_SUCCESS_WITH_INFO) ReportWarning(GetErrorText(28, strRowError));
-        Commit();
+        if (!Commit(strRowError)) {
+            // Rolled back with its commands; its detail rows were committed
+            // apart and come back.
+            strRowError = GetErrorText(28, strRowError);
+            if (bHasSubtable) UndoSubRows(true);
+            if (RowError(0, strRowError) == RowStep::End) return false;
+            continue;
+        }
         row.nAction = 1;
         WriteMessageLine(RowEvent::Deleted);
     }
@@ -268,8 +305,11 @@ bool CKoldar::MainPhase(std::string& strError, bool& bExhausted) {
         return false;
     }
     if (AbortSet()) return false;
+    // The count only feeds the progress bar. It is taken by rewriting the
+    // select at its first "from", which miscounts some selects (a union
+    // whose first part is empty counts 0): whether there are rows is left
+    // to the fetch.
     int n = CountRows(pSourceInfo, arrSourceParams, pJob->strSource, strError);
-    if (n == 0) return false;  // nothing to carry: the job ends, OnEnd does not run
     if (n < 0) {
         if (bAbortRequested) {
             if (pContext) pContext->bRunAbort = true;
@@ -290,8 +330,11 @@ bool CKoldar::MainPhase(std::string& strError, bool& bExhausted) {
     if (AbortSet()) return false;
     SetStage(W1251("Передача данных"));
     nShownPercent = 0;
+    nFailedFetches = 0;
     for (int i = 1;; ++i) {
-        RowStep step = ProcessSourceRow(i, n);
+        RowStep step = ProcessSourceRow(i, n, strError);
+        // A source without rows ends the job as it is: OnEnd does not run.
+        if (step == RowStep::Done && i == 1) return false;
         if (step == RowStep::Done) {
             bExhausted = true;
             return true;
@@ -300,13 +343,20 @@ bool CKoldar::MainPhase(std::string& strError, bool& bExhausted) {
     }
 }
 
-CKoldar::RowStep CKoldar::ProcessSourceRow(int i, int n) {
+CKoldar::RowStep CKoldar::ProcessSourceRow(int i, int n, std::string& strError) {
     if (PumpAndCheckStop()) return RowStep::End;
     ShowProgress(i, n, false);
     std::string strRowError;
     int rc = FetchRow(hSourceSelect, arrSourceColumns, strRowError);
     if (rc == SQL_NO_DATA) return RowStep::Done;
-    if (rc == SQL_ERROR) return RowError(71, strRowError);
+    if (rc == SQL_ERROR) {
+        if (FetchCannotGoOn(hSourceSelect)) {
+            strError = GetErrorText(71, strRowError);
+            return RowStep::End;
+        }
+        return RowError(71, strRowError);
+    }
+    nFailedFetches = 0;
     if (rc == SQL_SUCCESS_WITH_INFO) ReportWarning(GetErrorText(71, strRowError));
     if (bHasMessageLine) {
         strMessageLine = EvaluateMessageLine();
@@ -343,7 +393,10 @@ CKoldar::RowStep CKoldar::ProcessSourceRow(int i, int n) {
             }
             if (rc == SQL_SUCCESS_WITH_INFO) ReportWarning(strRowError);
         }
-        Commit();
+        if (!Commit(strRowError)) {
+            if (bHasSubtable) UndoSubRows(true);
+            return RowError(0, strRowError);
+        }
         ClearRowList(arrSubRows);
         WriteMessageLine(RowEvent::Deferred);
     }
@@ -376,6 +429,11 @@ CKoldar::RowStep CKoldar::ProcessSourceRow(int i, int n) {
         // With manual commit the delete stays open until the insert is done,
         // so that a failing insert rolls both back.
         bReplaced = true;
+        // The old row and the entries of its deleted detail rows are kept
+        // until the new row is in: a failure from here on puts them back.
+        arrReplacedRow = CopyFields(arrDestColumns);
+        arrReplacedSubRows = std::move(arrSubRows);
+        arrSubRows.clear();
     }
 
     if (nOperation == kOpInsert)
@@ -385,15 +443,8 @@ CKoldar::RowStep CKoldar::ProcessSourceRow(int i, int n) {
     if (rc == SQL_ERROR) {
         int nCode = nOperation == kOpInsert ? 26 : 27;
         strRowError = GetErrorText(nCode, strRowError) + FailedStatementText(nCode);
-        if (bReplaced && !bManualCommit) {
-            // The old row was deleted already: put it back as it was read.
-            std::string strSecond;
-            if (ExecuteModify(pDestInfo, hInsert, kOpInsert, arrInsertParams, strInsert, false, strSecond) ==
-                SQL_ERROR)
-                ReportReverseFailure(128, strSecond);
-        }
-        // The replaced row's detail rows come back as well.
-        if (bReplaced && bHasSubtable) UndoSubRows(true);
+        // With manual commit the failed insert has rolled the delete back.
+        if (bReplaced) RestoreReplacedRow(!bManualCommit);
         return RowError(0, strRowError);
     }
     if (rc == SQL_SUCCESS_WITH_INFO) ReportWarning(GetErrorText(nOperation == kOpInsert ? 26 : 27, strRowError));
@@ -406,7 +457,7 @@ CKoldar::RowStep CKoldar::ProcessSourceRow(int i, int n) {
                 std::string strSecond;
                 if (RunCommand(pDestInfo, arrCommands, EVENT_CALLBACK, std::string(), strSecond) == SQL_ERROR) {
                     ReportReverseFailure(128, strSecond);
-                    ReverseOperation(nOperation);
+                    if (ReverseOperation(nOperation) && bReplaced) RestoreReplacedRow(true);
                     return RowError(0, strRowError);
                 }
                 // The row stays; its detail rows go in without commands.
@@ -414,8 +465,14 @@ CKoldar::RowStep CKoldar::ProcessSourceRow(int i, int n) {
                 if (!SubtableRowStep(kOpInsert, nClass, true, step)) return step;
                 return RowError(0, strRowError);
             }
-            // With manual commit the failing command has rolled the row back.
-            if (!bManualCommit) ReverseOperation(nOperation);
+            // With manual commit the failing command has rolled the row back,
+            // and a replaced row's delete with it; its detail rows were
+            // committed apart and come back in any case.
+            if (!bManualCommit) {
+                if (ReverseOperation(nOperation) && bReplaced) RestoreReplacedRow(true);
+            } else if (bReplaced) {
+                RestoreReplacedRow(false);
+            }
             return RowError(0, strRowError);
         }
         if (rc == SQL_SUCCESS_WITH_INFO) ReportWarning(strRowError);
@@ -435,7 +492,13 @@ CKoldar::RowStep CKoldar::ProcessSourceRow(int i, int n) {
         }
         if (rc == SQL_SUCCESS_WITH_INFO) ReportWarning(strRowError);
     }
-    Commit();
+    // A deferred constraint fails only here: the row is not written, and the
+    // rollback has taken its commands and a replaced row's delete with it.
+    if (!Commit(strRowError)) {
+        strRowError = GetErrorText(nOperation == kOpInsert ? 26 : 27, strRowError);
+        if (bReplaced) RestoreReplacedRow(false);
+        return RowError(0, strRowError);
+    }
     if (bHasSubtable) {
         RowStep step = RowStep::Next;
         if (!SubtableRowStep(nOperation, nClass, false, step)) return step;
@@ -447,6 +510,25 @@ CKoldar::RowStep CKoldar::ProcessSourceRow(int i, int n) {
     WriteMessageLine(RowEvent::Updated);
     if (nClass == 3) return PostRow();
     return RowStep::Next;
+}
+
+// Puts back a replaced row whose new row failed (and was taken back): with
+// `bReinsert` the old row as it was read, then its detail rows.
+void CKoldar::RestoreReplacedRow(bool bReinsert) {
+    if (bReinsert) {
+        for (size_t k = 0; k < arrDestColumns.size() && k < arrReplacedRow.size(); ++k)
+            arrDestColumns[k].value.Copy(arrReplacedRow[k].value);
+        std::string strSecond;
+        if (ExecuteModify(pDestInfo, hInsert, kOpInsert, arrInsertParams, strInsert, false, strSecond) == SQL_ERROR ||
+            !Commit(strSecond))
+            ReportReverseFailure(128, strSecond);
+    }
+    if (bHasSubtable) {
+        arrSubRows = std::move(arrReplacedSubRows);
+        UndoSubRows(true);
+    }
+    ClearRowList(arrReplacedSubRows);
+    arrReplacedRow.clear();
 }
 
 // Change class 3: the row is posted, its OnInsert command runs as the posting.
@@ -467,7 +549,8 @@ CKoldar::RowStep CKoldar::PostRow() {
         }
         if (rc == SQL_SUCCESS_WITH_INFO) ReportWarning(strRowError);
     }
-    Commit();
+    std::string strRowError;
+    if (!Commit(strRowError)) return RowError(0, strRowError);
     if (bHasSubtable) {
         RowStep step = RowStep::Next;
         if (!PostSubtableRows(step)) return step;

@@ -78,8 +78,19 @@ int CKoldar::CountRows(_CONNECT_INFO* pConn, std::vector<_FLD_INFO>& params, con
 int CKoldar::OpenSelect(_CONNECT_INFO* pConn, StmtHandle& h, std::vector<_FLD_INFO>& columns,
                         std::vector<_FLD_INFO>& params, const std::string& strSelect, bool bFetchFirst,
                         std::string& strError) {
+    // A select run again (a key lookup, row after row) keeps its column
+    // bindings while the column values have not moved: bindings outlive
+    // SQL_CLOSE. Otherwise the columns are unbound now and bound again after
+    // the execution.
+    const bool bKeepColumns =
+        h && h.ColumnsBoundFor(strSelect) && SameColumnBindings(*pConn, columns, h.BoundColumns());
     if (h) {
-        h.Reset(false);
+        SQLFreeStmt(h.get(), SQL_CLOSE);
+        if (!bKeepColumns) {
+            SQLFreeStmt(h.get(), SQL_UNBIND);
+            h.ForgetColumns();
+        }
+        SQLFreeStmt(h.get(), SQL_RESET_PARAMS);
     } else if (!h.Allocate(pConn->hdbc)) {
         strError = GetErrorText(39);
         return SQL_ERROR;
@@ -100,9 +111,13 @@ int CKoldar::OpenSelect(_CONNECT_INFO* pConn, StmtHandle& h, std::vector<_FLD_IN
         GetDiagnosticText(h.get(), strError);
         return SQL_ERROR;
     }
-    if (!BindColumns(*pConn, h.get(), columns, strError)) {
-        SetError(strError, 124);
-        return SQL_ERROR;
+    if (!bKeepColumns) {
+        if (!BindColumns(*pConn, h.get(), columns, strError, &h.BoundColumns())) {
+            h.ForgetColumns();
+            SetError(strError, 124);
+            return SQL_ERROR;
+        }
+        h.SetColumnsBound(strSelect);
     }
     if (bFetchFirst) return FetchRow(h, columns, strError);
     return rc == SQL_SUCCESS_WITH_INFO ? 1 : 0;

@@ -7,6 +7,10 @@
 #include <sqlext.h>
 
 #include <string>
+#include <utility>
+#include <vector>
+
+#include "db/binding.h"
 
 namespace koldar {
 
@@ -16,15 +20,23 @@ public:
     ~StmtHandle() { Release(); }
     StmtHandle(const StmtHandle&) = delete;
     StmtHandle& operator=(const StmtHandle&) = delete;
-    StmtHandle(StmtHandle&& other) noexcept : h_(other.h_), strPrepared_(std::move(other.strPrepared_)) {
+    StmtHandle(StmtHandle&& other) noexcept
+        : h_(other.h_),
+          strPrepared_(std::move(other.strPrepared_)),
+          strBound_(std::move(other.strBound_)),
+          bound_(std::move(other.bound_)) {
         other.h_ = SQL_NULL_HSTMT;
+        other.ForgetColumns();
     }
     StmtHandle& operator=(StmtHandle&& other) noexcept {
         if (this != &other) {
             Release();
             h_ = other.h_;
             strPrepared_ = std::move(other.strPrepared_);
+            strBound_ = std::move(other.strBound_);
+            bound_ = std::move(other.bound_);
             other.h_ = SQL_NULL_HSTMT;
+            other.ForgetColumns();
         }
         return *this;
     }
@@ -49,6 +61,7 @@ public:
         SQLFreeStmt(h_, SQL_CLOSE);
         SQLFreeStmt(h_, SQL_UNBIND);
         SQLFreeStmt(h_, SQL_RESET_PARAMS);
+        ForgetColumns();
         if (bRelease) {
             SQLFreeHandle(SQL_HANDLE_STMT, h_);
             h_ = SQL_NULL_HSTMT;
@@ -62,9 +75,21 @@ public:
     bool IsPrepared(const std::string& strText) const { return !strPrepared_.empty() && strPrepared_ == strText; }
     void SetPrepared(const std::string& strText) { strPrepared_ = strText; }
 
+    // The result columns bound for the select `strText` (BindColumns with a
+    // record), so that the select run again can keep them where they are.
+    std::vector<ColumnBinding>& BoundColumns() { return bound_; }
+    bool ColumnsBoundFor(const std::string& strText) const { return !strBound_.empty() && strBound_ == strText; }
+    void SetColumnsBound(const std::string& strText) { strBound_ = strText; }
+    void ForgetColumns() {
+        strBound_.clear();
+        bound_.clear();
+    }
+
 private:
     SQLHSTMT h_ = SQL_NULL_HSTMT;
     std::string strPrepared_;
+    std::string strBound_;
+    std::vector<ColumnBinding> bound_;
 };
 
 }  // namespace koldar

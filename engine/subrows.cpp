@@ -39,8 +39,13 @@ void CKoldar::RestoreSubRow(const _ROW_INFO& row) {
     // A copy shorter than the array it restores (a postponed row's first copy
     // is the subtable's columns, not the sub-query's) restores what it holds;
     // the rest of the array keeps its values.
-    for (size_t i = 0; i < arrSubSourceColumns.size() && i < row.pFirstCopy.size(); ++i)
-        arrSubSourceColumns[i].value.Copy(row.pFirstCopy[i].value);
+    // A postponed row (action 4) saved the subtable's columns as its first
+    // copy too: copied position by position into the sub-query's columns
+    // they would change those columns' types, and every later opening of
+    // the sub-query would fail. Its commands read only the subtable's.
+    if (row.nAction != 4)
+        for (size_t i = 0; i < arrSubSourceColumns.size() && i < row.pFirstCopy.size(); ++i)
+            arrSubSourceColumns[i].value.Copy(row.pFirstCopy[i].value);
     for (size_t i = 0; i < arrSubDestColumns.size() && i < row.pSecondCopy.size(); ++i)
         arrSubDestColumns[i].value.Copy(row.pSecondCopy[i].value);
 }
@@ -213,6 +218,10 @@ bool CKoldar::ProcessSubRows(int nMode, bool bWithEvents, std::string& strError)
                     strError = GetErrorText(nCode, strError) + FailedStatementText(nCode);
                     return Exit::Fail;
                 }
+                // The subtable's columns take the values written, so that
+                // an undo deletes this row and not one its references would
+                // name when evaluated again (a counter's next number).
+                if (nOperation == kOpInsert) TakeWrittenValues(arrSubInsertParams, arrSubDestColumns);
                 if (rc == SQL_SUCCESS_WITH_INFO) warning(nCode);
                 if (nOperation == kOpInsert && nMode == 1) Commit();
 
@@ -233,11 +242,17 @@ bool CKoldar::ProcessSubRows(int nMode, bool bWithEvents, std::string& strError)
                     } else if (rc == SQL_ERROR) {
                         if (bManualCommit) return Exit::Fail;  // the command rolled the statement back
                         std::string strSecond;
+                        StmtHandle& hBack = nOperation == kOpInsert ? hSubDelete : hSubUpdate;
                         int rcBack = nOperation == kOpInsert
                                          ? ExecuteModify(pDestInfo, hSubDelete, kOpDelete, arrSubDeleteParams,
-                                                         strSubDelete, true, strSecond)
+                                                         strSubDelete, false, strSecond)
                                          : ExecuteModify(pDestInfo, hSubUpdate, kOpUpdate, arrSubUpdateParams,
                                                          strSubUpdate, false, strSecond);
+                        if (rcBack != SQL_ERROR && ChangedNoRow(hBack.get(), rcBack)) {
+                            const int nBackCode = nOperation == kOpInsert ? 31 : 30;
+                            strSecond = GetErrorText(nBackCode, FailedStatementText(nBackCode).substr(1));
+                            rcBack = SQL_ERROR;
+                        }
                         if (rcBack == SQL_ERROR) ReportReverseFailure(127, strSecond);
                         return Exit::Fail;
                     } else if (rc == SQL_SUCCESS_WITH_INFO) {
@@ -374,8 +389,13 @@ bool CKoldar::UndoSubRows(bool bWithStatements) {
         auto statement = [&](int nCode, StmtHandle& h, int nOperation, std::vector<_FLD_INFO>& params,
                              const std::string& strStatement, bool bEvaluate) {
             if (!bWithStatements) return true;
-            if (step(ExecuteModify(pDestInfo, h, nOperation, params, strStatement, bEvaluate, strUndo), nCode))
-                return true;
+            int rcStatement = ExecuteModify(pDestInfo, h, nOperation, params, strStatement, bEvaluate, strUndo);
+            // An update or delete that finds no row has undone nothing.
+            if (nOperation != kOpInsert && rcStatement != SQL_ERROR && ChangedNoRow(h.get(), rcStatement)) {
+                strUndo = GetErrorText(nCode, FailedStatementText(nCode).substr(1));
+                return false;
+            }
+            if (step(rcStatement, nCode)) return true;
             strUndo = GetErrorText(nCode, strUndo) + FailedStatementText(nCode);
             return false;
         };
@@ -413,7 +433,8 @@ bool CKoldar::UndoSubRows(bool bWithStatements) {
                     bOk = command(EVENT_REINSERT);
                     if (bOk) row.nMode = 0;
                 }
-                if (bOk) bOk = statement(31, hSubDelete, kOpDelete, arrSubDeleteParams, strSubDelete, true);
+                // By the values saved when it was written (restored above).
+                if (bOk) bOk = statement(31, hSubDelete, kOpDelete, arrSubDeleteParams, strSubDelete, false);
                 break;
             case 4:  // postponed: ReDelete
                 SetSubText(RowText("Субтаблица: Восстановление строки  ", row.nRow));
@@ -480,10 +501,14 @@ bool CKoldar::SubtableRowStep(int nOperation, int nClass, bool bCommandFailed, R
             if (RunCommand(pDestInfo, arrCommands, EVENT_CALLBACK, std::string(), strSecond) == SQL_ERROR)
                 return report(128);
         } else {
+            // The master row by the values it was written with (above).
             strSecond.clear();
-            if (ExecuteModify(pDestInfo, hDelete, kOpDelete, arrDeleteParams, strDelete, true, strSecond) ==
-                SQL_ERROR)
-                return report(128);
+            if (!ReverseOperation(kOpInsert)) {
+                step = RowError(0, strSubError);
+                return false;
+            }
+            // A replaced master row: the old row and its detail rows return.
+            if (nClass == 5) RestoreReplacedRow(true);
         }
     } else if (nClass != 0) {
         if (bRowEvents && (nClass == 1 || nClass == 2) &&

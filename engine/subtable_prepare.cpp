@@ -17,7 +17,10 @@
 //   condition, or one that does not refer to the master row, would make the
 //   scan return the detail rows of every master row, and deleting one master
 //   row would then delete all of them; such a job is not prepared (code 67
-//   over code 3, code 66 over code 94 with the condition).
+//   over code 3, code 66 over code 94 with the condition). With process
+//   FULL a "$" reference must name a source column the table's field map
+//   reads: a row of the deletion phase fills no other (code 66 over code 94
+//   with the reference).
 // - Codes: 35 field map syntax, 61 describing the sub-query, 60 its
 //   parameters, 45 the sub-query's main table, its keys and their link to
 //   the subtable, 43 creating the subtable, 47 reading it and resolving its
@@ -44,6 +47,13 @@ namespace {
 bool RefersToMasterRow(const std::vector<_FLD_INFO>& params) {
     for (const _FLD_INFO& p : params)
         if (p.nRefKind == REF_SOURCE || p.nRefKind == REF_DEST) return true;
+    return false;
+}
+
+// True when a column of the table takes its value from source column nIndex.
+bool MapsSourceColumn(const std::vector<_FLD_INFO>& destColumns, int32_t nIndex) {
+    for (const _FLD_INFO& c : destColumns)
+        if (c.nRefKind == REF_SOURCE && c.nRefIndex == nIndex) return true;
     return false;
 }
 
@@ -113,6 +123,17 @@ bool CKoldar::PrepareSubtable(std::string& strError) {
     if (!RefersToMasterRow(arrSubDestScanParams)) {
         strError = GetErrorText(66, GetErrorText(94, pJob->strSubCondition));
         return false;
+    }
+    // A row the deletion phase of process FULL deletes has no source row:
+    // only the source columns the table's field map reads get its values,
+    // the others hold defaults. A "$" reference to any other column would
+    // scan, and delete, the detail rows of another master row.
+    if (pJob->nProcess == PROCESS_FULL) {
+        for (const _FLD_INFO& p : arrSubDestScanParams) {
+            if (p.nRefKind != REF_SOURCE || MapsSourceColumn(arrDestColumns, p.nRefIndex)) continue;
+            strError = GetErrorText(66, GetErrorText(94, "$" + p.strValue));
+            return false;
+        }
     }
 
     if (!ParseCommands(pJob->strSubCommands, arrSubCommands)) {

@@ -233,13 +233,23 @@ int CKoldar::NextCounterValue(_CONNECT_INFO* pConn, _FLD_INFO& field, std::strin
     }
     if (!TraceStatement(kTraceSel, "SQL SELECT:\n", strQuery)) return SQL_ERROR;
     SQLRETURN rc = SQLExecute(h.get());
-    if (rc != SQL_SUCCESS) {
+    // Success with information is success (the warning is counted): the
+    // maximum is still fetched, or the counter would start again from zero.
+    if (rc == SQL_SUCCESS_WITH_INFO) {
+        std::string strInfo;
+        GetDiagnosticText(h.get(), strInfo);
+        if (pWarnings) ReportWarning(strInfo);  // none outside an execution
+    } else if (rc != SQL_SUCCESS) {
         GetDiagnosticText(h.get(), strError);
-        return rc;
+        return SQL_ERROR;
     }
     rc = SQLFetch(h.get());
+    if (rc == SQL_ERROR) {
+        GetDiagnosticText(h.get(), strError);
+        return SQL_ERROR;
+    }
     // The maximum of an empty table is NULL: the counter then starts from zero.
-    if (!SqlSucceeded(rc) || v.indicator == SQL_NULL_DATA) v.Clear();
+    if (rc == SQL_NO_DATA || v.indicator == SQL_NULL_DATA) v.Clear();
     return SQL_SUCCESS;
 }
 
@@ -323,14 +333,21 @@ int CKoldar::RunValueFunction(_CONNECT_INFO* pConn, int nFunction, const std::st
     std::string strShown = RenderStatement(strQuery, params);
     if (!TraceStatement(kTraceSel, "SQL SELECT:\n", strShown)) return fail(strShown);
     SQLRETURN rc = SQLExecute(h.get());
-    if (rc != SQL_SUCCESS) {
+    // Success with information is success (the warning is counted); the
+    // value is still fetched, or it would be written empty.
+    if (rc == SQL_SUCCESS_WITH_INFO) {
+        std::string strInfo;
+        GetDiagnosticText(h.get(), strInfo);
+        if (pWarnings) ReportWarning(strInfo);  // none outside an execution
+    } else if (rc != SQL_SUCCESS) {
         GetDiagnosticText(h.get(), strError);
-        SQLFreeStmt(h.get(), SQL_CLOSE);
-        if (rc == SQL_ERROR) return fail(strShown);
-        return rc;
+        return fail(strShown);
     }
     // No row, or NULL, leaves the value as prepared: the empty value's text.
-    SQLFetch(h.get());
+    if (SQLFetch(h.get()) == SQL_ERROR) {
+        GetDiagnosticText(h.get(), strError);
+        return fail(strShown);
+    }
     strResult = value.ToText();
     return SQL_SUCCESS;
 }

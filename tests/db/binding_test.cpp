@@ -301,6 +301,68 @@ TEST_P(Binding, ByKeySelectThroughMarkers) {
     EXPECT_EQ(SQLFetch(hStmt.Get()), SQL_NO_DATA);
 }
 
+// A key lookup run row after row keeps its column bindings across SQL_CLOSE
+// while the buffers stay; a value that moved needs binding again.
+TEST_P(Binding, LookupKeepsColumnBindingsUntilABufferMoves) {
+    Exec("create table t (k integer not null, name varchar(20), note text)");
+    Exec("create unique index t_k on t (k)");
+    Exec("insert into t (k, name, note) values (1, 'one', 'first note')");
+    Exec("insert into t (k, name, note) values (2, 'two', null)");
+    Exec("insert into t (k, name) values (3, null)");
+    std::vector<_FLD_INFO> arrColumns = DescribeT();
+    std::string strSql = "select k, name, note from t where k = ?", strError;
+    std::vector<_FLD_INFO> arrParams(1);
+    arrParams[0].strColumn = "k";
+    arrParams[0].nType = SQL_INTEGER;
+    arrParams[0].nSize = 10;
+
+    CStmtHandle hStmt;
+    ASSERT_TRUE(AllocStatement(m_conn.Handle(), hStmt, strError));
+    ASSERT_TRUE(PrepareStatement(hStmt.Get(), strSql, strError)) << strError;
+    std::vector<ColumnBinding> bound;
+    auto lookup = [&](int k, bool bBind) {
+        SQLFreeStmt(hStmt.Get(), SQL_CLOSE);
+        SQLFreeStmt(hStmt.Get(), SQL_RESET_PARAMS);
+        arrParams[0].value.SetLong(k);
+        EXPECT_TRUE(BindParameters(m_info, hStmt.Get(), arrParams, strError)) << strError;
+        EXPECT_TRUE(SQL_SUCCEEDED(ExecuteBound(hStmt.Get(), arrParams, nullptr, strError))) << strError;
+        if (bBind) {
+            EXPECT_TRUE(BindColumns(m_info, hStmt.Get(), arrColumns, strError, &bound)) << strError;
+        }
+        EXPECT_TRUE(SQL_SUCCEEDED(SQLFetch(hStmt.Get()))) << k;
+        EXPECT_TRUE(ReadFetchedRow(hStmt.Get(), arrColumns, strError)) << strError;
+    };
+
+    lookup(1, true);
+    ASSERT_EQ(bound.size(), 3u);
+    EXPECT_EQ(bound[2].pBuffer, nullptr);  // the long column is read with SQLGetData
+    EXPECT_STREQ(arrColumns[1].value.GetText(), "one");
+    EXPECT_STREQ(arrColumns[2].value.GetText(), "first note");
+    // Kept bindings read the next rows, NULL columns included.
+    ASSERT_TRUE(SameColumnBindings(m_info, arrColumns, bound));
+    lookup(3, false);
+    EXPECT_EQ(arrColumns[0].value.AsInt(), 3);
+    EXPECT_STREQ(arrColumns[1].value.GetText(), "");
+    ASSERT_TRUE(SameColumnBindings(m_info, arrColumns, bound));
+    lookup(2, false);
+    EXPECT_EQ(arrColumns[0].value.AsInt(), 2);
+    EXPECT_STREQ(arrColumns[1].value.GetText(), "two");
+
+    // Moved storage, a moved list and another column count are all noticed.
+    std::vector<_FLD_INFO> arrCopy = arrColumns;
+    EXPECT_FALSE(SameColumnBindings(m_info, arrCopy, bound));
+    std::vector<_FLD_INFO> arrFewer(arrColumns.begin(), arrColumns.begin() + 2);
+    EXPECT_FALSE(SameColumnBindings(m_info, arrFewer, bound));
+    CDataValue fresh;  // new storage while the bound one still exists
+    fresh.PrepareForSqlType(arrColumns[1].nType, arrColumns[1].nSize, true);
+    arrColumns[1].value = std::move(fresh);
+    EXPECT_FALSE(SameColumnBindings(m_info, arrColumns, bound));
+    SQLFreeStmt(hStmt.Get(), SQL_UNBIND);
+    lookup(1, true);
+    EXPECT_STREQ(arrColumns[1].value.GetText(), "one");
+    EXPECT_TRUE(SameColumnBindings(m_info, arrColumns, bound));
+}
+
 KOLDAR_ON_BOTH_DRIVERS(Binding);
 
 }  // namespace

@@ -1,0 +1,198 @@
+// The failure paths of the row loop: a row whose command or detail rows fail
+// is taken back to what the destination held before it, by the values
+// actually written; a step of that taking back which changes nothing is a
+// failure of its own; and a miscounted source still carries every row.
+#include "engine_fixture.h"
+
+namespace koldar {
+namespace {
+
+class EngineFailureTest : public EngineTest {
+protected:
+    // Master-detail tables on both sides and a log whose rows are unique, so
+    // that a test makes one command fail by writing its row beforehand.
+    void MakeOrders() {
+        // The destination refuses a detail row with a negative quantity.
+        for (EngineSide* s : {&src, &dst}) {
+            s->Exec("create table orders (id integer not null, customer varchar(20), total integer)");
+            s->Exec("create unique index orders_pk on orders (id)");
+            s->Exec(std::string("create table lines (order_id integer not null, line_no integer not null, "
+                                "product varchar(20), qty integer") +
+                    (s == &dst ? " check (qty >= 0))" : ")"));
+            s->Exec("create unique index lines_pk on lines (order_id, line_no)");
+        }
+        dst.Exec(dst.IsPg() ? "create table olog (n serial primary key, ev varchar(10), a integer, b integer)"
+                            : "create table olog (n integer primary key, ev varchar(10), a integer, b integer)");
+        dst.Exec("create unique index olog_u on olog (ev, a, b)");
+    }
+    static _KOLDAR_INFO OrdersJob(int nProcess, int nSubProcess) {
+        _KOLDAR_INFO job;
+        job.strJobName = "orders";
+        job.nSchema = SCHEMA_COMPLEX;
+        job.nProcess = nProcess;
+        job.strSource = "select id, customer, total from orders order by id";
+        job.strTable = "orders";
+        job.nSubProcess = nSubProcess;
+        job.strSubSQL = "select order_id, line_no, product, qty from lines where order_id=$id order by line_no";
+        job.strSubTable = "lines";
+        job.strSubCondition = "order_id=#id";
+        return job;
+    }
+    Rows Orders() { return dst.Rows("select id, customer, total from orders order by id"); }
+    Rows DetailRows() { return dst.Rows("select order_id, line_no, product, qty from lines order by 1, 2"); }
+};
+
+// The undo of an inserted row deletes the row that was written. A key made
+// by a counter would give the next number if computed again, the delete
+// would find nothing, and the failed row would stay. An undo that finds no
+// row to delete is itself a failure, counted and written.
+TEST_P(EngineFailureTest, UndoOfAnInsertDeletesTheRowWritten) {
+    struct Case {
+        const char* szName;
+        const char* szCommands;
+        Rows goods;
+        int nErrors;
+        int nReverseFailures;
+    } cases[] = {
+        {"counter key", "OnInsert(insert into strict values ($name))", {"1|apple", "2|plum"}, 1, 0},
+        // The command has deleted the row itself: the undo finds nothing.
+        {"row gone before the undo",
+         "OnInsert(delete from goods where name = 'pear'; insert into strict values ($name))",
+         {"1|apple", "2|plum"}, 2, 1},
+    };
+    MakeDest();
+    dst.Exec("create table strict (name varchar(20) check (name <> 'pear'))");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.szName);
+        dst.Exec("delete from goods");
+        dst.Exec("delete from strict");
+        nErrors = 0;
+        files->CloseProtocol();
+        std::filesystem::remove(files->ProtocolPath());
+        OpenProtocol();
+        auto job = Job(PROCESS_ADD, SCHEMA_COLUMNS, "K:id=+1;name=$name;qty=$qty");
+        job.strTabCommands = c.szCommands;
+        std::string err;
+        ASSERT_TRUE(Run(job, err)) << ToUtf8(err);
+        EXPECT_EQ(dst.Rows("select id, name from goods order by id"), c.goods);
+        EXPECT_EQ(nErrors, c.nErrors);
+        std::string protocol = Protocol();
+        EXPECT_EQ(Count(protocol, "Ошибка выполнения обратной операции:\n"), c.nReverseFailures) << protocol;
+    }
+}
+
+// The count of the source rows only feeds the progress display: a select
+// whose count comes out 0 still carries its rows.
+TEST_P(EngineFailureTest, MiscountedSourceStillCarriesItsRows) {
+    MakeDest();
+    src.Exec("create table empty_goods (id integer)");
+    auto job = Job(PROCESS_ADD, SCHEMA_COLUMNS, "K:id=$id;name=^x;qty=^0");
+    job.strSource = "select id from empty_goods union all select id from goods";
+    std::string err;
+    ASSERT_TRUE(Run(job, err)) << ToUtf8(err);
+    EXPECT_EQ(dst.Rows("select id from goods order by id"), (Rows{"1", "2", "3"}));
+    EXPECT_EQ(nErrors, 0);
+}
+
+// A replaced row (a "T" column changed) whose new row fails after the old
+// one was deleted gets the old row back: when its OnInsert fails, with
+// automatic and with manual commit.
+TEST_P(EngineFailureTest, FailedReplaceBringsTheOldRowBack) {
+    MakeDest();
+    dst.Exec("create table strict (name varchar(20) check (name <> 'pear'))");
+    for (bool bManualCommit : {false, true}) {
+        SCOPED_TRACE(bManualCommit);
+        dst.Exec("delete from goods");
+        dst.Exec("insert into goods values (2, 'old', 5)");
+        dst.info.nTxnCapable = bManualCommit ? SQL_TC_DDL_COMMIT : SQL_TC_NONE;
+        nErrors = 0;
+        auto job = Job(PROCESS_REPLACE, SCHEMA_COLUMNS, "K:id=$id;T:name=$name;qty=$qty");
+        job.strTabCommands = "OnInsert(insert into strict values ($name))";
+        std::string err;
+        ASSERT_TRUE(Run(job, err)) << ToUtf8(err);
+        EXPECT_EQ(dst.Rows("select id, name, qty from goods order by id"),
+                  (Rows{"1|apple|10", "2|old|5", "3|plum|30"}));
+        EXPECT_EQ(nErrors, 1);
+    }
+}
+
+// The same with detail rows: the old master row and its detail rows come
+// back when the new row's OnInsert fails and is not kept (manual commit, or
+// its CallBack failing), and when a detail row of the new row fails.
+TEST_P(EngineFailureTest, FailedReplaceBringsTheOldDetailRowsBack) {
+    struct Case {
+        const char* szName;
+        bool bManualCommit;
+        const char* szCommands;
+        const char* szFailingLine;  // a source detail row the subtable refuses
+        int nErrors;
+    } cases[] = {
+        {"OnInsert and CallBack", false,
+         "OnInsert(insert into strict values ($customer))\r\nCallBack(insert into strict values ($customer))", "",
+         2},
+        {"detail row", false, "", "(2, 3, 'bad', -1)", 1},
+        // Last: the connection stays in manual commit after it.
+        {"OnInsert, manual commit", true, "OnInsert(insert into strict values ($customer))", "", 1},
+    };
+    MakeOrders();
+    dst.Exec("create table strict (customer varchar(20) check (customer <> 'bob'))");
+    src.Exec("insert into orders values (1, 'ann', 10)");
+    src.Exec("insert into orders values (2, 'bob', 20)");
+    src.Exec("insert into lines values (1, 1, 'a', 1)");
+    src.Exec("insert into lines values (2, 1, 'new', 1)");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.szName);
+        for (const char* t : {"orders", "lines", "strict", "olog"}) dst.Exec(std::string("delete from ") + t);
+        src.Exec("delete from lines where qty < 0");
+        if (*c.szFailingLine) src.Exec(std::string("insert into lines values ") + c.szFailingLine);
+        dst.Exec("insert into orders values (2, 'old', 5)");
+        dst.Exec("insert into lines values (2, 1, 'x', 7)");
+        dst.Exec("insert into lines values (2, 2, 'y', 8)");
+        dst.info.nTxnCapable = c.bManualCommit ? SQL_TC_DDL_COMMIT : SQL_TC_NONE;
+        nErrors = 0;
+        auto job = OrdersJob(PROCESS_REPLACE, PROCESS_REPLACE);
+        job.strColumns = "T:customer=$customer";
+        job.strTabCommands = c.szCommands;
+        std::string err;
+        ASSERT_TRUE(Run(job, err)) << ToUtf8(err);
+        EXPECT_EQ(Orders(), (Rows{"1|ann|10", "2|old|5"}));
+        EXPECT_EQ(DetailRows(), (Rows{"1|1|a|1", "2|1|x|7", "2|2|y|8"}));
+        EXPECT_EQ(nErrors, c.nErrors);
+    }
+}
+
+// A postponed master row (an "F" column fell) whose detail OnDelete fails
+// takes back the commands run so far. The sub-query's columns keep their
+// types: the next master row's detail rows are read and written.
+TEST_P(EngineFailureTest, FailedPostponingLeavesTheSubQueryIntact) {
+    MakeOrders();
+    src.Exec("insert into orders values (10, 'jon', 20)");
+    src.Exec("insert into orders values (11, 'kim', 30)");
+    dst.Exec("insert into orders values (10, 'jon', 50)");
+    for (const char* v : {"(10, 1, 'c', 3)", "(10, 2, 'd', 4)"}) {
+        src.Exec(std::string("insert into lines values ") + v);
+        dst.Exec(std::string("insert into lines values ") + v);
+    }
+    src.Exec("insert into lines values (11, 1, 'e', 5)");
+    dst.Exec("insert into olog (ev, a, b) values ('del', 10, 2)");  // OnDelete of line 2 fails
+    auto job = OrdersJob(PROCESS_REPLACE, PROCESS_REPLACE);
+    // The sub-query's columns in another order than the subtable's, with
+    // other types at the same positions.
+    job.strSubSQL = "select product, qty, order_id, line_no from lines where order_id=$id order by line_no";
+    job.strColumns = "F:total=$total";
+    job.strSubCommands =
+        "OnDelete(insert into olog (ev, a, b) values ('del', !order_id, !line_no))\r\n"
+        "ReDelete(insert into olog (ev, a, b) values ('redel', !order_id, !line_no))";
+    std::string err;
+    ASSERT_TRUE(Run(job, err)) << ToUtf8(err);
+    EXPECT_EQ(Orders(), (Rows{"10|jon|50", "11|kim|30"}));
+    EXPECT_EQ(DetailRows(), (Rows{"10|1|c|3", "10|2|d|4", "11|1|e|5"}));
+    EXPECT_EQ(dst.Rows("select ev, a, b from olog order by n"), (Rows{"del|10|2", "del|10|1", "redel|10|1"}));
+    EXPECT_EQ(nErrors, 1);
+}
+
+}  // namespace
+
+KOLDAR_ENGINE_ON_DRIVERS(EngineFailureTest);
+
+}  // namespace koldar

@@ -140,12 +140,15 @@ bool CKoldar::ReverseOperation(int nOperation) {
 // A failed fetch is a row error and the scan goes on with the next row (a
 // value that does not fit). A cursor or connection that is gone fails every
 // fetch from then on: the scan would never end, counting errors. Such a
-// failure (SQLSTATE class 08, HY010, 24000), or a run of failures too long
-// for a select that still works, ends the job instead.
+// failure (SQLSTATE class 08, HY010, 24000, the session ended), or a run
+// of failures too long for a select that still works, ends the job instead.
 bool CKoldar::FetchCannotGoOn(StmtHandle& h) {
     constexpr int kMaxFailedFetches = 100;
     const std::string strState = DiagnosticState(SQL_HANDLE_STMT, h.get());
     if (strState.starts_with("08") || strState == "HY010" || strState == "24000") return true;
+    // A server that ends the session says so first (PostgreSQL: 57P01 when
+    // the session is terminated); the connection is lost just the same.
+    if (strState.starts_with("57P")) return true;
     return ++nFailedFetches >= kMaxFailedFetches;
 }
 

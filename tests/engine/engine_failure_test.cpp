@@ -191,6 +191,154 @@ TEST_P(EngineFailureTest, FailedPostponingLeavesTheSubQueryIntact) {
     EXPECT_EQ(nErrors, 1);
 }
 
+// A master row deleted by process FULL has no source row: only the source
+// columns the table's field map reads take its values, the others hold
+// defaults. A Detail condition naming such another column would scan the
+// detail rows of the wrong master row and delete them; the job is not
+// prepared. A mapped column works, and so does the other column where the
+// master row is always a source row.
+TEST_P(EngineFailureTest, DetailConditionOfFullNamesOnlyMappedSourceColumns) {
+    struct Case {
+        const char* szCondition;
+        int nProcess;
+        const char* szError;  // empty: the job runs
+        Rows orders, lines;
+    } cases[] = {
+        {"order_id=$oid", PROCESS_FULL,
+         "Подготовка параметров Select субтаблицы приемника:\nНедопустимая ссылка:\n$oid",
+         {"1|ann|10", "2|bob|20"}, {"1|1|a|1", "1|2|b|2", "2|1|c|3"}},
+        {"order_id=$id", PROCESS_FULL, "", {"1|ann|10"}, {"1|1|a|1", "1|2|b|2"}},
+        {"order_id=$oid", PROCESS_REPLACE, "", {"1|ann|10", "2|bob|20"}, {"1|1|a|1", "1|2|b|2", "2|1|c|3"}},
+    };
+    MakeOrders();
+    src.Exec("alter table orders add oid integer");  // the destination has no such column
+    src.Exec("insert into orders values (1, 'ann', 10, 1)");
+    for (const char* v : {"(1, 1, 'a', 1)", "(1, 2, 'b', 2)"}) src.Exec(std::string("insert into lines values ") + v);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.szCondition) + (c.nProcess == PROCESS_FULL ? " FULL" : " REPLACE"));
+        for (const char* t : {"orders", "lines"}) dst.Exec(std::string("delete from ") + t);
+        dst.Exec("insert into orders values (1, 'ann', 10)");
+        dst.Exec("insert into orders values (2, 'bob', 20)");
+        for (const char* v : {"(1, 1, 'a', 1)", "(2, 1, 'c', 3)"})
+            dst.Exec(std::string("insert into lines values ") + v);
+        auto job = OrdersJob(c.nProcess, PROCESS_FULL);
+        job.strSource = "select id, customer, total, oid from orders order by id";
+        job.strSubCondition = c.szCondition;
+        std::string err;
+        CKoldar k(0, &src.info, &dst.info, &job, &params, &ctx);
+        if (*c.szError) {
+            EXPECT_FALSE(k.Prepare(err));
+            EXPECT_EQ(ToUtf8(err), c.szError);
+        } else {
+            ASSERT_TRUE(k.Prepare(err)) << ToUtf8(err);
+            ASSERT_TRUE(k.Execute(err, nWarnings, nErrors)) << ToUtf8(err);
+        }
+        EXPECT_EQ(Orders(), c.orders);
+        EXPECT_EQ(DetailRows(), (*c.szError ? Rows{"1|1|a|1", "2|1|c|3"} : c.lines));
+    }
+    EXPECT_EQ(nErrors, 0);
+}
+
+// A fetch that fails is a row error and the next row is read. A source
+// whose connection is lost fails every fetch from then on: the job ends as
+// a failure with the fetch's message, the rows read before it stay written.
+// (Should the loop go on, the stop button ends it at the 1000th row.)
+TEST_P(EngineFailureTest, LostSourceConnectionEndsTheJob) {
+    if (!src.IsPg()) GTEST_SKIP() << "the source's server session is cut";
+    MakeDest();
+    for (int id = 4; id <= 20; ++id)
+        src.Exec("insert into goods values (" + std::to_string(id) + ", 'x', " + std::to_string(id) + ")");
+    // The rows come from the server two at a time: the cut falls in the
+    // middle of the select.
+    std::string problem;
+    src.conn.CloseConnection();
+    ASSERT_TRUE(src.conn.OpenConnection(src.db->ConnectString() + ";UseDeclareFetch=1;Fetch=2", problem)) << problem;
+    src.info.hdbc = src.conn.Handle();
+    const std::string pid = src.One("select pg_backend_pid()");
+    struct CuttingUi : ScriptedUi {
+        test::TestDatabase* db = nullptr;
+        std::string strPid;
+        void PumpMessage() override {
+            ScriptedUi::PumpMessage();
+            if (nPumps == 6) {
+                EXPECT_TRUE(db->Exec("select pg_terminate_backend(" + strPid + ")"));
+            }
+        }
+    } cutting;
+    cutting.db = src.db.get();
+    cutting.strPid = pid;
+    cutting.nAbortAtPump = 1000;
+    ctx.pUi = &cutting;
+    auto job = Job(PROCESS_ADD, SCHEMA_COLUMNS, "K:id=$id;name=$name;qty=$qty");
+    std::string err;
+    EXPECT_FALSE(Run(job, err));
+    EXPECT_EQ(ToUtf8(err).rfind("Чтение строки данных из источника:\n", 0), 0u) << ToUtf8(err);
+    EXPECT_LT(cutting.nPumps, 1000);
+    EXPECT_EQ(nErrors, 0);
+    Rows ids = dst.Rows("select id from goods order by id");
+    EXPECT_FALSE(ids.empty());
+    EXPECT_LT(ids.size(), 20u);
+    for (size_t i = 0; i < ids.size(); ++i) EXPECT_EQ(ids[i], std::to_string(i + 1));
+}
+
+// With manual commit a deferred constraint fails at the commit, not at the
+// statement: the row is not written. It is a row error with the driver's
+// text and has no message line; the rows before and after it are written.
+// So for an inserted, an updated and a deleted row.
+TEST_P(EngineFailureTest, FailedCommitIsARowError) {
+    if (!dst.IsPg()) GTEST_SKIP() << "deferred constraints of the destination";
+    struct Case {
+        const char* szName;
+        int nProcess;
+        const char* szDestRow;  // in the destination before the run
+        Rows goods;
+        int nErrors;
+    } cases[] = {
+        {"insert", PROCESS_ADD, "", {"1|apple|10", "3|plum|30"}, 1},
+        {"update", PROCESS_REPLACE, "(2, 'pear', 5)", {"1|apple|10", "2|pear|5", "3|plum|30"}, 1},
+        // Row 7 is still referred to when its delete is committed.
+        {"delete", PROCESS_FULL, "(7, 'gone', 70)", {"1|apple|10", "3|plum|30", "7|gone|70"}, 2},
+    };
+    MakeDest();
+    dst.Exec("alter table goods add constraint goods_qty_u unique (qty) deferrable initially deferred");
+    dst.Exec("create table refs (gid integer, constraint refs_gid_fk foreign key (gid) references goods (id) "
+             "deferrable initially deferred)");
+    src.Exec("update goods set qty = 10 where id = 2");  // the qty of row 1
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.szName);
+        dst.Exec("delete from refs");
+        dst.Exec("delete from goods");
+        if (*c.szDestRow) dst.Exec(std::string("insert into goods values ") + c.szDestRow);
+        if (c.nProcess == PROCESS_FULL) dst.Exec("insert into refs values (7)");
+        dst.info.nTxnCapable = SQL_TC_DDL_COMMIT;
+        nErrors = 0;
+        files->CloseProtocol();
+        std::filesystem::remove(files->ProtocolPath());
+        OpenProtocol();
+        OpenMessageFile();
+        auto job = Job(c.nProcess, SCHEMA_COLUMNS, "K:id=$id;name=$name;qty=$qty");
+        job.strMessage = "Row $id";
+        std::string err;
+        ASSERT_TRUE(Run(job, err)) << ToUtf8(err);
+        EXPECT_EQ(nErrors, c.nErrors);
+        std::string text;
+        ASSERT_TRUE(dst.db->QueryText("select string_agg(id || '|' || name || '|' || qty, ',' order by id) from goods",
+                                      text, &err))
+            << err;
+        EXPECT_EQ(text, [&] {
+            std::string s;
+            for (const std::string& r : c.goods) s += (s.empty() ? "" : ",") + r;
+            return s;
+        }());
+        EXPECT_EQ(MessageFile(), "Добавлен: Row 1\nДобавлен: Row 3\n");
+        std::string protocol = Protocol();
+        EXPECT_EQ(Count(protocol, "Row 2:\n"), 1) << protocol;
+        EXPECT_EQ(Count(protocol, "goods_qty_u"), 1) << protocol;
+        EXPECT_EQ(Count(protocol, "Row 7:\n") + Count(protocol, "refs_gid_fk"), c.nProcess == PROCESS_FULL ? 2 : 0)
+            << protocol;
+    }
+}
+
 }  // namespace
 
 KOLDAR_ENGINE_ON_DRIVERS(EngineFailureTest);

@@ -160,6 +160,7 @@ bool CKoldar::Execute(std::string& strError, int32_t& nWarnings, int32_t& nError
     bool bResult = true;
     bAbortRequested = 0;
     bJobEnd = false;
+    strLostDetailFetch.clear();
     nShownPercent = 0;
     const _APP_SETTINGS* pSettings = pContext ? pContext->pSettings : nullptr;
     bShowMessages = pSettings ? (pSettings->ShowErr != 0) : 0;
@@ -191,11 +192,13 @@ bool CKoldar::Execute(std::string& strError, int32_t& nWarnings, int32_t& nError
         else bGoOn = false;
         if (bGoOn && pJob->nProcess == PROCESS_FULL) {
             bGoOn = DeletionPhase(strError);
+            if (!bGoOn && strError.empty()) strError = strLostDetailFetch;
             if (!bGoOn && !strError.empty()) bResult = false;
         }
         if (bGoOn) {
             bool bExhausted = false;
             bGoOn = MainPhase(strError, bExhausted);
+            if (!bGoOn && strError.empty()) strError = strLostDetailFetch;
             if (!bGoOn && !strError.empty()) bResult = false;
             if (bGoOn && bExhausted) RunEndCommand();
         }

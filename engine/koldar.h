@@ -229,6 +229,9 @@ public:
     int nShownPercent = 0;
     bool bJobEnd = false;          // a prompt ended the job (Cancel, trace stop)
     int nFailedFetches = 0;        // fetches of the scanned select failed in a row
+    // A detail row's fetch whose cursor or connection is gone: the message
+    // the job fails with once the master row's step is taken back.
+    std::string strLostDetailFetch;
 };
 
 }  // namespace koldar

@@ -153,6 +153,9 @@ bool CKoldar::FetchCannotGoOn(StmtHandle& h) {
 }
 
 CKoldar::RowStep CKoldar::RowError(int nCode, std::string& strError) {
+    // A detail step that failed for a lost cursor ends the job (the detail
+    // loops record the message, the job fails with it).
+    if (!strLostDetailFetch.empty()) return RowStep::End;
     return ReportRowError(nCode, strError) ? RowStep::End : RowStep::Next;
 }
 

@@ -62,6 +62,22 @@ bool CKoldar::ProcessSubRows(int nMode, bool bWithEvents, std::string& strError)
         return Exit::Fail;
     };
     auto warning = [&](int nCode) { ReportWarning(GetErrorText(nCode, strError)); };
+    // A failed fetch fails the detail step; one whose cursor or connection
+    // is gone ends the job as well.
+    auto fetchFailure = [&](StmtHandle& h, int nCode) {
+        const bool bLost = FetchCannotGoOn(h);
+        SetError(strError, nCode);
+        if (bLost) strLostDetailFetch = strError;
+        return Exit::Fail;
+    };
+    // A commit that failed was rolled back with the statements and commands
+    // it held: the detail step fails as for a failed statement.
+    auto committed = [&](int nCode) {
+        std::string strCommit;
+        if (Commit(strCommit)) return true;
+        strError = nCode ? GetErrorText(nCode, strCommit) : strCommit;
+        return false;
+    };
 
     auto body = [&]() -> Exit {
         int rc;
@@ -71,7 +87,7 @@ bool CKoldar::ProcessSubRows(int nMode, bool bWithEvents, std::string& strError)
             rc = RunCommand(pDestInfo, arrSubCommands, EVENT_ONSTART, std::string(), strError);
             if (rc == SQL_ERROR) return Exit::Fail;
             if (rc == SQL_SUCCESS_WITH_INFO) ReportWarning(strError);
-            Commit();
+            if (!committed(0)) return Exit::Fail;
         }
 
         // Scan of the subtable rows of the master row: the rows to delete.
@@ -81,6 +97,7 @@ bool CKoldar::ProcessSubRows(int nMode, bool bWithEvents, std::string& strError)
                            false, strError) == SQL_ERROR)
                 return failure(74);
             if (AbortSet()) return Exit::End;
+            nFailedFetches = 0;
             for (int j = 1;; ++j) {
                 if (SubStopCheck()) {
                     ClearRowList(arrSubRows);  // nothing deleted yet: the entries just go
@@ -91,7 +108,7 @@ bool CKoldar::ProcessSubRows(int nMode, bool bWithEvents, std::string& strError)
                 if (rc == SQL_NO_DATA) break;
                 if (rc == SQL_ERROR) {
                     ClearRowList(arrSubRows);
-                    return failure(74);
+                    return fetchFailure(hSubDestSelect, 74);
                 }
                 if (rc == SQL_SUCCESS_WITH_INFO) warning(74);
                 bool bSave = true;
@@ -146,7 +163,7 @@ bool CKoldar::ProcessSubRows(int nMode, bool bWithEvents, std::string& strError)
                     return Exit::Fail;
                 }
                 if (rc == SQL_SUCCESS_WITH_INFO) warning(31);
-                Commit();
+                if (!committed(31)) return Exit::Fail;  // rolled back with its OnDelete: nothing to undo
                 arrSubRows[k].nAction = 1;
             }
             if (nMode == 3) return Exit::End;
@@ -158,12 +175,13 @@ bool CKoldar::ProcessSubRows(int nMode, bool bWithEvents, std::string& strError)
                        false, strError) == SQL_ERROR)
             return failure(73);
         if (AbortSet()) return Exit::End;
+        nFailedFetches = 0;
         for (int j = 1;; ++j) {
             if (SubStopCheck()) return Exit::Stop;
             SetSubText(RowText("Субтаблица: Передача строки  ", j));
             rc = FetchRow(hSubSourceSelect, arrSubSourceColumns, strError);
             if (rc == SQL_NO_DATA) break;
-            if (rc == SQL_ERROR) return failure(73);
+            if (rc == SQL_ERROR) return fetchFailure(hSubSourceSelect, 73);
             if (rc == SQL_SUCCESS_WITH_INFO) warning(73);
 
             int nOperation = kOpInsert;
@@ -200,7 +218,7 @@ bool CKoldar::ProcessSubRows(int nMode, bool bWithEvents, std::string& strError)
                         return Exit::Fail;
                     }
                     if (rc == SQL_SUCCESS_WITH_INFO) warning(31);
-                    Commit();
+                    if (!committed(31)) return Exit::Fail;
                     SaveRow(arrSubRows, arrSubSourceColumns, arrSubDestColumns, j, 1, bWithEvents ? 1 : 0, 0);
                 }
 
@@ -223,7 +241,7 @@ bool CKoldar::ProcessSubRows(int nMode, bool bWithEvents, std::string& strError)
                 // name when evaluated again (a counter's next number).
                 if (nOperation == kOpInsert) TakeWrittenValues(arrSubInsertParams, arrSubDestColumns);
                 if (rc == SQL_SUCCESS_WITH_INFO) warning(nCode);
-                if (nOperation == kOpInsert && nMode == 1) Commit();
+                if (nOperation == kOpInsert && nMode == 1 && !committed(nCode)) return Exit::Fail;
 
                 bool bCommandFailed = false;
                 if (bWithEvents && bSubRowEvents) {
@@ -280,7 +298,13 @@ bool CKoldar::ProcessSubRows(int nMode, bool bWithEvents, std::string& strError)
                         }
                         if (rc == SQL_SUCCESS_WITH_INFO) ReportWarning(strError);
                     }
-                    Commit();
+                    if (!committed(nCode)) {
+                        // An inserted row committed before its commands stays
+                        // (without them) and is taken back with the rest.
+                        if (nOperation == kOpInsert && nMode == 1 && !bCommandFailed)
+                            SaveRow(arrSubRows, arrSubSourceColumns, arrSubDestColumns, j, 3, 0, 0);
+                        return Exit::Fail;
+                    }
                     if (nOperation == kOpInsert)
                         SaveRow(arrSubRows, arrSubSourceColumns, arrSubDestColumns, j, 3, bWithEvents ? 1 : 0, 0);
                     else
@@ -297,7 +321,7 @@ bool CKoldar::ProcessSubRows(int nMode, bool bWithEvents, std::string& strError)
             rc = RunCommand(pDestInfo, arrSubCommands, EVENT_ONEND, std::string(), strError);
             if (rc == SQL_ERROR) return Exit::Fail;
             if (rc == SQL_SUCCESS_WITH_INFO) ReportWarning(strError);
-            Commit();
+            if (!committed(0)) return Exit::Fail;
         }
         return Exit::End;
     };
@@ -339,6 +363,7 @@ bool CKoldar::PostSubRows(int nKind, std::string& strError) {
                 return Exit::Fail;
             }
         }
+        nFailedFetches = 0;
         for (int j = 1; !AbortSet(); ++j) {
             if (SubStopCheck()) return Exit::Stop;
             SetSubText(RowText(bPostpone ? "Субтаблица: Обработка строки  " : "Субтаблица: Передача строки  ", j));
@@ -346,7 +371,10 @@ bool CKoldar::PostSubRows(int nKind, std::string& strError) {
                                : FetchRow(hSubSourceSelect, arrSubSourceColumns, strError);
             if (rc == SQL_NO_DATA) break;
             if (rc == SQL_ERROR) {
+                // A cursor or connection that is gone ends the job as well.
+                const bool bLost = FetchCannotGoOn(bPostpone ? hSubDestSelect : hSubSourceSelect);
                 SetError(strError, nCode);
+                if (bLost) strLostDetailFetch = strError;
                 return Exit::Fail;
             }
             if (rc == SQL_SUCCESS_WITH_INFO) ReportWarning(GetErrorText(nCode, strError));
@@ -358,7 +386,8 @@ bool CKoldar::PostSubRows(int nKind, std::string& strError) {
                 // The row loop commits after the table's OnDelete.
                 SaveRow(arrSubRows, arrSubDestColumns, arrSubDestColumns, j, 4, 1, 0);
             } else {
-                Commit();
+                // A failed commit took the OnInsert back: the row is not posted.
+                if (!Commit(strError)) return Exit::Fail;
                 SaveRow(arrSubRows, arrSubSourceColumns, arrSubDestColumns, j, 6, 1, 0);
             }
         }

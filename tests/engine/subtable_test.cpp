@@ -435,6 +435,118 @@ TEST_P(SubtableTest, SubtablePreparationFailuresNameTheirStep) {
     EXPECT_TRUE(k.bSubRowEvents);
 }
 
+// A source whose connection is lost among the detail rows of a master row
+// fails every read from then on: the job ends as a failure with the detail
+// fetch's message, that master row and its detail rows are taken back, and
+// the rows before it stay written.
+TEST_P(SubtableTest, LostSourceAmongDetailRowsEndsTheJob) {
+    if (GetParam() != DbKind::PostgreSQL) GTEST_SKIP() << "the source's server session is cut";
+    src.Exec("insert into orders values (1, 'ann', 10)");
+    src.Exec("insert into orders values (2, 'bob', 20)");
+    src.Exec("insert into orders values (3, 'cid', 30)");
+    src.Exec("insert into lines values (1, 1, 'apple', 1)");
+    for (int n = 1; n <= 6; ++n)
+        src.Exec("insert into lines values (2, " + std::to_string(n) + ", 'p', " + std::to_string(n) + ")");
+    src.Exec("insert into lines values (3, 1, 'kiwi', 1)");
+    // The rows come from the server two at a time: the cut falls in the
+    // middle of order 2's detail rows.
+    std::string problem;
+    src.conn.CloseConnection();
+    ASSERT_TRUE(src.conn.OpenConnection(src.db->ConnectString() + ";UseDeclareFetch=1;Fetch=2", problem)) << problem;
+    src.info.hdbc = src.conn.Handle();
+    const Lines pid = src.Rows("select pg_backend_pid()");
+    ASSERT_EQ(pid.size(), 1u);
+    struct CuttingUi : RecordingUi {
+        test::TestDatabase* db = nullptr;
+        std::string strPid;
+        bool bCut = false;
+        void SetSecondText(const std::string& s) override {
+            RecordingUi::SetSecondText(s);
+            if (!bCut && second.back() == "Субтаблица: Передача строки  3") {
+                bCut = true;
+                EXPECT_TRUE(db->Exec("select pg_terminate_backend(" + strPid + ")"));
+            }
+        }
+    } cutting;
+    cutting.db = src.db.get();
+    cutting.strPid = pid[0];
+    ctx.pUi = &cutting;
+    auto job = Job(PROCESS_ADD, PROCESS_ADD);
+    std::string err;
+    EXPECT_FALSE(Run(job, err));
+    EXPECT_TRUE(cutting.bCut);
+    EXPECT_EQ(ToUtf8(err).rfind("Чтение строки данных из субзапроса источника:\n", 0), 0u) << ToUtf8(err);
+    EXPECT_EQ(nErrors, 0);
+    EXPECT_EQ(Orders(), (Lines{"1|ann|10"}));
+    EXPECT_EQ(DetailRows(), (Lines{"1|1|apple|1"}));
+    EXPECT_EQ(Log(), (Lines{"start|1|0", "ins|1|1", "end|1|0", "start|2|0", "ins|2|1", "ins|2|2", "reins|2|2",
+                            "reins|2|1"}));
+}
+
+// With manual commit a deferred constraint of the subtable fails at the
+// commit of a detail row's change, not at its statement. The change is
+// rolled back, and the master row's detail step fails as for a failed
+// statement: its saved detail rows are taken back, it is a row error, and
+// the next master row goes through. So for an inserted, an updated and a
+// deleted detail row.
+TEST_P(SubtableTest, FailedDetailCommitFailsTheDetailStep) {
+    if (GetParam() != DbKind::PostgreSQL) GTEST_SKIP() << "deferred constraints of the destination";
+    struct Case {
+        const char* szName;
+        int nProcess;
+        Lines destLines;  // order 5's rows in the destination before the run, or none
+        Lines lines;
+        Lines log;
+        Lines orders;
+        const char* szConstraint;  // named by the row error
+    } cases[] = {
+        // Line 3 names product c, which is not there: lines 1 and 2 go again.
+        {"insert", PROCESS_ADD, {}, {"6|1|d|4"},
+         {"start|5|0", "ins|5|1", "ins|5|2", "reins|5|2", "reins|5|1", "start|6|0", "ins|6|1", "end|6|0"},
+         {"6|fay|60"}, "lines_product_fk"},
+        // Line 3's product x becomes c.
+        {"update", PROCESS_REPLACE, {"(5, 1, 'a', 1)", "(5, 2, 'b', 2)", "(5, 3, 'x', 3)"},
+         {"5|1|a|1", "5|2|b|2", "5|3|x|3", "6|1|d|4"}, {"start|6|0", "ins|6|1", "end|6|0"},
+         {"5|eve|50", "6|fay|60"}, "lines_product_fk"},
+        // Line 4, gone from the source, is still referred to.
+        {"delete", PROCESS_FULL, {"(5, 1, 'a', 1)", "(5, 2, 'b', 2)", "(5, 3, 'x', 3)", "(5, 4, 'z', 9)"},
+         {"5|1|a|1", "5|2|b|2", "5|3|x|3", "5|4|z|9", "6|1|d|4"}, {"start|6|0", "ins|6|1", "end|6|0"},
+         {"5|eve|50", "6|fay|60"}, "refs_line_fk"},
+    };
+    src.Exec("insert into orders values (5, 'eve', 50)");
+    src.Exec("insert into orders values (6, 'fay', 60)");
+    for (const char* v : {"(5, 1, 'a', 1)", "(5, 2, 'b', 2)", "(5, 3, 'c', 3)", "(6, 1, 'd', 4)"})
+        src.Exec(std::string("insert into lines values ") + v);
+    dst.Exec("create table products (name varchar(20) primary key)");
+    dst.Exec("insert into products values ('a'), ('b'), ('d'), ('x'), ('z')");
+    dst.Exec("alter table lines add constraint lines_product_fk foreign key (product) references products (name) "
+             "deferrable initially deferred");
+    dst.Exec("create table refs (o integer, l integer, constraint refs_line_fk foreign key (o, l) "
+             "references lines (order_id, line_no) deferrable initially deferred)");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.szName);
+        for (const char* t : {"refs", "orders", "lines", "log"}) dst.Exec(std::string("delete from ") + t);
+        if (!c.destLines.empty()) dst.Exec("insert into orders values (5, 'eve', 50)");
+        for (const std::string& v : c.destLines) dst.Exec("insert into lines values " + v);
+        if (c.nProcess == PROCESS_FULL) dst.Exec("insert into refs values (5, 4)");
+        dst.info.nTxnCapable = SQL_TC_DDL_COMMIT;
+        nErrors = 0;
+        settings.ShowErr = 1;
+        ui.boxes.clear();
+        auto job = Job(c.nProcess, c.nProcess);
+        std::string err;
+        ASSERT_TRUE(Run(job, err)) << ToUtf8(err);
+        EXPECT_EQ(nErrors, 1);
+        EXPECT_EQ(ui.boxes.size(), 1u);
+        if (!ui.boxes.empty()) {
+            EXPECT_NE(ui.boxes[0].find(c.szConstraint), std::string::npos) << ui.boxes[0];
+        }
+        EXPECT_EQ(Orders(), c.orders);
+        EXPECT_EQ(DetailRows(), c.lines);
+        EXPECT_EQ(Log(), c.log);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Drivers, SubtableTest, ::testing::Values(DbKind::SQLite, DbKind::PostgreSQL),
                          [](const auto& info) { return test::KindName(info.param); });
 INSTANTIATE_TEST_SUITE_P(Drivers, FailingDetailTest, ::testing::Values(DbKind::SQLite, DbKind::PostgreSQL),

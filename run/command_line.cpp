@@ -7,13 +7,22 @@ namespace {
 
 bool IsSeparator(char c) { return c == ' ' || c == '\t' || c == ','; }
 
+// A switch counts only where a word begins: a path such as
+// "/data/my-vendor/x.ppl" or "/tmp/run-files/p.ppl" holds no switch.
+size_t FindSwitch(std::string_view s, std::string_view sw) {
+    size_t pos = s.find(sw);
+    while (pos != std::string_view::npos && pos > 0 && s[pos - 1] != ' ' && s[pos - 1] != '\t')
+        pos = s.find(sw, pos + 1);
+    return pos;
+}
+
 }  // namespace
 
 RunCommandLine ParseRunCommandLine(std::string_view s) {
     RunCommandLine cl;
-    cl.bNoMessages = s.find("-v") != std::string_view::npos;
+    cl.bNoMessages = FindSwitch(s, "-v") != std::string_view::npos;
 
-    size_t f = s.find("-f");
+    size_t f = FindSwitch(s, "-f");
     if (f != std::string_view::npos) {
         cl.bRunFile = true;
         // The path may follow the switch directly ("-fname") or after blanks.
@@ -24,7 +33,7 @@ RunCommandLine ParseRunCommandLine(std::string_view s) {
         cl.strPath = std::string(s.substr(p, e - p));
     }
 
-    size_t pp = s.find("-p");
+    size_t pp = FindSwitch(s, "-p");
     if (pp != std::string_view::npos) {
         size_t open = s.find('[', pp + 2);
         if (open != std::string_view::npos) {

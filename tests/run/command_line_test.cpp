@@ -24,6 +24,10 @@ TEST(RunCommandLine, Switches) {
         {"-p[a=1] -f x.ppl", false, true, "x.ppl", "a=1"},
         {"-p a=1 -f x.ppl", false, true, "x.ppl", ""},      // no bracket, no assignments
         {"-f x.ppl -p [a=1", false, true, "x.ppl", "a=1"},
+        // Hyphens inside a path are no switches.
+        {"-f /tmp/koldar-vk1/p.ppl", false, true, "/tmp/koldar-vk1/p.ppl", ""},
+        {"-f /srv/my-project/x-files.ppl", false, true, "/srv/my-project/x-files.ppl", ""},
+        {"-f /a/b-p[x]/c.ppl -v", true, true, "/a/b-p[x]/c.ppl", ""},
     };
     for (const Case& c : cases) {
         RunCommandLine cl = ParseRunCommandLine(c.szLine);

@@ -19,22 +19,9 @@ namespace {
 using test::DbKind;
 using test::TestDatabase;
 
-std::string ReadFile(const std::filesystem::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
-}
+std::string ReadFile(const std::filesystem::path& p) { return test::ReadFile(p.string()); }
 
-// Windows-1251 file text with CR LF from UTF-8.
-std::string FileText(const std::string& strUtf8) {
-    std::string out;
-    for (char c : W1251(strUtf8)) {
-        if (c == '\n') out += '\r';
-        out += c;
-    }
-    return out;
-}
+using test::FileText;
 
 class KoldarRunTest : public ::testing::Test {
 protected:

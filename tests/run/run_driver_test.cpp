@@ -37,15 +37,7 @@ std::tm FixedClock() {
 }
 const std::string kTs = "05.03.2012 14:07:09: ";
 
-// Windows-1251 text of UTF-8 with every "\n" as CR LF, as files hold it.
-std::string FileText(const std::string& strUtf8) {
-    std::string out;
-    for (char c : W1251(strUtf8)) {
-        if (c == '\n') out += '\r';
-        out += c;
-    }
-    return out;
-}
+using test::FileText;
 
 class RunDriverTest : public ::testing::Test {
 protected:

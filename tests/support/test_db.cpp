@@ -1,5 +1,7 @@
 #include "tests/support/test_db.h"
 
+#include "values/codepage.h"
+
 #include <unistd.h>
 
 #include <atomic>
@@ -235,6 +237,22 @@ bool TestDatabase::QueryText(std::string_view strSql, std::string& strOut, std::
     if (!ok && pError) *pError = DiagText(SQL_HANDLE_STMT, h);
     SQLFreeHandle(SQL_HANDLE_STMT, h);
     return ok;
+}
+
+std::string ReadFile(const std::string& strPath) {
+    std::ifstream f(strPath, std::ios::binary);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+}
+
+std::string FileText(const std::string& strUtf8) {
+    std::string out;
+    for (char c : W1251(strUtf8)) {
+        if (c == '\n') out += '\r';
+        out += c;
+    }
+    return out;
 }
 
 }  // namespace koldar::test

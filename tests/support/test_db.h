@@ -68,4 +68,9 @@ private:
     SQLHDBC m_hdbcAdmin = SQL_NULL_HDBC;   // PostgreSQL superuser
 };
 
+// Whole content of a file, empty when it cannot be read.
+std::string ReadFile(const std::string& strPath);
+// Windows-1251 text of UTF-8 with every "\n" as CR LF, as the program's files hold it.
+std::string FileText(const std::string& strUtf8);
+
 }  // namespace koldar::test

@@ -6,12 +6,24 @@
 
 #include "db/diagnostics.h"
 #include "engine/errors.h"
+#include "values/codepage.h"
+#include "values/date_text.h"
 #include "values/type_catalog.h"
 
 namespace koldar {
 namespace {
 
 bool IsLongType(int nType) { return nType == SQL_LONGVARCHAR || nType == SQL_LONGVARBINARY; }
+
+// Binary columns are read whole with SQLGetData, never into a bound buffer:
+// drivers describe them with sizes that say nothing of their values (SQLite
+// calls every BLOB a 255-byte binary).
+bool IsBinaryType(int nType) { return nType == SQL_BINARY || nType == SQL_VARBINARY; }
+bool IsReadWhole(int nType) { return IsLongType(nType) || IsBinaryType(nType); }
+
+// A bound text column gets room for four bytes a character: a driver counts
+// the size of a column in characters, and UTF-8 takes up to four bytes for one.
+constexpr size_t kBytesPerCharacter = 4;
 
 // A long value with a fresh, zero-filled buffer of nBytes.
 void* AllocateLong(CDataValue& value, int nCType, size_t nBytes) {
@@ -50,39 +62,61 @@ bool BindParameters(const _CONNECT_INFO& info, SQLHSTMT hstmt, std::vector<_FLD_
         SQLPOINTER pBuffer = nullptr;
         SQLLEN nColumnSize = 0;
         SQLLEN nBufferLength = static_cast<SQLLEN>(v.length);
+        int nDecimals = p.nDecimals;
 
         if (IsLongType(nType)) {
             v.PrepareForSqlType(nType, p.nSize, false);
             p.nSize = ColumnSizeOfType(info, nType);
             nColumnSize = p.nSize;
-            // The SQLite driver stores a binary value sent at execution only
-            // when its length is announced; other drivers ignore the length.
-            v.indicator = nType == SQL_LONGVARBINARY ? SQL_LEN_DATA_AT_EXEC(static_cast<SQLLEN>(v.length))
-                                                     : SQL_DATA_AT_EXEC;
-            // The token SQLParamData hands back: the parameter's index.
-            pBuffer = reinterpret_cast<SQLPOINTER>(static_cast<intptr_t>(i));
-            nBufferLength = 0;
+            if (v.isNull || v.length == 0) {
+                // NULL, or an empty text or binary: nothing to send at execution.
+                pBuffer = v.buffer;
+                nBufferLength = 0;
+                v.indicator = v.isNull ? SQL_NULL_DATA : v.type == SQL_C_CHAR ? SQL_NTS : 0;
+                if (v.type == SQL_C_CHAR && pBuffer) static_cast<char*>(pBuffer)[0] = '\0';
+            } else {
+                // The SQLite driver stores a binary value sent at execution only
+                // when its length is announced; other drivers ignore the length.
+                v.indicator = nType == SQL_LONGVARBINARY ? SQL_LEN_DATA_AT_EXEC(static_cast<SQLLEN>(v.length))
+                                                         : SQL_DATA_AT_EXEC;
+                // The token SQLParamData hands back: the parameter's index.
+                pBuffer = reinterpret_cast<SQLPOINTER>(static_cast<intptr_t>(i));
+                nBufferLength = 0;
+            }
         } else {
             nColumnSize = p.nSize;
-            pBuffer = v.PrepareForSqlType(nType, p.nSize, false);
+            // The value's own storage: a value of another C type than the
+            // parameter's SQL type suggests (a caller's SetLong on an INTEGER
+            // parameter) is converted by the driver.
+            v.PrepareForSqlType(nType, p.nSize, false);
+            pBuffer = v.type != 0 ? v.buffer : nullptr;
             if (pBuffer == nullptr) {
                 strError = GetErrorText(121, NameAndDriverText(p, ""));
                 return false;
             }
             if (v.type == SQL_C_CHAR) {
-                // Text (also NUMERIC carried as exact decimal text) ends at its zero.
+                // Text (also NUMERIC carried as exact decimal text) ends at its
+                // zero. The column size announced is at least the text's, so
+                // that no driver cuts it: the destination takes it whole or
+                // refuses it.
                 v.indicator = SQL_NTS;
+                if (!v.IsDecimal())
+                    nColumnSize = std::max<SQLLEN>(nColumnSize, static_cast<SQLLEN>(strnlen(v.GetText(), v.length)));
             } else if (nType == SQL_DATE || nType == SQL_TIME || nType == SQL_TIMESTAMP) {
                 nSqlType = static_cast<SQLSMALLINT>(v.type);
                 v.indicator = static_cast<SQLLEN>(v.length);
-                nColumnSize = std::max(nColumnSize, DateTimeColumnSize(nType, p.nDecimals));
+                // A fraction of a second goes out with its digits.
+                if (v.type == SQL_C_TIMESTAMP && v.timestamp.fraction != 0) nDecimals = std::max(nDecimals, 9);
+                nColumnSize = std::max(nColumnSize, DateTimeColumnSize(nType, nDecimals));
             } else {
                 v.indicator = static_cast<SQLLEN>(v.length);
+                if (v.type == SQL_C_BINARY) nColumnSize = std::max<SQLLEN>(nColumnSize, static_cast<SQLLEN>(v.length));
             }
+            if (v.isNull) v.indicator = SQL_NULL_DATA;
         }
         SQLRETURN nRet = SQLBindParameter(hstmt, nParam, SQL_PARAM_INPUT, static_cast<SQLSMALLINT>(v.type), nSqlType,
                                           static_cast<SQLULEN>(nColumnSize),
-                                          static_cast<SQLSMALLINT>(p.nDecimals), pBuffer, nBufferLength, &v.indicator);
+                                          static_cast<SQLSMALLINT>(nDecimals), pBuffer, nBufferLength, &v.indicator);
         std::string strDriver;
         if (!CheckSql(nRet, SQL_HANDLE_STMT, hstmt, strDriver)) {
             strError = GetErrorText(121, NameAndDriverText(p, strDriver));
@@ -98,12 +132,18 @@ bool BindColumns(const _CONNECT_INFO& info, SQLHSTMT hstmt, std::vector<_FLD_INF
     for (size_t i = 0; i < arrColumns.size(); ++i) {
         _FLD_INFO& c = arrColumns[i];
         const int nType = NormalizeSqlType(c.nType);
-        if (IsLongType(nType)) {
-            c.nSize = ColumnSizeOfType(info, nType);
+        if (IsReadWhole(nType)) {
+            if (IsLongType(nType)) c.nSize = ColumnSizeOfType(info, nType);
             if (pBound) pBound->push_back(ColumnBinding{});
             continue;
         }
         void* pBuffer = c.value.PrepareForSqlType(nType, c.nSize, false);
+        if (pBuffer != nullptr && c.value.type == SQL_C_CHAR && !c.value.IsDecimal()) {
+            if (!c.value.ReserveText(static_cast<size_t>(std::max(c.nSize, 1)) * kBytesPerCharacter + 1))
+                pBuffer = nullptr;
+            else
+                pBuffer = c.value.buffer;
+        }
         if (pBuffer == nullptr) {
             strError = GetErrorText(122, NameAndDriverText(c, ""));
             return false;
@@ -129,9 +169,9 @@ bool SameColumnBindings(const _CONNECT_INFO& info, std::vector<_FLD_INFO>& arrCo
         _FLD_INFO& c = arrColumns[i];
         const ColumnBinding& b = bound[i];
         const int nType = NormalizeSqlType(c.nType);
-        if (IsLongType(nType)) {
+        if (IsReadWhole(nType)) {
             if (b.pBuffer != nullptr) return false;
-            c.nSize = ColumnSizeOfType(info, nType);
+            if (IsLongType(nType)) c.nSize = ColumnSizeOfType(info, nType);
             continue;
         }
         void* pBuffer = c.value.PrepareForSqlType(nType, c.nSize, false);
@@ -171,9 +211,12 @@ SQLRETURN GetLongData(SQLHSTMT hstmt, SQLUSMALLINT nColumn, CDataValue& value, s
         CheckSql(nRet == SQL_SUCCESS_WITH_INFO ? SQL_ERROR : nRet, SQL_HANDLE_STMT, hstmt, strError);
         return nRet;
     }
-    if (value.indicator == SQL_NULL_DATA || (bBinary && value.indicator == 0)) {
+    if (value.indicator == SQL_NULL_DATA) {
+        value.SetNull();
+        value.indicator = SQL_NULL_DATA;
+    } else if (bBinary && value.indicator == 0) {
         value.Clear();
-        if (value.indicator != SQL_NULL_DATA) value.indicator = 0;
+        value.indicator = 0;
     } else if (bBinary && value.indicator == 1) {
         static_cast<unsigned char*>(value.buffer)[0] = firstByte;
     }
@@ -192,17 +235,58 @@ SQLRETURN PutLongData(SQLHSTMT hstmt, const CDataValue& value) {
     return SQLPutData(hstmt, nullptr, SQL_NULL_DATA);
 }
 
+namespace {
+
+// A value the driver could not hand over whole or as it is: a text longer
+// than its bound buffer (cut by the driver), a date that is no date.
+bool CheckFetchedValue(const _FLD_INFO& column, std::string& strError) {
+    const CDataValue& v = column.value;
+    if (v.indicator == SQL_NULL_DATA) return true;
+    switch (v.type) {
+        case SQL_C_CHAR:
+            if (!v.isLong && (v.indicator == SQL_NO_TOTAL || v.indicator >= static_cast<SQLLEN>(v.length))) {
+                std::string strSize = v.indicator == SQL_NO_TOTAL ? "?" : std::to_string(v.indicator);
+                strError = GetErrorText(95, column.strColumn + W1251(": длина значения ") + strSize +
+                                                W1251(" байт, размер поля ") + std::to_string(column.nSize));
+                return false;
+            }
+            return true;
+        case SQL_C_DATE:
+        case SQL_C_TIMESTAMP: {
+            const TIMESTAMP_STRUCT ts = v.type == SQL_C_DATE
+                                            ? TIMESTAMP_STRUCT{v.date.year, v.date.month, v.date.day, 0, 0, 0, 0}
+                                            : v.timestamp;
+            if (IsCalendarTimestamp(ts)) return true;
+            strError = GetErrorText(95, column.strColumn);
+            return false;
+        }
+        default: return true;
+    }
+}
+
+}  // namespace
+
 bool ReadFetchedRow(SQLHSTMT hstmt, std::vector<_FLD_INFO>& arrColumns, std::string& strError) {
+    bool bOk = true;
     for (size_t i = 0; i < arrColumns.size(); ++i) {
-        CDataValue& v = arrColumns[i].value;
-        if (IsLongType(NormalizeSqlType(arrColumns[i].nType))) {
-            v.Clear();
+        _FLD_INFO& c = arrColumns[i];
+        CDataValue& v = c.value;
+        if (IsReadWhole(NormalizeSqlType(c.nType))) {
             SQLRETURN nRet = GetLongData(hstmt, static_cast<SQLUSMALLINT>(i + 1), v, strError);
             if (!SqlSucceeded(nRet)) return false;
+            continue;
         }
-        if (v.indicator == SQL_NULL_DATA) v.Clear();
+        if (v.indicator == SQL_NULL_DATA) {
+            v.SetNull();
+            v.indicator = SQL_NULL_DATA;
+            continue;
+        }
+        v.isNull = 0;
+        // Every long column is still read (the cursor stays usable); the
+        // first value that did not arrive whole fails the row.
+        if (bOk && !CheckFetchedValue(c, strError)) bOk = false;
     }
-    return true;
+    return bOk;
 }
 
 SQLRETURN ExecuteBound(SQLHSTMT hstmt, std::vector<_FLD_INFO>& arrParams, const std::string* pSql,

@@ -124,6 +124,14 @@ int CKoldar::OpenSelect(_CONNECT_INFO* pConn, StmtHandle& h, std::vector<_FLD_IN
 }
 
 int CKoldar::FetchRow(StmtHandle& h, std::vector<_FLD_INFO>& columns, std::string& strError) {
+    // A column value written between two fetches (a row put back, a text
+    // that grew) may have moved: the driver must write where it now lies.
+    const _CONNECT_INFO& info = &h == &hSourceSelect || &h == &hSubSourceSelect ? *pSourceInfo : *pDestInfo;
+    if (!h.BoundColumns().empty() && !SameColumnBindings(info, columns, h.BoundColumns()) &&
+        !BindColumns(info, h.get(), columns, strError, &h.BoundColumns())) {
+        SetError(strError, 124);
+        return SQL_ERROR;
+    }
     SQLRETURN rc = SQLFetch(h.get());
     if (rc == SQL_ERROR) {
         GetDiagnosticText(h.get(), strError);
@@ -135,15 +143,7 @@ int CKoldar::FetchRow(StmtHandle& h, std::vector<_FLD_INFO>& columns, std::strin
     }
     int nResult = rc == SQL_SUCCESS_WITH_INFO ? 1 : 0;
     if (nResult == 1) GetDiagnosticText(h.get(), strError);
-    for (size_t i = 0; i < columns.size(); ++i) {
-        _FLD_INFO& col = columns[i];
-        if (col.nType == SQL_LONGVARCHAR || col.nType == SQL_LONGVARBINARY) {
-            col.value.Clear();
-            SQLRETURN r = GetLongData(h.get(), static_cast<SQLUSMALLINT>(i + 1), col.value, strError);
-            if (r != SQL_SUCCESS && r != SQL_SUCCESS_WITH_INFO) return r;
-        }
-        if (col.value.indicator == SQL_NULL_DATA) col.value.Clear();
-    }
+    if (!ReadFetchedRow(h.get(), columns, strError)) return SQL_ERROR;
     return nResult;
 }
 

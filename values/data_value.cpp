@@ -71,6 +71,7 @@ void CDataValue::CopyInlineFields(const CDataValue& other) {
     indicator = other.indicator;
     isLong = other.isLong;
     isDecimal = other.isDecimal;
+    isNull = other.isNull;
     bitValue = other.bitValue;
     byteValue = other.byteValue;
     shortValue = other.shortValue;
@@ -109,6 +110,7 @@ void CDataValue::Reset() {
     indicator = 0;
     isLong = 0;
     isDecimal = 0;
+    isNull = 0;
     bitValue = 0;
     byteValue = 0;
     shortValue = 0;
@@ -175,10 +177,12 @@ void* CDataValue::PrepareForSqlType(int nSqlType, int nColumnSize, bool bReAlloc
         case SQL_FLOAT:
         case SQL_DOUBLE: nCType = SQL_C_DOUBLE; break;
         case SQL_REAL: nCType = SQL_C_FLOAT; break;
-        case SQL_INTEGER: nCType = SQL_C_SLONG; break;
-        case SQL_BIGINT: nCType = SQL_C_SBIGINT; break;
-        case SQL_SMALLINT: nCType = SQL_C_SSHORT; break;
-        case SQL_TINYINT: nCType = SQL_C_UTINYINT; break;
+        // 64 bits whatever the declared width: some data sources keep wider
+        // numbers in such columns, and a narrower buffer would cut them.
+        case SQL_INTEGER:
+        case SQL_BIGINT:
+        case SQL_SMALLINT:
+        case SQL_TINYINT: nCType = SQL_C_SBIGINT; break;
         case SQL_BIT: nCType = SQL_C_BIT; break;
         case SQL_DATE: nCType = SQL_C_DATE; break;
         case SQL_TIME: nCType = SQL_C_TIME; break;
@@ -266,7 +270,8 @@ TIMESTAMP_STRUCT CDataValue::GetTimestamp(TIMESTAMP_STRUCT def) const {
 // ---- retyping writes -------------------------------------------------------
 
 #define KOLDAR_RETYPE(ctype)                         \
-    if (type != (ctype) && !Allocate((ctype), 0)) return 0
+    if (type != (ctype) && !Allocate((ctype), 0)) return 0; \
+    isNull = 0
 
 int CDataValue::SetBit(int nValue) {
     KOLDAR_RETYPE(SQL_C_BIT);
@@ -363,14 +368,16 @@ int CDataValue::SetBinary(const void* pBytes, long nBytes) {
     return StoreBytes(pBytes, n);
 }
 
+// A binary value is exactly as long as its bytes, whatever its buffer held
+// before: nothing is cut and nothing of an earlier value trails behind.
 int CDataValue::StoreBytes(const void* pBytes, size_t nBytes) {
+    if (type != SQL_C_BINARY) return 0;
     std::unique_ptr<char[]> pOld;  // kept alive while the bytes are copied
-    if (isLong) ResizeLong(nBytes, pOld);
+    ResizeLong(nBytes, pOld);
     char* pData = m_pData.get();
-    if (!pData) return 0;
-    const size_t nCopy = std::min<size_t>(nBytes, length);
-    if (nCopy) std::memmove(pData, pBytes, nCopy);
-    if (length > nCopy) std::memset(pData + nCopy, 0, length - nCopy);
+    if (!pData || length != nBytes) return 0;
+    if (nBytes) std::memmove(pData, pBytes, nBytes);
+    isNull = 0;
     return 1;
 }
 
@@ -380,16 +387,32 @@ int CDataValue::StoreText(const char* szText) {
     if (!szText) szText = "";
     const size_t n = std::strlen(szText);
     std::unique_ptr<char[]> pOld;  // kept alive while the text is copied
-    if (isLong) ResizeLong(n + 1, pOld);
+    // A long buffer takes the text's size; a fixed one grows when the text
+    // does not fit (a cut text would be another text).
+    if (isLong || length < n + 1) ResizeLong(n + 1, pOld);
     char* pData = m_pData.get();
-    if (!pData) return 0;
-    if (length == 0) {
-        pData[0] = '\0';
-        return 1;
-    }
-    const size_t nCopy = std::min<size_t>(n, length - 1);
-    if (nCopy) std::memmove(pData, szText, nCopy);
-    std::memset(pData + nCopy, 0, length - nCopy);
+    if (!pData || length < n + 1) return 0;
+    if (n) std::memmove(pData, szText, n);
+    std::memset(pData + n, 0, length - n);
+    isNull = 0;
+    return 1;
+}
+
+int CDataValue::ReserveText(size_t nSize) {
+    if (type != SQL_C_CHAR || isDecimal || isLong) return 0;
+    if (length >= nSize) return 1;
+    std::string strKeep = m_pData ? std::string(m_pData.get(), strnlen(m_pData.get(), length)) : std::string();
+    std::unique_ptr<char[]> pOld;
+    ResizeLong(nSize, pOld);
+    if (!m_pData || length < nSize) return 0;
+    std::memset(m_pData.get(), 0, length);
+    std::memcpy(m_pData.get(), strKeep.data(), strKeep.size());
+    return 1;
+}
+
+int CDataValue::SetNull() {
+    Clear();
+    isNull = 1;
     return 1;
 }
 
@@ -409,6 +432,7 @@ int CDataValue::StoreNumberText(const char* szNumber) {
     if (nLen + 1 > length) return 0;
     FormatDecimal(number, m_pData.get(), length);
     std::memset(m_pData.get() + nLen, 0, length - nLen);
+    isNull = 0;
     return 1;
 }
 
@@ -416,6 +440,12 @@ int CDataValue::StoreNumberText(const char* szNumber) {
 
 int CDataValue::Copy(const CDataValue& source) {
     if (&source == this) return type != 0 ? 1 : 0;
+    const int nResult = CopyContent(source);
+    if (nResult && source.isNull) isNull = 1;
+    return nResult;
+}
+
+int CDataValue::CopyContent(const CDataValue& source) {
     switch (source.type) {
         case SQL_C_CHAR:
             if (source.isDecimal) {
@@ -451,6 +481,7 @@ constexpr TIMESTAMP_STRUCT kEpochTimestamp{1970, 1, 1, 0, 0, 0, 0};
 
 int CDataValue::Clear() {
     std::unique_ptr<char[]> pOld;
+    isNull = 0;
     switch (type) {
         case SQL_C_CHAR:
             if (isLong) {
@@ -464,13 +495,10 @@ int CDataValue::Clear() {
             }
             break;
         case SQL_C_BINARY:
-            if (isLong) {
-                ResizeLong(1, pOld);
-                if (m_pData) m_pData[0] = '\0';
-                length = 0;
-            } else if (m_pData) {
-                std::memset(m_pData.get(), 0, length);
-            }
+            // No bytes: a binary value is as long as its bytes.
+            ResizeLong(1, pOld);
+            if (m_pData) m_pData[0] = '\0';
+            length = 0;
             break;
         case SQL_C_FLOAT: floatValue = 0; break;
         case SQL_C_DOUBLE: doubleValue = 0; break;
@@ -490,6 +518,7 @@ int CDataValue::Clear() {
 int CDataValue::SetDefault() {
     std::time_t now = std::time(nullptr);
     std::tm local{};
+    if (type != 0) isNull = 0;
     switch (type) {
         case SQL_C_CHAR:
         case SQL_C_BINARY:

@@ -11,6 +11,17 @@
 //    text: `type` is `SQL_C_CHAR` (the driver exchanges the number as text)
 //    and `isDecimal` is 1. Such a value compares and orders by its numeric
 //    value and converts to and from the other types as a double does.
+//  - INTEGER, SMALLINT and TINYINT columns travel as 64-bit integers too: a data
+//    source such as SQLite keeps 64-bit numbers whatever the declared type,
+//    and a narrower buffer would cut them without a word. The destination
+//    refuses a number that does not fit its column.
+//  - NULL is a state of its own (`isNull`), not the empty value of the type:
+//    a NULL read from a column stays NULL through Copy and Convert, is sent
+//    to the driver as NULL and equals only another NULL.
+//  - Texts and binary values are never cut: storing a longer text or more
+//    bytes than the buffer holds re-sizes the buffer. A binary value is
+//    exactly as long as its bytes.
+//  - Timestamps keep their fraction of a second.
 //
 // Only the class changes `type`, `length`, `isLong`, `isDecimal` and
 // `buffer`; the driver writes the storage under `buffer` and `indicator`.
@@ -78,6 +89,7 @@ public:
     TIME_STRUCT GetTime(TIME_STRUCT def = {}) const;
     TIMESTAMP_STRUCT GetTimestamp(TIMESTAMP_STRUCT def = {}) const;
     bool IsDecimal() const { return type == SQL_C_CHAR && isDecimal != 0; }
+    bool IsNull() const { return isNull != 0; }
 
     // --- retyping writes: the value takes the argument's type -----------
 
@@ -96,11 +108,20 @@ public:
     // Exact decimal number; returns 0 (value empty) when the text holds no number.
     int SetDecimal(const char* szText);
     int SetBinary(const void* pBytes, long nBytes);
-    // Stores into the existing text buffer: a fixed buffer never grows (the
-    // text is cut to `length` - 1), a long one is re-sized to fit. For a
-    // decimal value the text is read as a number; returns 0 when the number
-    // does not fit the buffer (the value is then unchanged).
+    // Stores into the text buffer without changing the type: a long buffer is
+    // re-sized to fit, a fixed one grows when the text is longer than it
+    // holds (a text is never cut). For a decimal value the text is read as a
+    // number; returns 0 when the number does not fit the buffer (the value
+    // is then unchanged).
     int StoreText(const char* szText);
+    // The NULL of the value's type: the storage emptied as by Clear, `isNull`
+    // set. Every write of a value (Set..., ConvertFrom..., Clear, SetDefault)
+    // clears `isNull`.
+    int SetNull();
+    // Grows the buffer of a plain text value to at least nSize bytes, keeping
+    // the text (a bound result column that must take longer texts). 0 when
+    // the value is not plain text or memory is short.
+    int ReserveText(size_t nSize);
 
     // --- converting writes: the value keeps its type -----------------------
     // 1 on success; 0 when the pair of types has no conversion, the value
@@ -125,14 +146,15 @@ public:
     // This value becomes a copy of the source, with the source's type.
     // 0 when the source has no value.
     int Copy(const CDataValue& source);
-    // The source converted into this value's own type.
+    // The source converted into this value's own type; a NULL source makes
+    // this value the NULL of its type.
     int Convert(const CDataValue& source);
     // Display and log form of the value.
     std::string ToText() const;
     void ToText(std::string& strOut) const;
     // Equality for change detection: different types never equal, binary
-    // values never equal, timestamps ignore the fraction, decimals compare
-    // by numeric value.
+    // values never equal, NULL equals only NULL, decimals compare by numeric
+    // value.
     bool IsEqual(const CDataValue& other) const;
     bool Differs(const CDataValue& other) const { return !IsEqual(other); }
     // Empty value of the type (NULL columns): 0, empty text, 1970-01-01.
@@ -147,6 +169,7 @@ public:
     SQLLEN indicator = 0;         // ODBC length/indicator
     unsigned char isLong = 0;     // LONGVARCHAR / LONGVARBINARY: grows, moves by SQLGetData/SQLPutData
     unsigned char isDecimal = 0;  // SQL_C_CHAR holding an exact decimal number
+    unsigned char isNull = 0;     // the value is NULL (storage holds the empty value)
     int bitValue = 0;
     unsigned char byteValue = 0;
     short shortValue = 0;
@@ -173,10 +196,22 @@ private:
     // readable until the caller has copied it.
     void ResizeLong(size_t nSize, std::unique_ptr<char[]>& pOld);
     int StoreNumberText(const char* szNumber);
+    int CopyContent(const CDataValue& source);
     int StoreBytes(const void* pBytes, size_t nBytes);
     enum class IntSource { Bit, Char, Other };
     int ConvertFromInteger(long long nValue, IntSource source);
     int ConvertFromReal(double dValue, bool bFromFloat);
+    int ConvertFromDecimalText(const char* szNumber);
+    int ConvertFromDateValue(const DATE_STRUCT& value);
+    int ConvertFromTimeValue(const TIME_STRUCT& value);
+    int ConvertFromTimestampValue(const TIMESTAMP_STRUCT& value);
+    int ConvertFromBinaryBytes(const void* pBytes, long nBytes);
+    int ConvertFromTextValue(const char* szText);
+    // A successful write clears the NULL state.
+    int Written(int nResult) {
+        if (nResult) isNull = 0;
+        return nResult;
+    }
 };
 
 // Code-page conversion of a text value in place (`SQL_C_CHAR` only, decimal

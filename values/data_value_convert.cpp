@@ -44,11 +44,11 @@ int CDataValue::ConvertFromInteger(long long nValue, IntSource source) {
     }
 }
 
-int CDataValue::ConvertFromInt(int nValue) { return ConvertFromInteger(nValue, IntSource::Bit); }
-int CDataValue::ConvertFromShort(short nValue) { return ConvertFromInteger(nValue, IntSource::Other); }
-int CDataValue::ConvertFromLong(int nValue) { return ConvertFromInteger(nValue, IntSource::Other); }
-int CDataValue::ConvertFromBigint(long long nValue) { return ConvertFromInteger(nValue, IntSource::Other); }
-int CDataValue::ConvertFromChar(signed char nValue) { return ConvertFromInteger(nValue, IntSource::Char); }
+int CDataValue::ConvertFromInt(int nValue) { return Written(ConvertFromInteger(nValue, IntSource::Bit)); }
+int CDataValue::ConvertFromShort(short nValue) { return Written(ConvertFromInteger(nValue, IntSource::Other)); }
+int CDataValue::ConvertFromLong(int nValue) { return Written(ConvertFromInteger(nValue, IntSource::Other)); }
+int CDataValue::ConvertFromBigint(long long nValue) { return Written(ConvertFromInteger(nValue, IntSource::Other)); }
+int CDataValue::ConvertFromChar(signed char nValue) { return Written(ConvertFromInteger(nValue, IntSource::Char)); }
 
 int CDataValue::ConvertFromReal(double dValue, bool bFromFloat) {
     switch (type) {
@@ -74,13 +74,23 @@ int CDataValue::ConvertFromReal(double dValue, bool bFromFloat) {
     }
 }
 
-int CDataValue::ConvertFromFloat(float fValue) { return ConvertFromReal(fValue, true); }
-int CDataValue::ConvertFromDouble(double dValue) { return ConvertFromReal(dValue, false); }
+int CDataValue::ConvertFromFloat(float fValue) { return Written(ConvertFromReal(fValue, true)); }
+int CDataValue::ConvertFromDouble(double dValue) { return Written(ConvertFromReal(dValue, false)); }
+int CDataValue::ConvertFromDecimal(const char* szNumber) { return Written(ConvertFromDecimalText(szNumber)); }
+int CDataValue::ConvertFromDate(const DATE_STRUCT& value) { return Written(ConvertFromDateValue(value)); }
+int CDataValue::ConvertFromTime(const TIME_STRUCT& value) { return Written(ConvertFromTimeValue(value)); }
+int CDataValue::ConvertFromTimestamp(const TIMESTAMP_STRUCT& value) {
+    return Written(ConvertFromTimestampValue(value));
+}
+int CDataValue::ConvertFromBinary(const void* pBytes, long nBytes) {
+    return Written(ConvertFromBinaryBytes(pBytes, nBytes));
+}
+int CDataValue::ConvertFromText(const char* szText) { return Written(ConvertFromTextValue(szText)); }
 
 // A decimal source converts as a double would, but exactly where it can: into
 // text and into a decimal receiver digit by digit, into integers by
 // truncation of the exact number.
-int CDataValue::ConvertFromDecimal(const char* szNumber) {
+int CDataValue::ConvertFromDecimalText(const char* szNumber) {
     DecimalNumber number;
     if (!ParseDecimal(szNumber, number)) ParseDecimal("0", number);
     switch (type) {
@@ -103,7 +113,7 @@ int CDataValue::ConvertFromDecimal(const char* szNumber) {
     }
 }
 
-int CDataValue::ConvertFromDate(const DATE_STRUCT& value) {
+int CDataValue::ConvertFromDateValue(const DATE_STRUCT& value) {
     switch (type) {
         case SQL_C_CHAR: {
             if (isDecimal || !IsValidDate(value)) return 0;
@@ -119,12 +129,13 @@ int CDataValue::ConvertFromDate(const DATE_STRUCT& value) {
     }
 }
 
-int CDataValue::ConvertFromTime(const TIME_STRUCT& value) {
+int CDataValue::ConvertFromTimeValue(const TIME_STRUCT& value) {
     switch (type) {
         case SQL_C_CHAR: {
             if (isDecimal || !IsValidTime(value)) return 0;
             std::string str;
             AppendTimeText(str, value.hour, value.minute);
+            AppendSecondsText(str, value.second, 0);
             return StoreText(str.c_str());
         }
         case SQL_C_TIME: time = value; return 1;
@@ -135,7 +146,7 @@ int CDataValue::ConvertFromTime(const TIME_STRUCT& value) {
     }
 }
 
-int CDataValue::ConvertFromTimestamp(const TIMESTAMP_STRUCT& value) {
+int CDataValue::ConvertFromTimestampValue(const TIMESTAMP_STRUCT& value) {
     switch (type) {
         case SQL_C_CHAR: {
             if (isDecimal || !IsValidTimestamp(value)) return 0;
@@ -143,19 +154,17 @@ int CDataValue::ConvertFromTimestamp(const TIMESTAMP_STRUCT& value) {
             AppendDateText(str, value.year, value.month, value.day);
             str += ' ';
             AppendTimeText(str, value.hour, value.minute);
+            AppendSecondsText(str, value.second, value.fraction);
             return StoreText(str.c_str());
         }
         case SQL_C_DATE: date = DATE_STRUCT{value.year, value.month, value.day}; return 1;
         case SQL_C_TIME: time = TIME_STRUCT{value.hour, value.minute, value.second}; return 1;
-        case SQL_C_TIMESTAMP:
-            timestamp = value;
-            timestamp.fraction = 0;
-            return 1;
+        case SQL_C_TIMESTAMP: timestamp = value; return 1;
         default: return 0;
     }
 }
 
-int CDataValue::ConvertFromBinary(const void* pBytes, long nBytes) {
+int CDataValue::ConvertFromBinaryBytes(const void* pBytes, long nBytes) {
     switch (type) {
         case SQL_C_CHAR: {
             if (isDecimal) return 0;
@@ -180,7 +189,7 @@ int CDataValue::ConvertFromBinary(const void* pBytes, long nBytes) {
     }
 }
 
-int CDataValue::ConvertFromText(const char* szText) {
+int CDataValue::ConvertFromTextValue(const char* szText) {
     if (!szText) szText = "";
     switch (type) {
         case SQL_C_CHAR: return StoreText(szText);  // a decimal receiver reads the number
@@ -217,6 +226,10 @@ int CDataValue::ConvertFromText(const char* szText) {
 }
 
 int CDataValue::Convert(const CDataValue& source) {
+    if (source.isNull) {
+        if (source.type == 0 || type == 0) return 0;
+        return SetNull();
+    }
     switch (source.type) {
         case SQL_C_CHAR:
             return source.isDecimal ? ConvertFromDecimal(source.GetText()) : ConvertFromText(source.GetText());

@@ -11,6 +11,7 @@ namespace koldar {
 
 void CDataValue::ToText(std::string& strOut) const {
     strOut.clear();
+    if (isNull) return;  // NULL shows as nothing
     switch (type) {
         case SQL_C_CHAR: {
             const char* p = GetText();
@@ -73,6 +74,7 @@ std::string CDataValue::ToText() const {
 
 bool CDataValue::IsEqual(const CDataValue& other) const {
     if (type != other.type || type == 0) return false;
+    if (isNull || other.isNull) return isNull && other.isNull;
     switch (type) {
         case SQL_C_CHAR: {
             if (isDecimal != other.isDecimal) return false;
@@ -100,7 +102,7 @@ bool CDataValue::IsEqual(const CDataValue& other) const {
             const TIMESTAMP_STRUCT& a = timestamp;
             const TIMESTAMP_STRUCT& b = other.timestamp;
             return a.year == b.year && a.month == b.month && a.day == b.day && a.hour == b.hour &&
-                   a.minute == b.minute && a.second == b.second;
+                   a.minute == b.minute && a.second == b.second && a.fraction == b.fraction;
         }
         case SQL_C_UTINYINT: return byteValue == other.byteValue;
         case SQL_C_SSHORT: return shortValue == other.shortValue;

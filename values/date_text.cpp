@@ -32,6 +32,7 @@ int DaysInMonth(int y, int m) {
 struct Parsed {
     int year = 0, month = 0, day = 0;
     int hour = 0, minute = 0, second = 0;
+    unsigned fraction = 0;  // billionths of a second
 };
 
 // A date at p: d.m.yyyy, d/m/yyyy or yyyy-m-d. Advances p on success only.
@@ -63,6 +64,7 @@ bool ReadDate(const char*& p, Parsed& out) {
 bool ReadTime(const char*& p, Parsed& out) {
     const char* q = p;
     int h = 0, m = 0, s = 0, n = 0;
+    unsigned f = 0;
     if (!ReadNumber(q, 2, h, n) || *q != ':') return false;
     ++q;
     if (!ReadNumber(q, 2, m, n) || n != 2) return false;
@@ -72,11 +74,14 @@ bool ReadTime(const char*& p, Parsed& out) {
         if (*q == '.' || *q == ',') {
             ++q;
             if (!IsDigit(*q)) return false;
-            while (IsDigit(*q)) ++q;
+            // Billionths: nine digits kept, further ones (finer than a
+            // timestamp holds) read and dropped.
+            unsigned nScale = 100000000;
+            for (; IsDigit(*q); ++q, nScale /= 10) f += static_cast<unsigned>(*q - '0') * nScale;
         }
     }
     if (h > 23 || m > 59 || s > 59) return false;
-    out.hour = h, out.minute = m, out.second = s;
+    out.hour = h, out.minute = m, out.second = s, out.fraction = f;
     p = q;
     return true;
 }
@@ -85,6 +90,12 @@ bool ReadTime(const char*& p, Parsed& out) {
 
 bool IsValidDate(const DATE_STRUCT& d) {
     return d.year >= 1900 && d.month >= 1 && d.month <= 12 && d.day >= 1 && d.day <= 31;
+}
+
+bool IsCalendarTimestamp(const TIMESTAMP_STRUCT& ts) {
+    return ts.year >= 1 && ts.year <= 9999 && ts.month >= 1 && ts.month <= 12 && ts.day >= 1 &&
+           ts.day <= DaysInMonth(ts.year, ts.month) && ts.hour <= 23 && ts.minute <= 59 && ts.second <= 59 &&
+           ts.fraction < 1000000000u;
 }
 
 bool IsValidTime(const TIME_STRUCT& t) { return t.hour <= 23 && t.minute <= 59 && t.second <= 59; }
@@ -120,6 +131,18 @@ void AppendTimeText(std::string& strOut, int nHour, int nMinute) {
     AppendDigits(strOut, nHour, 2);
     strOut += ':';
     AppendDigits(strOut, nMinute, 2);
+}
+
+void AppendSecondsText(std::string& strOut, int nSecond, unsigned nFraction) {
+    if (nSecond == 0 && nFraction == 0) return;
+    strOut += ':';
+    AppendDigits(strOut, nSecond, 2);
+    if (nFraction == 0) return;
+    std::string strDigits;
+    AppendDigits(strDigits, static_cast<int>(nFraction % 1000000000u), 9);
+    while (!strDigits.empty() && strDigits.back() == '0') strDigits.pop_back();
+    strOut += '.';
+    strOut += strDigits;
 }
 
 bool ParseDateTimeText(const char* szText, DateTextKind kind, TIMESTAMP_STRUCT& ts) {
@@ -168,6 +191,7 @@ bool ParseDateTimeText(const char* szText, DateTextKind kind, TIMESTAMP_STRUCT& 
         out.hour = static_cast<SQLUSMALLINT>(parsed.hour);
         out.minute = static_cast<SQLUSMALLINT>(parsed.minute);
         out.second = static_cast<SQLUSMALLINT>(parsed.second);
+        if (kind == DateTextKind::DateTime) out.fraction = parsed.fraction;
     }
     ts = out;
     return true;

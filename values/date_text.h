@@ -16,9 +16,17 @@ bool IsValidDate(const DATE_STRUCT& date);
 bool IsValidTime(const TIME_STRUCT& time);
 bool IsValidTimestamp(const TIMESTAMP_STRUCT& ts);
 
+// Whether a date and time read from a data source exists: year 1 to 9999, a
+// day the month has, a valid time and a fraction below one second.
+bool IsCalendarTimestamp(const TIMESTAMP_STRUCT& ts);
+
 // "dd.mm.yyyy", "hh:mm", "dd.mm.yyyy hh:mm" appended to the text.
 void AppendDateText(std::string& strOut, int nYear, int nMonth, int nDay);
 void AppendTimeText(std::string& strOut, int nHour, int nMinute);
+// ":ss" and, when there is one, ".fffffffff" without trailing zeros, after
+// "hh:mm" of a time written into a text: nothing when both are zero, so that
+// a time on the minute keeps its short form and no second is lost.
+void AppendSecondsText(std::string& strOut, int nSecond, unsigned nFraction);
 
 // What a text must hold for the receiver it is parsed for.
 enum class DateTextKind {
@@ -29,11 +37,11 @@ enum class DateTextKind {
 
 // Parses a date and time text. Dates: day.month.year or day/month/year with a
 // four-digit year, or year-month-day (ISO). Times: hour:minute, optionally
-// :second and a fraction (ignored). Date and time are separated by blanks or
+// :second and a fraction (kept for DateTime, to the billionth). Date and time are separated by blanks or
 // "T". Blanks around the text are allowed. The date must exist in the
 // calendar (year 1..9999) and the time must be valid. On success `ts` holds
 // the fields of the kind asked for (the date of Date, the time of Time, both
-// of DateTime; the rest zero, fraction 0); on failure it is unchanged.
+// of DateTime with its fraction; the rest zero); on failure it is unchanged.
 bool ParseDateTimeText(const char* szText, DateTextKind kind, TIMESTAMP_STRUCT& ts);
 
 }  // namespace koldar

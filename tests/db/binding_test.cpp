@@ -28,17 +28,17 @@ protected:
 
     // Inserts one row: parameter values come from the source values by
     // Convert, as the engine fills them.
-    // bClearLong: the long parameters are then cleared (a NULL source column).
+    // bNullLong: the long parameters are then NULL (a NULL source column).
     void InsertRow(const std::vector<_FLD_INFO>& arrColumns, const std::vector<CDataValue>& arrSource,
-                   bool bClearLong = false) {
+                   bool bNullLong = false) {
         std::string strSql, strError;
         std::vector<_FLD_INFO> arrParams;
         ASSERT_TRUE(BuildInsert("t", arrColumns, false, strSql, arrParams, strError)) << strError;
         for (size_t i = 0; i < arrParams.size(); ++i)
             ASSERT_EQ(arrParams[i].value.Convert(arrSource[i]), 1) << arrParams[i].strColumn;
-        if (bClearLong)
+        if (bNullLong)
             for (_FLD_INFO& p : arrParams)
-                if (p.value.isLong) p.value.Clear();
+                if (p.value.isLong) p.value.SetNull();
         CStmtHandle hStmt;
         ASSERT_TRUE(AllocStatement(m_conn.Handle(), hStmt, strError));
         ASSERT_TRUE(BindParameters(m_info, hStmt.Get(), arrParams, strError)) << strError;
@@ -167,12 +167,13 @@ TEST_P(Binding, LongValuesOfOneMegabyteRoundTrip) {
     CDataValue emptyBin;
     emptyBin.SetBinary("", 0);
     InsertRow(arrColumns, {Long(1), text, bin});
-    InsertRow(arrColumns, {Long(2), text, bin}, true);    // cleared long values are sent as NULL
-    InsertRow(arrColumns, {Long(3), Text(""), emptyBin});  // an empty text is an empty string
+    InsertRow(arrColumns, {Long(2), text, bin}, true);    // NULL long values are sent as NULL
+    InsertRow(arrColumns, {Long(3), Text(""), emptyBin});  // empty values are empty, not NULL
 
     EXPECT_EQ(Query("select count(*) from t where txt is null"), "1");
-    EXPECT_EQ(Query("select count(*) from t where bin is null"), "2");
+    EXPECT_EQ(Query("select count(*) from t where bin is null"), "1");
     EXPECT_EQ(Query("select count(*) from t where txt = ''"), "1");
+    EXPECT_EQ(Query("select count(*) from t where length(bin) = 0"), "1");
 
     auto rows = ReadRows(arrColumns);
     ASSERT_EQ(rows.size(), 3u);
@@ -184,12 +185,15 @@ TEST_P(Binding, LongValuesOfOneMegabyteRoundTrip) {
     ASSERT_EQ(gotBin.type, SQL_C_BINARY);
     ASSERT_EQ(gotBin.length, strBytes.size());
     EXPECT_EQ(std::memcmp(gotBin.GetBuffer(), strBytes.data(), strBytes.size()), 0);
-    // NULL long columns read back empty.
-    EXPECT_STREQ(rows[1][1].value.GetText(), "");
-    EXPECT_EQ(rows[1][2].value.length, 0u);
+    // NULL long columns read back as NULL, empty ones as empty values.
+    EXPECT_TRUE(rows[1][1].value.IsNull());
+    EXPECT_TRUE(rows[1][2].value.IsNull());
+    EXPECT_FALSE(rows[2][1].value.IsNull());
+    EXPECT_FALSE(rows[2][2].value.IsNull());
+    EXPECT_EQ(rows[2][2].value.length, 0u);
 }
 
-TEST_P(Binding, NullColumnsAreClearedAfterFetch) {
+TEST_P(Binding, NullColumnsReadAsNull) {
     Exec("create table t (k integer not null, n integer, s varchar(10), d date, ts timestamp)");
     Exec("create unique index t_k on t (k)");
     Exec("insert into t (k, n, s, d, ts) values (1, 5, 'full', '2011-03-05', '2011-03-05 14:07:09')");
@@ -200,11 +204,17 @@ TEST_P(Binding, NullColumnsAreClearedAfterFetch) {
     EXPECT_EQ(rows[0][1].value.AsInt(), 5);
     EXPECT_EQ(rows[0][3].value.ToText(), "05.03.2011");
     EXPECT_EQ(rows[0][4].value.ToText(), "05.03.2011 14:07");
-    // The second row reads as the empty values of the types, not as the first row's.
-    EXPECT_EQ(rows[1][1].value.AsInt(), 0);
-    EXPECT_STREQ(rows[1][2].value.GetText(), "");
-    EXPECT_EQ(rows[1][3].value.ToText(), "01.01.1970");
-    EXPECT_EQ(rows[1][4].value.ToText(), "01.01.1970 00:00");
+    // The second row reads as NULL, not as the first row's values nor as
+    // made-up empty ones (0, 1970-01-01); the first row's values are no NULL.
+    for (size_t c = 1; c < 5; ++c) {
+        EXPECT_FALSE(rows[0][c].value.IsNull()) << c;
+        EXPECT_TRUE(rows[1][c].value.IsNull()) << c;
+        EXPECT_EQ(rows[1][c].value.ToText(), "") << c;
+    }
+    // Written back, NULL stays NULL.
+    Exec("delete from t");
+    InsertRow(arrColumns, {Long(3), rows[1][1].value, rows[1][2].value, rows[1][3].value, rows[1][4].value});
+    EXPECT_EQ(Query("select count(*) from t where n is null and s is null and d is null and ts is null"), "1");
 }
 
 TEST_P(Binding, PreparedRowStatementsRunManyTimes) {

@@ -38,7 +38,7 @@ TEST_P(Catalog, DescribeQueryGivesColumnsWithoutRunningTheQuery) {
     ASSERT_EQ(arrColumns.size(), 3u);
     EXPECT_EQ(arrColumns[0].strColumn, "id");
     EXPECT_EQ(arrColumns[0].nType, SQL_INTEGER);
-    EXPECT_EQ(arrColumns[0].value.type, SQL_C_SLONG);
+    EXPECT_EQ(arrColumns[0].value.type, SQL_C_SBIGINT);  // 64 bits whatever the declared width
     EXPECT_EQ(arrColumns[1].nType, SQL_VARCHAR);
     EXPECT_EQ(arrColumns[1].nSize, 40);
     EXPECT_EQ(arrColumns[1].value.length, 41u);
@@ -208,7 +208,7 @@ TEST_P(Catalog, DescribeStatementParametersTypesTheMarkers) {
     // every parameter as a long text.
     EXPECT_EQ(arrParams[0].nType, IsPg() ? SQL_VARCHAR : SQL_LONGVARCHAR);
     EXPECT_EQ(arrParams[1].nType, SQL_INTEGER);   // written at the reference
-    EXPECT_EQ(arrParams[1].value.type, SQL_C_SLONG);
+    EXPECT_EQ(arrParams[1].value.type, SQL_C_SBIGINT);
     EXPECT_FALSE(arrParams[0].strTypeName.empty());
 
     arrParams.resize(1);

@@ -156,9 +156,9 @@ TEST_P(EngineReportingTest, JobRunsWhenItsRowsCannotBeCounted) {
 }
 
 // A warning (success with information) is counted and written, never shown
-// and never prefixed with the message line. Warnings come from a text longer
-// than its declared column (SQLite keeps it, the fetch truncates it) and
-// from a PostgreSQL notice raised by a command.
+// and never prefixed with the message line. The warning comes from a
+// PostgreSQL notice raised by a command. A text longer than its declared
+// column (SQLite keeps it) is no warning: it arrives whole.
 TEST_P(EngineReportingTest, WarningsAreCountedAndWrittenOnly) {
     MakeDest();
     auto job = Job(PROCESS_ADD, SCHEMA_COLUMNS, "K:id=$id;name=$name;qty=$qty");
@@ -182,8 +182,9 @@ TEST_P(EngineReportingTest, WarningsAreCountedAndWrittenOnly) {
     EXPECT_EQ(nErrors, 0);
     EXPECT_TRUE(ui.boxes.empty());
     std::string protocol = Protocol();
-    EXPECT_EQ(nWarnings, (src.IsPg() ? 0 : 1) + (dst.IsPg() ? 1 : 0)) << protocol;
-    EXPECT_EQ(Count(protocol, "Чтение строки данных из источника:"), src.IsPg() ? 0 : 1) << protocol;
+    EXPECT_EQ(nWarnings, dst.IsPg() ? 1 : 0) << protocol;
+    EXPECT_EQ(Count(protocol, "Чтение строки данных из источника:"), 0) << protocol;
+    if (!src.IsPg()) EXPECT_EQ(dst.Rows("select name from goods"), (Rows{"a long name"}));
     EXPECT_EQ(Count(protocol, "OnInsert:\nselect warn(1)\n"), dst.IsPg() ? 1 : 0) << protocol;
     EXPECT_EQ(protocol.find("Row 1:"), std::string::npos) << protocol;
     EXPECT_EQ(dst.Rows("select count(*) from goods"), (Rows{"1"}));

@@ -42,13 +42,15 @@ Setter Binary(std::string bytes) {
     return [bytes](CDataValue& x) { x.SetBinary(bytes.data(), static_cast<long>(bytes.size())); };
 }
 
-// Receivers, as PrepareForSqlType makes them.
+// Receivers, as PrepareForSqlType makes them; kByte is a byte value
+// (SetByte), which no column type makes since TINYINT columns hold 64 bits.
+constexpr int kByte = 1000;
 struct Receiver {
     int nSqlType;
     int nSize;
 };
 constexpr Receiver rChar{SQL_CHAR, 20}, rChar3{SQL_CHAR, 3}, rDouble{SQL_DOUBLE, 0}, rReal{SQL_REAL, 0},
-    rTiny{SQL_TINYINT, 0}, rInt{SQL_INTEGER, 0}, rSmall{SQL_SMALLINT, 0}, rBit{SQL_BIT, 0},
+    rTiny{kByte, 0}, rInt{SQL_INTEGER, 0}, rSmall{SQL_SMALLINT, 0}, rBit{SQL_BIT, 0},
     rBig{SQL_BIGINT, 0}, rBin{SQL_BINARY, 4}, rLongBin{SQL_LONGVARBINARY, 0}, rDate{SQL_DATE, 0},
     rTime{SQL_TIME, 0}, rStamp{SQL_TIMESTAMP, 0}, rNum{SQL_NUMERIC, 20};
 
@@ -73,7 +75,7 @@ void Prefill(CDataValue& v) {
     }
 }
 
-const std::string kUnchangedBin = "0x51510000";
+const std::string kUnchangedBin = "0x5151";
 
 const Case kCases[] = {
     // int (from BIT)
@@ -96,7 +98,7 @@ const Case kCases[] = {
     // long
     {"long>char", Long(-2147483647 - 1), rChar, 1, "-2147483648"},
     {"long>double", Long(2147483647), rDouble, 1, "2147483647"},
-    {"long 65601>small keeps low 16 bits", Long(65601), rSmall, 1, "65"},
+    {"long 65601>small keeps the number", Long(65601), rSmall, 1, "65601"},
     {"long>bigint", Long(-7), rBig, 1, "-7"},
     {"long 0>bit", Long(0), rBit, 1, "0"},
     {"long>stamp", Long(1), rStamp, 0, "02.01.2000 03:04"},
@@ -107,7 +109,7 @@ const Case kCases[] = {
     {"double>real", Double(0.25), rReal, 1, "0.25"},
     {"double 2.9>int", Double(2.9), rInt, 1, "2"},
     {"double -2.9>int", Double(-2.9), rInt, 1, "-2"},
-    {"double 70000.7>small", Double(70000.7), rSmall, 1, "4464"},
+    {"double 70000.7>small", Double(70000.7), rSmall, 1, "70000"},
     {"double 65.9>tiny", Double(65.9), rTiny, 1, "A"},
     {"double 0.1>bit", Double(0.1), rBit, 1, "1"},
     {"double -0.1>bit", Double(-0.1), rBit, 1, "0"},
@@ -121,7 +123,7 @@ const Case kCases[] = {
     {"byte 200>double", Byte(200), rDouble, 1, "-56"},
     {"byte 65>tiny", Byte(65), rTiny, 1, "A"},
     {"byte 200>bit", Byte(200), rBit, 1, "0"},
-    {"byte 65>binary takes its digits", Byte(65), rBin, 1, "0x36350000"},
+    {"byte 65>binary takes its digits", Byte(65), rBin, 1, "0x3635"},
     {"byte>date", Byte(65), rDate, 0, "02.01.2000"},
     // date
     {"date>char", Date(2011, 3, 5), rChar, 1, "05.03.2011"},
@@ -134,14 +136,17 @@ const Case kCases[] = {
     {"date month 13>char invalid", Date(2011, 13, 1), rChar, 0, "ZZ"},
     {"date day 0>char invalid", Date(2011, 1, 0), rChar, 0, "ZZ"},
     // time
-    {"time>char", Time(14, 7, 9), rChar, 1, "14:07"},
+    {"time>char keeps the seconds", Time(14, 7, 9), rChar, 1, "14:07:09"},
+    {"time on the minute>char", Time(14, 7, 0), rChar, 1, "14:07"},
     {"time>time", Time(14, 7, 9), rTime, 1, "14:07"},
     {"time>stamp", Time(14, 7, 9), rStamp, 1, "01.01.1970 14:07"},
     {"time>date", Time(14, 7, 9), rDate, 0, "02.01.2000"},
     {"time 24:00>char invalid", Time(24, 0, 0), rChar, 0, "ZZ"},
     {"time second 60>char invalid", Time(10, 0, 60), rChar, 0, "ZZ"},
     // timestamp
-    {"stamp>char", Stamp(2011, 3, 5, 14, 7, 9, 500000000), rChar, 1, "05.03.2011 14:07"},
+    {"stamp>char keeps seconds and fraction", Stamp(2011, 3, 5, 14, 7, 9, 500000000), rChar, 1,
+     "05.03.2011 14:07:09.5"},
+    {"stamp on the minute>char", Stamp(2011, 3, 5, 14, 7, 0, 0), rChar, 1, "05.03.2011 14:07"},
     {"stamp>date", Stamp(2011, 3, 5, 14, 7, 9, 5), rDate, 1, "05.03.2011"},
     {"stamp>time", Stamp(2011, 3, 5, 14, 7, 9, 5), rTime, 1, "14:07"},
     {"stamp>stamp", Stamp(2011, 3, 5, 14, 7, 9, 5), rStamp, 1, "05.03.2011 14:07"},
@@ -149,28 +154,28 @@ const Case kCases[] = {
     {"stamp minute 60>char invalid", Stamp(2011, 3, 5, 14, 60, 0, 0), rChar, 0, "ZZ"},
     // binary
     {"binary>char", Binary("\x01\xAB"), rChar, 1, "0x01ab"},
-    {"binary>char cut to the column", Binary("\x01\xAB"), rChar3, 1, "0x0"},
+    {"binary>char3 is never cut", Binary("\x01\xAB"), rChar3, 1, "0x01ab"},
     {"empty binary>char clears", Binary(""), rChar, 1, ""},
-    {"binary>binary pads", Binary("\x01\xAB"), rBin, 1, "0x01ab0000"},
-    {"binary>binary cuts", Binary("123456"), rBin, 1, "0x31323334"},
+    {"binary>binary is as long as its bytes", Binary("\x01\xAB"), rBin, 1, "0x01ab"},
+    {"binary>binary is never cut", Binary("123456"), rBin, 1, "0x313233343536"},
     {"binary>long binary grows", Binary("123456"), rLongBin, 1, "0x313233343536"},
     {"binary>int", Binary("\x01"), rInt, 0, "77"},
     {"binary>date", Binary("\x01"), rDate, 0, "02.01.2000"},
     // text
     {"text>char", Text("abc"), rChar, 1, "abc"},
-    {"text>char3 truncates", Text("abcdef"), rChar3, 1, "abc"},
+    {"text>char3 is never cut", Text("abcdef"), rChar3, 1, "abcdef"},
     {"text>double", Text("2.5xyz"), rDouble, 1, "2.5"},
     {"text 12abc>int", Text("12abc"), rInt, 1, "12"},
     {"text abc>int", Text("abc"), rInt, 1, "0"},
     {"text  -7>int leading blanks", Text("  -7"), rInt, 1, "-7"},
-    {"text 70000>small as atoi", Text("70000"), rSmall, 1, "4464"},
+    {"text 70000>small as atoi", Text("70000"), rSmall, 1, "70000"},
     {"text 5>bit", Text("5"), rBit, 1, "1"},
     {"text -5>bit", Text("-5"), rBit, 1, "0"},
     {"text 0.9>bit", Text("0.9"), rBit, 1, "0"},
     {"text Abc>tiny first char", Text("Abc"), rTiny, 1, "A"},
     {"empty text>tiny", Text(""), rTiny, 1, ""},
-    {"text AB>binary", Text("AB"), rBin, 1, "0x41420000"},
-    {"empty text>binary clears", Text(""), rBin, 1, "0x00000000"},
+    {"text AB>binary", Text("AB"), rBin, 1, "0x4142"},
+    {"empty text>binary clears", Text(""), rBin, 1, "0x"},
     {"text>long binary grows", Text("ABCDEF"), rLongBin, 1, "0x414243444546"},
     {"text>date", Text("05.03.2011"), rDate, 1, "05.03.2011"},
     {"text iso>date", Text("2011-03-05"), rDate, 1, "05.03.2011"},
@@ -184,7 +189,7 @@ const Case kCases[] = {
     {"garbage>stamp unchanged", Text("yesterday"), rStamp, 0, "02.01.2000 03:04"},
     // bigint and wide decimal
     {"bigint>char", Big(5000000000LL), rChar, 1, "5000000000"},
-    {"bigint>int keeps low 32 bits", Big(4294967303LL), rInt, 1, "7"},
+    {"bigint>int keeps the number", Big(4294967303LL), rInt, 1, "4294967303"},
     {"bigint>binary", Big(1), rBin, 1, kUnchangedBin},
     {"bigint>date", Big(1), rDate, 0, "02.01.2000"},
     {"decimal>char", Decimal("1.50"), rChar, 1, "1.5"},
@@ -201,7 +206,10 @@ TEST(Convert, ConversionTable) {
     for (const Case& c : kCases) {
         CDataValue source, receiver;
         c.source(source);
-        ASSERT_NE(receiver.PrepareForSqlType(c.receiver.nSqlType, c.receiver.nSize, true), nullptr) << c.szName;
+        if (c.receiver.nSqlType == kByte)
+            receiver.SetByte(0);
+        else
+            ASSERT_NE(receiver.PrepareForSqlType(c.receiver.nSqlType, c.receiver.nSize, true), nullptr) << c.szName;
         Prefill(receiver);
         const int nType = receiver.type;
         EXPECT_EQ(receiver.Convert(source), c.nResult) << c.szName;
@@ -210,13 +218,13 @@ TEST(Convert, ConversionTable) {
     }
 }
 
-TEST(Convert, TimestampFractionIsDroppedAndDateValuesCarryOver) {
+TEST(Convert, TimestampFractionIsKeptAndDateValuesCarryOver) {
     CDataValue source, receiver;
     source.SetTimestamp(TIMESTAMP_STRUCT{2011, 3, 5, 14, 7, 9, 500000000});
     receiver.PrepareForSqlType(SQL_TYPE_TIMESTAMP, 0, true);
     ASSERT_EQ(receiver.Convert(source), 1);
     EXPECT_EQ(receiver.timestamp.second, 9);
-    EXPECT_EQ(receiver.timestamp.fraction, 0u);
+    EXPECT_EQ(receiver.timestamp.fraction, 500000000u);
 
     CDataValue time;
     time.PrepareForSqlType(SQL_TIME, 0, true);
@@ -232,6 +240,34 @@ TEST(Convert, TimestampFractionIsDroppedAndDateValuesCarryOver) {
     ASSERT_EQ(parsed.Convert(text), 1);
     EXPECT_EQ(parsed.timestamp.second, 9);
     EXPECT_EQ(parsed.timestamp.fraction, 0u);
+    // The text a timestamp with a fraction is written as reads back whole.
+    CDataValue written;
+    written.PrepareForSqlType(SQL_VARCHAR, 10, true);
+    ASSERT_EQ(written.Convert(source), 1);
+    ASSERT_EQ(parsed.Convert(written), 1);
+    EXPECT_TRUE(parsed.IsEqual(source)) << written.ToText();
+}
+
+TEST(Convert, NullTravelsAsNull) {
+    CDataValue source, receiver, text;
+    source.PrepareForSqlType(SQL_INTEGER, 0, true);
+    source.SetNull();
+    receiver.PrepareForSqlType(SQL_DATE, 0, true);
+    ASSERT_EQ(receiver.Convert(source), 1);  // NULL converts into every type
+    EXPECT_TRUE(receiver.IsNull());
+    EXPECT_EQ(receiver.type, SQL_C_DATE);
+    EXPECT_EQ(receiver.ToText(), "");
+    text.PrepareForSqlType(SQL_VARCHAR, 5, true);
+    ASSERT_EQ(text.Copy(receiver), 1);
+    EXPECT_TRUE(text.IsNull());
+    EXPECT_EQ(text.type, SQL_C_DATE);
+    // Any write makes the value a value again.
+    receiver.ConvertFromText("05.03.2011");
+    EXPECT_FALSE(receiver.IsNull());
+    source.SetNull();
+    source.Clear();
+    EXPECT_FALSE(source.IsNull());
+    EXPECT_EQ(source.ToText(), "0");
 }
 
 TEST(Convert, ValuesWithoutTypeNeverConvert) {
@@ -252,7 +288,7 @@ TEST(Convert, BinaryIntoBinaryNeedsBytesAndBuffer) {
     EXPECT_EQ(receiver.ToText(), "0x7879");
     const char zero = 0;
     EXPECT_EQ(receiver.ConvertFromBinary(&zero, 0), 1);  // n <= 0 clears
-    EXPECT_EQ(receiver.ToText(), "0x0000");
+    EXPECT_EQ(receiver.ToText(), "0x");
 }
 
 TEST(Convert, LongTextGrowsAndLongBinaryEmptiesToNothing) {

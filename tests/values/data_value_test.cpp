@@ -44,8 +44,8 @@ TEST(DataValue, PrepareForSqlTypeChoosesCTypeAndStorage) {
         {SQL_NUMERIC, 10, SQL_C_DOUBLE, 8, 0},      {SQL_DECIMAL, 15, SQL_C_DOUBLE, 8, 0},
         {SQL_NUMERIC, 16, SQL_C_CHAR, 20, 0},       {SQL_FLOAT, 0, SQL_C_DOUBLE, 8, 0},
         {SQL_DOUBLE, 0, SQL_C_DOUBLE, 8, 0},        {SQL_REAL, 0, SQL_C_FLOAT, 4, 0},
-        {SQL_INTEGER, 0, SQL_C_SLONG, 4, 0},        {SQL_BIGINT, 0, SQL_C_SBIGINT, 8, 0},
-        {SQL_SMALLINT, 0, SQL_C_SSHORT, 2, 0},      {SQL_TINYINT, 0, SQL_C_UTINYINT, 1, 0},
+        {SQL_INTEGER, 0, SQL_C_SBIGINT, 8, 0},      {SQL_BIGINT, 0, SQL_C_SBIGINT, 8, 0},
+        {SQL_SMALLINT, 0, SQL_C_SBIGINT, 8, 0},     {SQL_TINYINT, 0, SQL_C_SBIGINT, 8, 0},
         {SQL_BIT, 0, SQL_C_BIT, 4, 0},              {SQL_DATE, 0, SQL_C_DATE, 6, 0},
         {SQL_TYPE_DATE, 0, SQL_C_DATE, 6, 0},       {SQL_TIME, 0, SQL_C_TIME, 6, 0},
         {SQL_TYPE_TIME, 0, SQL_C_TIME, 6, 0},       {SQL_TIMESTAMP, 0, SQL_C_TIMESTAMP, 16, 0},
@@ -175,8 +175,14 @@ TEST(DataValue, EqualityRules) {
         {"double", make([](CDataValue& v) { v.SetDouble(0.1); }), make([](CDataValue& v) { v.SetDouble(0.1); }), true},
         {"double -0 and 0", make([](CDataValue& v) { v.SetDouble(-0.0); }), make([](CDataValue& v) { v.SetDouble(0.0); }), true},
         {"NaN", make([&](CDataValue& v) { v.SetDouble(nan); }), make([&](CDataValue& v) { v.SetDouble(nan); }), false},
-        {"stamp fraction ignored", make([](CDataValue& v) { v.SetTimestamp(TIMESTAMP_STRUCT{2011, 3, 5, 1, 2, 3, 1}); }),
-         make([](CDataValue& v) { v.SetTimestamp(TIMESTAMP_STRUCT{2011, 3, 5, 1, 2, 3, 2}); }), true},
+        {"stamp fraction counts", make([](CDataValue& v) { v.SetTimestamp(TIMESTAMP_STRUCT{2011, 3, 5, 1, 2, 3, 1}); }),
+         make([](CDataValue& v) { v.SetTimestamp(TIMESTAMP_STRUCT{2011, 3, 5, 1, 2, 3, 2}); }), false},
+        {"NULL equals NULL", make([](CDataValue& v) { v.SetLong(5), v.SetNull(); }),
+         make([](CDataValue& v) { v.SetLong(7), v.SetNull(); }), true},
+        {"NULL is not 0", make([](CDataValue& v) { v.SetLong(0), v.SetNull(); }),
+         make([](CDataValue& v) { v.SetLong(0); }), false},
+        {"NULL text is not empty text", make([](CDataValue& v) { v.SetText(""), v.SetNull(); }),
+         make([](CDataValue& v) { v.SetText(""); }), false},
         {"stamp second counts", make([](CDataValue& v) { v.SetTimestamp(TIMESTAMP_STRUCT{2011, 3, 5, 1, 2, 3, 0}); }),
          make([](CDataValue& v) { v.SetTimestamp(TIMESTAMP_STRUCT{2011, 3, 5, 1, 2, 4, 0}); }), false},
         {"time", make([](CDataValue& v) { v.SetTime(TIME_STRUCT{1, 2, 3}); }),
@@ -192,12 +198,14 @@ TEST(DataValue, EqualityRules) {
     }
 }
 
-TEST(DataValue, StoreTextTruncatesFixedAndGrowsLong) {
+TEST(DataValue, StoreTextNeverCutsAndGrowsLong) {
     CDataValue fixed;
     fixed.PrepareForSqlType(SQL_CHAR, 3, true);
-    fixed.SetText("abcdef");
-    EXPECT_EQ(fixed.ToText(), "abc");
+    fixed.SetText("ab");
     EXPECT_EQ(fixed.length, 4u);
+    fixed.SetText("abcdef");  // a longer text grows the buffer
+    EXPECT_EQ(fixed.ToText(), "abcdef");
+    EXPECT_EQ(fixed.length, 7u);
     fixed.SetText("x");  // the rest of the buffer is zeroed
     EXPECT_EQ(std::string(fixed.GetText(), 4), std::string("x\0\0\0", 4));
     fixed.SetText("abc");
@@ -221,9 +229,14 @@ TEST(DataValue, CopyTakesTheSourceType) {
     smallint.PrepareForSqlType(SQL_SMALLINT, 0, true);
     smallint.ConvertFromText("-12");
     EXPECT_EQ(empty.Copy(smallint), 1);
-    EXPECT_EQ(empty.type, SQL_C_SSHORT);
+    EXPECT_EQ(empty.type, SQL_C_SBIGINT);
     EXPECT_TRUE(empty.IsEqual(smallint));
-    EXPECT_EQ(empty.buffer, &empty.shortValue);
+    EXPECT_EQ(empty.buffer, &empty.bigintValue);
+    CDataValue shortValue, copy;
+    shortValue.SetShort(-12);
+    EXPECT_EQ(copy.Copy(shortValue), 1);
+    EXPECT_EQ(copy.type, SQL_C_SSHORT);
+    EXPECT_EQ(copy.buffer, &copy.shortValue);
 
     CDataValue receiver;
     receiver.SetText("abc");
@@ -270,7 +283,7 @@ TEST(DataValue, ClearAndSetDefault) {
     EXPECT_EQ(std::string(text.GetText(), 6), std::string(6, '\0'));
     EXPECT_EQ(memo.length, 0u);
     EXPECT_EQ(memo.ToText(), "");
-    EXPECT_EQ(blob.ToText(), "0x000000");
+    EXPECT_EQ(blob.ToText(), "0x");  // no bytes at all
     EXPECT_EQ(number.ToText(), "0");
 
     std::time_t now = std::time(nullptr);

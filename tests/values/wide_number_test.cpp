@@ -58,8 +58,8 @@ TEST(Bigint, ComparesAndConvertsLikeAnInteger) {
     };
     const Row rows[] = {
         {"into double", SQL_DOUBLE, 9007199254740992LL, "9007199254740992"},
-        {"into integer keeps low 32 bits", SQL_INTEGER, 4294967296LL + 7, "7"},
-        {"into smallint keeps low 16 bits", SQL_SMALLINT, 65536 + 9, "9"},
+        {"into integer keeps the number", SQL_INTEGER, 4294967296LL + 7, "4294967303"},
+        {"into smallint keeps the number", SQL_SMALLINT, 65536 + 9, "65545"},
         {"into bit, positive", SQL_BIT, 5000000000LL, "1"},
         {"into bit, negative", SQL_BIT, -5000000000LL, "0"},
         {"into numeric(30)", SQL_NUMERIC, LLONG_MIN, "-9223372036854775808"},
@@ -166,7 +166,7 @@ TEST(Decimal, ConvertsLikeADouble) {
     const Row rows[] = {
         {"into integer truncates", SQL_INTEGER, "-2.9", "-2"},
         {"into bigint exact", SQL_BIGINT, "9223372036854775807.9", "9223372036854775807"},
-        {"into smallint low 16 bits", SQL_SMALLINT, "65545.5", "9"},
+        {"into smallint truncated", SQL_SMALLINT, "65545.5", "65545"},
         {"into bit, above 0", SQL_BIT, "0.0000000000000000001", "1"},
         {"into bit, 0", SQL_BIT, "-0.5", "0"},
         {"into double", SQL_DOUBLE, "2.5", "2.5"},

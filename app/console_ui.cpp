@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "values/codepage.h"
 
@@ -16,6 +17,14 @@ namespace {
 volatile std::sig_atomic_t g_bInterrupted = 0;
 
 extern "C" void OnInterrupt(int) { g_bInterrupted = 1; }
+
+// The signals that stop a console run the way "Прервать" does: Ctrl+C, and
+// the polite ends of kill, timeout and service managers, and a terminal
+// that was closed. The row in hand finishes and the run writes its stop
+// lines, instead of the process dying in the middle of a row.
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+struct sigaction g_arrOldActions[std::size(kStopSignals)];
+bool g_arrInstalled[std::size(kStopSignals)] = {};
 
 }  // namespace
 
@@ -29,10 +38,23 @@ ConsoleRunUi::ConsoleRunUi() {
     struct sigaction sa {};
     sa.sa_handler = OnInterrupt;
     sigemptyset(&sa.sa_mask);
-    sigaction(SIGINT, &sa, nullptr);
+    // Calls of the drivers under way go on after the signal; the stop is
+    // seen at the next row.
+    sa.sa_flags = SA_RESTART;
+    for (size_t i = 0; i < std::size(kStopSignals); ++i) {
+        // A signal the caller chose to ignore (nohup, a background job)
+        // stays ignored.
+        g_arrInstalled[i] = false;
+        if (sigaction(kStopSignals[i], nullptr, &g_arrOldActions[i]) != 0) continue;
+        if (g_arrOldActions[i].sa_handler == SIG_IGN) continue;
+        g_arrInstalled[i] = sigaction(kStopSignals[i], &sa, nullptr) == 0;
+    }
 }
 
-ConsoleRunUi::~ConsoleRunUi() { std::signal(SIGINT, SIG_DFL); }
+ConsoleRunUi::~ConsoleRunUi() {
+    for (size_t i = 0; i < std::size(kStopSignals); ++i)
+        if (g_arrInstalled[i]) sigaction(kStopSignals[i], &g_arrOldActions[i], nullptr);
+}
 
 std::string ConsoleRunUi::ToTerminal(const std::string& strText) const {
     return m_bUtf8Terminal ? ToUtf8(strText) : strText;

@@ -1,7 +1,8 @@
 // The run interface of the console runner. It never waits for input: boxes
 // are written to standard error and answered at once (go on, keep showing,
 // never stop at a trace prompt); progress goes to standard error while it
-// is a terminal; Ctrl+C asks the running job to stop like "Прервать".
+// is a terminal; Ctrl+C, SIGTERM and SIGHUP ask the run to stop like
+// "Прервать" (a signal ignored when the runner starts stays ignored).
 #pragma once
 
 #include <string>

@@ -4,9 +4,12 @@
 //   koldar-run [-v] -f <profile.ppl> [-p [code=value, ...]]
 //
 // Exit code: 0 the jobs ran without errors, 1 errors were counted (or a job
-// could not be prepared), 2 the run stopped before the jobs or was aborted.
+// could not be prepared), 2 the run stopped before the jobs or was aborted
+// (Ctrl+C, SIGTERM, SIGHUP, memory that ran out).
 #include <cstdio>
 #include <cstring>
+#include <exception>
+#include <new>
 #include <string>
 
 #include "app/console_ui.h"
@@ -29,12 +32,16 @@ const char* const kUsage =
     "  --help      this text\n"
     "\n"
     "Options come from the settings file named by KOLDAR_CONFIG\n"
-    "(default /etc/koldar/koldar.conf). Ctrl+C stops the running job.\n"
+    "(default /etc/koldar/koldar.conf). Ctrl+C, SIGTERM and SIGHUP stop\n"
+    "the run after the row in hand.\n"
     "Exit code: 0 done without errors, 1 errors counted, 2 stopped early.\n";
 
-}  // namespace
+// How far main got: an exception that reaches main decides by it where
+// its stop line can go.
+enum class Stage { Start, SettingsLoaded, RunDone };
+Stage g_nStage = Stage::Start;
 
-int main(int argc, char** argv) {
+int RunMain(int argc, char** argv) {
     using namespace koldar;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--help") == 0) {
@@ -49,6 +56,7 @@ int main(int argc, char** argv) {
     }
 
     LoadSettings();
+    g_nStage = Stage::SettingsLoaded;
     ConsoleRunUi ui;
     // Values typed on the terminal become the program's code page; the path
     // stays as the file system spells it.
@@ -73,11 +81,13 @@ int main(int argc, char** argv) {
     req.strAssignments = cl.strParameters;
     RunOutcome out;
     RunProfile(ctx, req, &out);
+    g_nStage = Stage::RunDone;
 
     if (out.nResult == 0) {
         ui.PrintError(out.strError);
         return 2;
     }
+    if (!out.strError.empty()) ui.PrintError(out.strError);   // why the run was cut short
     if (out.nPrepareFailures > 0)
         ui.PrintOut(W1251("Не подготовлено колдаров: ") + std::to_string(out.nPrepareFailures));
     if (out.bAborted) ui.PrintOut(W1251("Выполнение прервано"));
@@ -87,10 +97,45 @@ int main(int argc, char** argv) {
     } else if (out.nPrepareFailures == 0 && !out.bAborted) {
         ui.PrintOut(W1251("Успешно завершено"));
     }
-    const std::string strProtocol = files.ProtocolPath();
-    if (!strProtocol.empty()) ui.PrintOut(W1251("Файл протокола: ") + strProtocol);
+    // Only a protocol file that this run could open and write is named.
+    if (!out.strProtocol.empty()) ui.PrintOut(W1251("Файл протокола: ") + out.strProtocol);
 
     if (out.bAborted) return 2;
     if (out.nErrors > 0 || out.nPrepareFailures > 0) return 1;
     return 0;
+}
+
+// The last boundary: the run driver keeps its own exceptions, so what comes
+// here broke out around it (settings, the terminal, memory). The reason goes
+// to standard error and, unless the run already wrote its end, as a stop
+// line into the protocol file.
+int StopOnException(const char* szReason, const char* szWhat) {
+    using namespace koldar;
+    try {
+        std::string strReason = W1251(szReason);
+        if (szWhat && *szWhat) strReason += std::string(":\n") + szWhat;
+        CProtocolFiles& files = RunFiles();
+        if (g_nStage == Stage::SettingsLoaded && (files.IsProtocolOpen() || files.OpenProtocol())) {
+            files.WriteRunStop(strReason);
+            files.CloseProtocol();
+        }
+        std::fprintf(stderr, "%s\n", ToUtf8(strReason).c_str());
+    } catch (...) {
+        std::fputs("koldar-run: out of memory\n", stderr);
+    }
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return RunMain(argc, argv);
+    } catch (const std::bad_alloc&) {
+        return StopOnException("Недостаточно памяти", nullptr);
+    } catch (const std::exception& e) {
+        return StopOnException("Внутренняя ошибка программы", e.what());
+    } catch (...) {
+        return StopOnException("Внутренняя ошибка программы", nullptr);
+    }
 }

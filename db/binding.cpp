@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 #include "db/diagnostics.h"
@@ -20,6 +21,35 @@ bool IsLongType(int nType) { return nType == SQL_LONGVARCHAR || nType == SQL_LON
 // calls every BLOB a 255-byte binary).
 bool IsBinaryType(int nType) { return nType == SQL_BINARY || nType == SQL_VARBINARY; }
 bool IsReadWhole(int nType) { return IsLongType(nType) || IsBinaryType(nType); }
+bool IsDateTimeType(int nType) { return nType == SQL_DATE || nType == SQL_TIME || nType == SQL_TIMESTAMP; }
+
+// SQLite keeps dates as texts, and its driver hands a text that is no date
+// ("2012-02-30") over as NULL: such columns are read as their text and
+// parsed here, so that a bad date fails its row instead of vanishing. It
+// also writes timestamps to the millisecond only: finer fractions go out as
+// text.
+bool DatesAsText(const _CONNECT_INFO& info) { return info.strDbmsName == "SQLite"; }
+
+// Columns read with SQLGetData after each fetch instead of a binding.
+bool IsUnbound(const _CONNECT_INFO& info, int nType) {
+    return IsReadWhole(nType) || (IsDateTimeType(nType) && DatesAsText(info));
+}
+
+// The ISO text of a timestamp with its fraction, for a data source that
+// keeps timestamps as texts.
+std::string IsoTimestampText(const TIMESTAMP_STRUCT& ts) {
+    char sz[64];
+    std::snprintf(sz, sizeof sz, "%04d-%02u-%02u %02u:%02u:%02u.%09u", ts.year, ts.month, ts.day, ts.hour, ts.minute,
+                  ts.second, ts.fraction);
+    std::string s = sz;
+    // Milliseconds at least, as the driver writes them; more where the value has them.
+    while (s.size() > 23 && s.back() == '0') s.pop_back();
+    return s;
+}
+
+bool NeedsTextTimestamp(const _CONNECT_INFO& info, const CDataValue& v) {
+    return DatesAsText(info) && v.type == SQL_C_TIMESTAMP && !v.isNull && v.timestamp.fraction % 1000000 != 0;
+}
 
 // A bound text column gets room for four bytes a character: a driver counts
 // the size of a column in characters, and UTF-8 takes up to four bytes for one.
@@ -64,7 +94,17 @@ bool BindParameters(const _CONNECT_INFO& info, SQLHSTMT hstmt, std::vector<_FLD_
         SQLLEN nBufferLength = static_cast<SQLLEN>(v.length);
         int nDecimals = p.nDecimals;
 
-        if (IsLongType(nType)) {
+        SQLSMALLINT nCType = static_cast<SQLSMALLINT>(v.type);
+        if (NeedsTextTimestamp(info, v)) {
+            // Sent at execution as its ISO text (PutLongData).
+            nCType = SQL_C_CHAR;
+            nSqlType = SQL_TIMESTAMP;
+            nColumnSize = 29;
+            nDecimals = 9;
+            v.indicator = SQL_DATA_AT_EXEC;
+            pBuffer = reinterpret_cast<SQLPOINTER>(static_cast<intptr_t>(i));
+            nBufferLength = 0;
+        } else if (IsLongType(nType)) {
             v.PrepareForSqlType(nType, p.nSize, false);
             p.nSize = ColumnSizeOfType(info, nType);
             nColumnSize = p.nSize;
@@ -114,7 +154,7 @@ bool BindParameters(const _CONNECT_INFO& info, SQLHSTMT hstmt, std::vector<_FLD_
             }
             if (v.isNull) v.indicator = SQL_NULL_DATA;
         }
-        SQLRETURN nRet = SQLBindParameter(hstmt, nParam, SQL_PARAM_INPUT, static_cast<SQLSMALLINT>(v.type), nSqlType,
+        SQLRETURN nRet = SQLBindParameter(hstmt, nParam, SQL_PARAM_INPUT, nCType, nSqlType,
                                           static_cast<SQLULEN>(nColumnSize),
                                           static_cast<SQLSMALLINT>(nDecimals), pBuffer, nBufferLength, &v.indicator);
         std::string strDriver;
@@ -132,7 +172,7 @@ bool BindColumns(const _CONNECT_INFO& info, SQLHSTMT hstmt, std::vector<_FLD_INF
     for (size_t i = 0; i < arrColumns.size(); ++i) {
         _FLD_INFO& c = arrColumns[i];
         const int nType = NormalizeSqlType(c.nType);
-        if (IsReadWhole(nType)) {
+        if (IsUnbound(info, nType)) {
             if (IsLongType(nType)) c.nSize = ColumnSizeOfType(info, nType);
             if (pBound) pBound->push_back(ColumnBinding{});
             continue;
@@ -169,7 +209,7 @@ bool SameColumnBindings(const _CONNECT_INFO& info, std::vector<_FLD_INFO>& arrCo
         _FLD_INFO& c = arrColumns[i];
         const ColumnBinding& b = bound[i];
         const int nType = NormalizeSqlType(c.nType);
-        if (IsReadWhole(nType)) {
+        if (IsUnbound(info, nType)) {
             if (b.pBuffer != nullptr) return false;
             if (IsLongType(nType)) c.nSize = ColumnSizeOfType(info, nType);
             continue;
@@ -224,6 +264,10 @@ SQLRETURN GetLongData(SQLHSTMT hstmt, SQLUSMALLINT nColumn, CDataValue& value, s
 }
 
 SQLRETURN PutLongData(SQLHSTMT hstmt, const CDataValue& value) {
+    if (value.type == SQL_C_TIMESTAMP) {
+        std::string strText = IsoTimestampText(value.timestamp);
+        return SQLPutData(hstmt, strText.data(), SQL_NTS);
+    }
     if (value.type == SQL_C_CHAR) {
         if (value.length > 0 && value.buffer) return SQLPutData(hstmt, value.buffer, SQL_NTS);
     } else if (value.type == SQL_C_BINARY) {
@@ -246,7 +290,7 @@ bool CheckFetchedValue(const _FLD_INFO& column, std::string& strError) {
         case SQL_C_CHAR:
             if (!v.isLong && (v.indicator == SQL_NO_TOTAL || v.indicator >= static_cast<SQLLEN>(v.length))) {
                 std::string strSize = v.indicator == SQL_NO_TOTAL ? "?" : std::to_string(v.indicator);
-                strError = GetErrorText(95, column.strColumn + W1251(": длина значения ") + strSize +
+                strError = GetErrorText(93, column.strColumn + W1251(": длина значения ") + strSize +
                                                 W1251(" байт, размер поля ") + std::to_string(column.nSize));
                 return false;
             }
@@ -257,23 +301,52 @@ bool CheckFetchedValue(const _FLD_INFO& column, std::string& strError) {
                                             ? TIMESTAMP_STRUCT{v.date.year, v.date.month, v.date.day, 0, 0, 0, 0}
                                             : v.timestamp;
             if (IsCalendarTimestamp(ts)) return true;
-            strError = GetErrorText(95, column.strColumn);
+            strError = GetErrorText(93, column.strColumn);
             return false;
         }
         default: return true;
     }
 }
 
+// A date, time or timestamp column read as its text: NULL stays NULL, a text
+// that is no date fails the row.
+bool ReadDateText(SQLHSTMT hstmt, SQLUSMALLINT nColumn, _FLD_INFO& column, std::string& strError) {
+    char szText[80] = {};
+    SQLLEN nInd = 0;
+    SQLRETURN nRet = SQLGetData(hstmt, nColumn, SQL_C_CHAR, szText, sizeof szText, &nInd);
+    if (!SqlSucceeded(nRet)) {
+        CheckSql(nRet, SQL_HANDLE_STMT, hstmt, strError);
+        return false;
+    }
+    if (nInd == SQL_NULL_DATA) {
+        column.value.SetNull();
+        return true;
+    }
+    if (nRet == SQL_SUCCESS && column.value.ConvertFromText(szText)) return true;
+    strError = GetErrorText(93, column.strColumn + ": '" + szText + "'");
+    return false;
+}
+
 }  // namespace
 
-bool ReadFetchedRow(SQLHSTMT hstmt, std::vector<_FLD_INFO>& arrColumns, std::string& strError) {
+bool ReadFetchedRow(const _CONNECT_INFO& info, SQLHSTMT hstmt, std::vector<_FLD_INFO>& arrColumns,
+                    std::string& strError) {
     bool bOk = true;
     for (size_t i = 0; i < arrColumns.size(); ++i) {
         _FLD_INFO& c = arrColumns[i];
         CDataValue& v = c.value;
-        if (IsReadWhole(NormalizeSqlType(c.nType))) {
+        const int nType = NormalizeSqlType(c.nType);
+        if (IsReadWhole(nType)) {
             SQLRETURN nRet = GetLongData(hstmt, static_cast<SQLUSMALLINT>(i + 1), v, strError);
             if (!SqlSucceeded(nRet)) return false;
+            continue;
+        }
+        if (IsUnbound(info, nType)) {
+            std::string strValueError;
+            if (!ReadDateText(hstmt, static_cast<SQLUSMALLINT>(i + 1), c, strValueError) && bOk) {
+                strError = strValueError;
+                bOk = false;
+            }
             continue;
         }
         if (v.indicator == SQL_NULL_DATA) {

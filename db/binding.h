@@ -52,10 +52,13 @@ SQLRETURN GetLongData(SQLHSTMT hstmt, SQLUSMALLINT nColumn, CDataValue& value, s
 // of other types are not sent (result SQL_SUCCESS).
 SQLRETURN PutLongData(SQLHSTMT hstmt, const CDataValue& value);
 
-// After a successful fetch: reads every long column, and clears every column
-// whose indicator says NULL. Failure (a long column that cannot be read):
-// the driver's text, the row is unusable.
-bool ReadFetchedRow(SQLHSTMT hstmt, std::vector<_FLD_INFO>& arrColumns, std::string& strError);
+// After a successful fetch: reads every column that is not bound (long and
+// binary values whole; on SQLite dates as their text), marks NULL columns
+// NULL, and checks that every value arrived whole and valid. Failure: the
+// driver's text, or code 93 naming the column (a text longer than its
+// buffer with both sizes, a date that is no date); the row is unusable.
+bool ReadFetchedRow(const _CONNECT_INFO& info, SQLHSTMT hstmt, std::vector<_FLD_INFO>& arrColumns,
+                    std::string& strError);
 
 // Runs a statement whose parameters are bound: SQLExecDirect of strSql, or
 // SQLExecute of the prepared statement when strSql is null; then sends the

@@ -299,8 +299,13 @@ bool BuildCreateTable(const _CONNECT_INFO& info, int nSchema, const std::vector<
     for (size_t i = 0; i < arrDest.size(); ++i) {
         const _FLD_INFO& c = arrDest[i];
         if (i) texts.strCreate += ",";
-        const bool bFixed = GetTypeInfo(info.arrTypes, c.nType).bFixedPrecScale;
-        texts.strCreate += c.strColumn + " " + c.strTypeName + CreateTableSuffix(c.nType, c.nSize, c.nDecimals, bFixed);
+        const _TYPE_INFO type = GetTypeInfo(info.arrTypes, c.nType);
+        texts.strCreate += c.strColumn + " " + c.strTypeName;
+        // A binary type that takes no size (PostgreSQL's bytea, listed as
+        // VARBINARY) is written without one: "bytea(8)" is refused.
+        const bool bBinary = NormalizeSqlType(c.nType) == SQL_BINARY || NormalizeSqlType(c.nType) == SQL_VARBINARY;
+        if (!(bBinary && !type.strTypeName.empty() && type.strCreateParams.empty()))
+            texts.strCreate += CreateTableSuffix(c.nType, c.nSize, c.nDecimals, type.bFixedPrecScale);
         if (c.nFlag == FLAG_KEY) {
             if (!strKeys.empty()) strKeys += ",";
             strKeys += c.strColumn;

@@ -35,6 +35,27 @@ OwnerArg TableOwner(const _CONNECT_INFO& info, std::string_view strOwner) {
 
 int32_t ClampToInt(SQLULEN n) { return n > static_cast<SQLULEN>(INT32_MAX) ? INT32_MAX : static_cast<int32_t>(n); }
 
+// A BLOB is a long binary whatever size the driver gives it (the SQLite
+// driver calls it a 255-byte BINARY): so it is read, sent and created.
+SQLSMALLINT DescribedType(SQLSMALLINT nType, std::string_view strTypeName) {
+    strTypeName = strTypeName.substr(0, strTypeName.find('('));  // "binary(4)" as SQLColumns names it
+    if ((nType == SQL_BINARY || nType == SQL_VARBINARY) && SameName(strTypeName, "blob")) return SQL_LONGVARBINARY;
+    // The SQLite driver calls a column declared BINARY(n) a VARCHAR(n); its
+    // values are bytes all the same.
+    if ((nType == SQL_CHAR || nType == SQL_VARCHAR) && SameName(strTypeName, "binary")) return SQL_LONGVARBINARY;
+    return nType;
+}
+
+// The data source's own type name of a result column, empty when the driver
+// does not tell.
+std::string ColumnTypeName(SQLHSTMT h, SQLUSMALLINT nColumn) {
+    char szName[128] = {};
+    SQLSMALLINT nLen = 0;
+    if (!SqlSucceeded(SQLColAttribute(h, nColumn, SQL_DESC_TYPE_NAME, szName, sizeof szName, &nLen, nullptr)))
+        return {};
+    return szName;
+}
+
 }  // namespace
 
 bool DescribeQuery(const _CONNECT_INFO& info, std::string_view strQuery, const MarkerLists& lists,
@@ -76,11 +97,11 @@ bool DescribeQuery(const _CONNECT_INFO& info, std::string_view strQuery, const M
         }
         _FLD_INFO c;
         c.strColumn = reinterpret_cast<const char*>(name.data());
-        c.nType = nType;
+        c.nType = DescribedType(nType, ColumnTypeName(h, i));
         c.nSize = ClampToInt(nSize);
         c.nDecimals = nDecimals;
         c.nNullable = nNullable;
-        c.strTypeName = GetTypeInfo(info.arrTypes, nType).strTypeName;
+        c.strTypeName = GetTypeInfo(info.arrTypes, c.nType).strTypeName;
         c.value.PrepareForSqlType(c.nType, c.nSize, true);
         arrResult.push_back(std::move(c));
     }
@@ -164,7 +185,7 @@ bool DescribeTable(const _CONNECT_INFO& info, int nSchema, std::string_view strO
             _FLD_INFO c;
             c.strColumn = reinterpret_cast<const char*>(name.data());
             c.strTypeName = szTypeName;
-            c.nType = nType;
+            c.nType = DescribedType(nType, c.strTypeName);
             c.nSize = ind[7] == SQL_NULL_DATA ? 0 : nSize;
             c.nDecimals = ind[9] == SQL_NULL_DATA ? 0 : nDecimals;
             c.nNullable = nNullable;

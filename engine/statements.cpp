@@ -143,7 +143,7 @@ int CKoldar::FetchRow(StmtHandle& h, std::vector<_FLD_INFO>& columns, std::strin
     }
     int nResult = rc == SQL_SUCCESS_WITH_INFO ? 1 : 0;
     if (nResult == 1) GetDiagnosticText(h.get(), strError);
-    if (!ReadFetchedRow(h.get(), columns, strError)) return SQL_ERROR;
+    if (!ReadFetchedRow(info, h.get(), columns, strError)) return SQL_ERROR;
     return nResult;
 }
 

@@ -15,6 +15,7 @@ namespace koldar {
 namespace {
 
 constexpr int kErrOpenFile = 22;
+constexpr int kErrWriteFile = 23;
 
 bool WriteAll(int fd, std::string_view data) {
   while (!data.empty()) {
@@ -26,9 +27,13 @@ bool WriteAll(int fd, std::string_view data) {
   return true;
 }
 
-void CloseFd(int& fd) {
-  if (fd >= 0) ::close(fd);
+// Closes the descriptor; false when the close reports an error (a write
+// the system had deferred and could not complete).
+bool CloseFd(int& fd) {
+  if (fd < 0) return true;
+  const int nResult = ::close(fd);
   fd = -1;
+  return nResult == 0 || errno == EINTR;
 }
 
 // True when both texts name one existing directory.
@@ -122,18 +127,30 @@ bool CProtocolFiles::OpenProtocol() {
   }
   m_fdProtocol = fd;
   m_strProtocolPath = std::move(path);
+  m_bProtocolFailed = false;
   return true;
 }
 
 bool CProtocolFiles::CloseProtocol() {
   if (!IsProtocolOpen()) return false;
-  CloseFd(m_fdProtocol);
+  if (!CloseFd(m_fdProtocol)) ReportWriteFailure(m_bProtocolFailed, m_strProtocolPath, false);
   return true;
 }
 
 void CProtocolFiles::WriteProtocol(std::string_view strText) {
+  if (!IsProtocolOpen() || m_bProtocolFailed) return;
   // One write per call keeps a line whole beside another run's lines.
-  if (IsProtocolOpen()) WriteAll(m_fdProtocol, ToCrLf(strText));
+  if (!WriteAll(m_fdProtocol, ToCrLf(strText)))
+    ReportWriteFailure(m_bProtocolFailed, m_strProtocolPath, false);
+}
+
+void CProtocolFiles::ReportWriteFailure(bool& bFailed, const std::string& strPath, bool bIntoProtocol) {
+  if (bFailed) return;
+  bFailed = true;
+  ++m_nWriteFailures;
+  const std::string strText = GetErrorText(kErrWriteFile, strPath);
+  if (bIntoProtocol) WriteMessage(strText);
+  if (m_settings.ShowErr && m_onError) m_onError(strText);
 }
 
 std::string CProtocolFiles::TimeStamp(const char* pszFormat) const {
@@ -141,7 +158,10 @@ std::string CProtocolFiles::TimeStamp(const char* pszFormat) const {
 }
 
 bool CProtocolFiles::DeleteProtocolFile() const {
-  return ::unlink(PathInDir(m_settings.DirLog, m_settings.FileLog).c_str()) == 0;
+  const std::string path = PathInDir(m_settings.DirLog, m_settings.FileLog);
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  return ::unlink(path.c_str()) == 0;
 }
 
 void CProtocolFiles::WriteRunStart() {
@@ -203,11 +223,14 @@ bool CProtocolFiles::OpenMessageFile(const std::tm& start) {
   m_strMessageDir = m_settings.DirLog;
   std::string path = PathInDir(m_strMessageDir, m_strMessageName);
   m_fdMessage = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  m_bMessageFailed = false;
   return m_fdMessage >= 0;
 }
 
 void CProtocolFiles::WriteMessageLine(std::string_view strText) {
-  if (IsMessageFileOpen()) WriteAll(m_fdMessage, ToCrLf(strText));
+  if (!IsMessageFileOpen() || m_bMessageFailed) return;
+  if (!WriteAll(m_fdMessage, ToCrLf(strText)))
+    ReportWriteFailure(m_bMessageFailed, PathInDir(m_strMessageDir, m_strMessageName), true);
 }
 
 void CProtocolFiles::WriteRowMessage(RowEvent nEvent, std::string_view strLine) {
@@ -224,7 +247,11 @@ void CProtocolFiles::WriteRowMessage(RowEvent nEvent, std::string_view strLine) 
 
 bool CProtocolFiles::CloseMessageFile() {
   if (!IsMessageFileOpen()) return false;
-  CloseFd(m_fdMessage);
+  if (!CloseFd(m_fdMessage))
+    ReportWriteFailure(m_bMessageFailed, PathInDir(m_strMessageDir, m_strMessageName), true);
+  // A file cut off by a failed write stays where it is: in DirMsg it would
+  // pass for a complete list of the run's rows.
+  if (m_bMessageFailed) return true;
   const std::string& dirMsg = m_settings.DirMsg;
   // Directories compare as texts without regard to case (with or without
   // their trailing "/"); the same directory under another spelling is also

@@ -1,6 +1,8 @@
 #include "run/run_driver.h"
 
+#include <exception>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "config/settings.h"
@@ -26,6 +28,11 @@ using Icon = IRunUi::Icon;
 using Buttons = IRunUi::Buttons;
 using Answer = IRunUi::Answer;
 
+// Why a run was cut short by an exception from below; the error table has
+// no message of its own for these.
+constexpr const char* kOutOfMemory = "Недостаточно памяти";
+constexpr const char* kInternalFailure = "Внутренняя ошибка программы";
+
 // One open connection of the run with its information record.
 struct RunConnection {
     CDbConnection connection;
@@ -38,9 +45,12 @@ public:
         : m_ctx(ctx), m_req(request), m_out(outcome), m_settings(*ctx.pSettings),
           m_files(*ctx.pFiles), m_ui(*ctx.pUi) {}
 
+    // Runs the steps; an exception from below ends the run through
+    // StopOnException instead of leaving the driver.
     int Run();
 
 private:
+    int RunSteps();
     bool ShowErr() const { return m_settings.ShowErr != 0; }
     bool WriteOpr() const { return m_settings.WriteOpr != 0; }
 
@@ -67,6 +77,8 @@ private:
     void EndJobStage();
     void Summary();
     int EarlyStop(int nCode, const std::string& strDetail);
+    int StopOnException(bool bOutOfMemory, const std::string& strWhat);
+    void ReleaseJobsAndConnections() noexcept;
     void CloseFiles();
 
     RunContext& m_ctx;
@@ -79,6 +91,11 @@ private:
     bool m_bMainVisible = true;
     bool m_bProtocolOpened = false;
     bool m_bStatusShown = false;
+    // Errors of the run itself, apart from the jobs' counter (which starts
+    // at 0 after the preparation): rejected job sections, and the failed
+    // writes of the files counted from this mark on. CloseFiles adds them.
+    int32_t m_nRunErrors = 0;
+    int m_nWriteFailuresMark = 0;
 
     _PPL_DATA m_data;
     std::vector<_FLD_INFO> m_arrParams;
@@ -89,6 +106,21 @@ private:
 };
 
 int CRunDriver::Run() {
+    bool bOutOfMemory = false;
+    std::string strWhat;
+    try {
+        return RunSteps();
+    } catch (const std::bad_alloc&) {
+        bOutOfMemory = true;
+    } catch (const std::exception& e) {
+        strWhat = e.what();
+    } catch (...) {
+    }
+    return StopOnException(bOutOfMemory, strWhat);
+}
+
+int CRunDriver::RunSteps() {
+    m_nWriteFailuresMark = m_files.WriteFailures();
     // 1. The protocol file, and the start lines when operations are written.
     m_bProtocolOpened = m_files.OpenProtocol();
     if (m_files.IsProtocolOpen() && WriteOpr()) m_files.WriteRunStart();
@@ -163,8 +195,13 @@ bool CRunDriver::ReadAndParse() {
         EarlyStop(21, m_req.strPath);
         return false;
     }
-    // Job sections the reader rejected are not jobs; the person is told.
-    for (const std::string& strRejected : arrRejected) Warn(m_req.strTitle, strRejected);
+    // Job sections the reader rejected are not jobs. Each is an error of the
+    // run: written and shown like a failed preparation, and counted.
+    for (const std::string& strRejected : arrRejected) {
+        ++m_nRunErrors;
+        if (m_files.IsProtocolOpen()) m_files.WriteMessage(strRejected);
+        if (ShowErr()) Warn(m_req.strTitle, strRejected);
+    }
     m_out.nJobs = static_cast<int>(m_data.arrJobs.size());
 
     const std::string strParams = W1251("Инициализация параметров");
@@ -244,7 +281,12 @@ void CRunDriver::EndStatus() {
 }
 
 void CRunDriver::ExecuteJobs() {
-    for (size_t i = 0; i < m_data.arrJobs.size() && !m_ctx.bRunAbort; ++i) {
+    for (size_t i = 0; i < m_data.arrJobs.size(); ++i) {
+        // A stop asked for while no job was looking (the console's signals
+        // during the preparation or between jobs) keeps the next job from
+        // starting.
+        if (m_ui.IsAborted()) m_ctx.bRunAbort = true;
+        if (m_ctx.bRunAbort) break;
         _KOLDAR_INFO& job = m_data.arrJobs[i];
         if (!job.bPrepared || !job.bRun) continue;
         Trace(W1251("Запуск колдара: ") + job.strJobName);
@@ -262,16 +304,29 @@ void CRunDriver::ExecuteJobs() {
 
 void CRunDriver::EndJobStage() {
     m_out.bAborted = m_ctx.bRunAbort;
-    while (!m_arrKoldars.empty()) m_arrKoldars.pop_back();   // last first
-    m_dest.connection.CloseConnection();
-    m_source.connection.CloseConnection();
+    ReleaseJobsAndConnections();
     if (m_files.IsProtocolOpen()) m_files.WriteRunEnd();
     CloseFiles();
 }
 
+void CRunDriver::ReleaseJobsAndConnections() noexcept {
+    while (!m_arrKoldars.empty()) m_arrKoldars.pop_back();   // last first
+    m_dest.connection.CloseConnection();
+    m_source.connection.CloseConnection();
+}
+
 void CRunDriver::CloseFiles() {
-    if (m_bProtocolOpened) m_files.CloseProtocol();
+    const bool bHadProtocol = m_files.IsProtocolOpen();
+    const std::string strProtocol = bHadProtocol ? m_files.ProtocolPath() : std::string();
+    // The message file first: a failure to close it still reaches the protocol.
     if (m_files.IsMessageFileOpen()) m_files.CloseMessageFile();
+    if (m_bProtocolOpened) m_files.CloseProtocol();
+    m_bProtocolOpened = false;
+    const int nWriteFailures = m_files.WriteFailures();
+    m_out.nErrors += m_nRunErrors + (nWriteFailures - m_nWriteFailuresMark);
+    m_nRunErrors = 0;
+    m_nWriteFailuresMark = nWriteFailures;
+    if (bHadProtocol && !m_files.ProtocolWriteFailed()) m_out.strProtocol = strProtocol;
 }
 
 void CRunDriver::Summary() {
@@ -292,14 +347,33 @@ void CRunDriver::Summary() {
 
 int CRunDriver::EarlyStop(int nCode, const std::string& strDetail) {
     m_out.strError = GetErrorText(nCode, strDetail);
-    m_dest.connection.CloseConnection();
-    m_source.connection.CloseConnection();
+    ReleaseJobsAndConnections();
     if (m_files.IsProtocolOpen()) m_files.WriteRunStop(m_out.strError);
     CloseFiles();
     EndStatus();
     if (ShowErr() && m_req.bInteractive) Warn(m_req.strTitle, m_out.strError);
     m_out.nResult = 0;
     return 0;
+}
+
+// The end of a run cut short by an exception (memory ran out in the middle
+// of a job, or something below broke its promise not to throw). The jobs
+// and connections go first, which gives back what they held; then the
+// reason and ">>> STOP KOLDAR" close the protocol like an early stop. The
+// run counts as aborted, whether or not jobs had run.
+int CRunDriver::StopOnException(bool bOutOfMemory, const std::string& strWhat) {
+    ReleaseJobsAndConnections();
+    std::string strReason = W1251(bOutOfMemory ? kOutOfMemory : kInternalFailure);
+    if (!bOutOfMemory && !strWhat.empty()) strReason += ":\n" + strWhat;
+    m_out.strError = strReason;
+    m_out.bAborted = true;
+    m_ctx.bRunAbort = true;
+    if (m_files.IsProtocolOpen()) m_files.WriteRunStop(strReason);
+    CloseFiles();
+    EndStatus();
+    if (ShowErr() && m_req.bInteractive) Warn(m_req.strTitle, strReason);
+    m_out.nResult = m_out.bExecutionEntered ? 1 : 0;
+    return m_out.nResult;
 }
 
 }  // namespace
@@ -312,17 +386,23 @@ int RunProfile(RunContext& ctx, const RunRequest& request, RunOutcome* pOutcome)
         out.strError = GetErrorText(1);
         return 0;
     }
-    // A protocol file that cannot be opened is shown in a warning box of
-    // this run (the files decide whether ShowErr lets it through).
-    IRunUi* pUi = ctx.pUi;
-    const std::string strCaption = request.strTitle;
-    ctx.pFiles->SetErrorCallback([pUi, strCaption](const std::string& strText) {
-        pUi->MessageBox(Icon::Warning, strCaption, strText, Buttons::Ok, Answer::Ok);
-    });
     int nResult = 0;
-    {
+    try {
+        // A protocol file that cannot be opened, and a protocol or message
+        // file that cannot be written, are shown in a warning box of this
+        // run (the files decide whether ShowErr lets them through).
+        IRunUi* pUi = ctx.pUi;
+        const std::string strCaption = request.strTitle;
+        ctx.pFiles->SetErrorCallback([pUi, strCaption](const std::string& strText) {
+            pUi->MessageBox(Icon::Warning, strCaption, strText, Buttons::Ok, Answer::Ok);
+        });
         CRunDriver driver(ctx, request, out);
         nResult = driver.Run();
+    } catch (...) {
+        // Memory ran out again while the run was being wound up: what was
+        // done stays, the caller learns that the run was cut short.
+        out.bAborted = true;
+        nResult = out.nResult = out.bExecutionEntered ? 1 : 0;
     }
     ctx.pFiles->SetErrorCallback(nullptr);
     return nResult;

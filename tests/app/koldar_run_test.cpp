@@ -3,12 +3,16 @@
 // terminal and the protocol file.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "tests/support/test_db.h"
 #include "values/codepage.h"
@@ -36,10 +40,7 @@ protected:
               ("app_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
-        std::ofstream(dir / "koldar.conf", std::ios::binary) << FileText(
-            "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Koldar\\3.3\\Config\\options]\n"
-            "\"DirLog\"=\"" + dir.string() + "/\"\n\"FileLog\"=\"run.log\"\n"
-            "\"WriteOpr\"=dword:00000001\n\"ShowErr\"=dword:00000001\n");
+        Config(dir.string() + "/", "run.log");
         ASSERT_TRUE(src.Exec("create table days (id integer not null, d varchar(20))"));
         ASSERT_TRUE(src.Exec("create unique index days_pk on days (id)"));
         ASSERT_TRUE(src.Exec("insert into days values (1, '01.02.2012')"));
@@ -48,20 +49,33 @@ protected:
     }
     void TearDown() override { std::filesystem::remove_all(dir); }
 
-    std::string Profile(const std::string& strSource, const std::string& strMap) {
+    // The settings file: the protocol file is DirLog + FileLog.
+    void Config(const std::string& strDirLog, const std::string& strFileLog) {
+        std::ofstream(dir / "koldar.conf", std::ios::binary) << FileText(
+            "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Koldar\\3.3\\Config\\options]\n"
+            "\"DirLog\"=\"" + strDirLog + "\"\n\"FileLog\"=\"" + strFileLog + "\"\n"
+            "\"WriteOpr\"=dword:00000001\n\"ShowErr\"=dword:00000001\n\"DelFile\"=dword:00000000\n");
+    }
+    // One job "Даты" (with `strJobExtra` added to its section), then `strMore`.
+    std::string Profile(const std::string& strSource, const std::string& strMap,
+                        const std::string& strJobExtra = "", const std::string& strMore = "") {
         std::string path = (dir / "p.ppl").string();
         std::ofstream(path, std::ios::binary) << FileText(
             "// p\nPARAMETERS{\nA note(Примечание)=нет\n}\nCONNECT{\nSource(" + strSource +
             ")\nDestination(" + dst.ConnectString() + ")\n}\nKOLDAR{\nName(Даты)\n"
             "Source(select id, d from days order by id)\n"
-            "Destination(process=REPLACE owner= table=days columns(" + strMap + "))\n}\n");
+            "Destination(process=REPLACE owner= table=days columns(" + strMap + "))\n" + strJobExtra +
+            "}\n" + strMore);
         return path;
     }
+    // The shell command that starts the runner with the test's settings.
+    std::string Command(const std::string& strArgs) {
+        return "export LC_ALL=C.UTF-8 KOLDAR_CONFIG='" + (dir / "koldar.conf").string() + "'; exec '" +
+               KOLDAR_RUN_BINARY + "' " + strArgs + " >'" + (dir / "out").string() + "' 2>'" +
+               (dir / "err").string() + "'";
+    }
     int Run(const std::string& strArgs) {
-        const std::string cmd = "LC_ALL=C.UTF-8 KOLDAR_CONFIG='" + (dir / "koldar.conf").string() + "' '" +
-                                KOLDAR_RUN_BINARY + "' " + strArgs + " >'" + (dir / "out").string() +
-                                "' 2>'" + (dir / "err").string() + "'";
-        int rc = std::system(cmd.c_str());
+        int rc = std::system(Command(strArgs).c_str());
         strOut = ReadFile(dir / "out");
         strErr = ReadFile(dir / "err");
         return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
@@ -81,6 +95,115 @@ TEST_F(KoldarRunTest, SuccessfulRunExitsZeroWithTheParametersApplied) {
     ASSERT_TRUE(dst.QueryText("select note from days where id = 1", note));
     EXPECT_EQ(ToUtf8(note), "Готово");
     EXPECT_NE(ReadFile(dir / "run.log").find(">>> STOP KOLDAR\r\n"), std::string::npos);
+    EXPECT_NE(strOut.find("Файл протокола: " + (dir / "run.log").string()), std::string::npos) << strOut;
+}
+
+// A protocol file that fills the disk (/dev/full opens, every write fails)
+// is one error of the run, reported once with its path, and never named as
+// the run's protocol; one that cannot be opened is not named either.
+TEST_F(KoldarRunTest, ProtocolThatCannotBeWrittenIsAnErrorOfTheRun) {
+    std::string path = Profile(src.ConnectString(), "K:id=$id;d=$d;note=:note");
+    Config("/dev/", "full");
+    EXPECT_EQ(Run("-f " + path), 1) << strErr;
+    EXPECT_EQ(DestRows(), "1");
+    const std::string strWrite = "Ошибка записи в файл:\n/dev/full";
+    ASSERT_NE(strErr.find(strWrite), std::string::npos) << strErr;
+    EXPECT_EQ(strErr.find(strWrite, strErr.find(strWrite) + 1), std::string::npos) << strErr;   // once
+    EXPECT_NE(strOut.find("Ошибок: 1"), std::string::npos) << strOut;
+    EXPECT_EQ(strOut.find("Успешно завершено"), std::string::npos) << strOut;
+    EXPECT_EQ(strOut.find("Файл протокола"), std::string::npos) << strOut;
+
+    // Silent, with a row error that the protocol could not take: both count.
+    ASSERT_TRUE(src.Exec("insert into days values (2, 'no date')"));
+    ASSERT_TRUE(dst.Exec("delete from days"));
+    EXPECT_EQ(Run("-v -f " + path), 1);
+    EXPECT_TRUE(strErr.empty()) << strErr;
+    EXPECT_NE(strOut.find("Ошибок: 2"), std::string::npos) << strOut;
+    EXPECT_EQ(strOut.find("Файл протокола"), std::string::npos) << strOut;
+
+    // A directory that does not exist: error 22, the run goes on, no name.
+    ASSERT_TRUE(src.Exec("delete from days where id = 2"));
+    Config((dir / "missing").string() + "/", "run.log");
+    EXPECT_EQ(Run("-f " + path), 0) << strErr;
+    EXPECT_NE(strErr.find("Невозможно открыть файл:\n" + (dir / "missing").string() + "/run.log"),
+              std::string::npos) << strErr;
+    EXPECT_EQ(strOut.find("Файл протокола"), std::string::npos) << strOut;
+}
+
+// A job section the reader rejects is written to the protocol and counted;
+// the other jobs still run.
+TEST_F(KoldarRunTest, RejectedJobSectionIsWrittenAndCounted) {
+    std::string path = Profile(src.ConnectString(), "K:id=$id;d=$d;note=:note", "",
+                               "KOLDAR{\nName(Сломанный)\nSource(select 1)\n}\n");
+    for (const char* szSwitch : {"", "-v "}) {
+        SCOPED_TRACE(szSwitch);
+        std::filesystem::remove(dir / "run.log");
+        ASSERT_TRUE(dst.Exec("delete from days"));
+        EXPECT_EQ(Run(std::string(szSwitch) + "-f " + path), 1) << strErr;
+        EXPECT_EQ(DestRows(), "1");
+        EXPECT_NE(strOut.find("Ошибок: 1"), std::string::npos) << strOut;
+        EXPECT_NE(ReadFile(dir / "run.log").find(FileText("Ошибка в описании:\n<Destination>:\nName(Сломанный)\n")),
+                  std::string::npos) << ToUtf8(ReadFile(dir / "run.log"));
+        EXPECT_EQ(strErr.find("Сломанный") == std::string::npos, *szSwitch != 0) << strErr;
+    }
+}
+
+// SIGTERM (kill, timeout, a service manager) and SIGHUP (a closed terminal)
+// end a run like Ctrl+C: the row in hand finishes, the stop lines are
+// written, exit code 2.
+TEST_F(KoldarRunTest, TermAndHangUpStopTheRunAfterTheRowInHand) {
+    for (int i = 2; i <= 40; ++i)
+        ASSERT_TRUE(src.Exec("insert into days values (" + std::to_string(i) + ", '01.02.2012')"));
+    ASSERT_TRUE(dst.Exec("create table slow (n integer)"));
+    // Every inserted row takes a fraction of a second of counting.
+    const std::string path = Profile(
+        src.ConnectString(), "K:id=$id;d=$d;note=:note",
+        "TabCommands(OnInsert(insert into slow select count(*) from (with recursive c(x) as "
+        "(select 1 union all select x+1 from c where x<1000000) select x from c)))\n");
+    for (int nSignal : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(nSignal);
+        std::filesystem::remove(dir / "run.log");
+        ASSERT_TRUE(dst.Exec("delete from days"));
+        ASSERT_TRUE(dst.Exec("delete from slow"));
+        const std::string cmd = Command("-f " + path);
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        // Wait until the first row is in, then ask the run to stop while a
+        // later row is in hand.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        std::string n;
+        while (!(dst.QueryText("select count(*) from slow", n) && n != "0") &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_EQ(kill(pid, nSignal), 0);
+        int status = 0;
+        pid_t done = 0;
+        while ((done = waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (done == 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            FAIL() << "koldar-run did not stop";
+        }
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+        EXPECT_EQ(WEXITSTATUS(status), 2);
+        strOut = ReadFile(dir / "out");
+        EXPECT_NE(strOut.find("Выполнение прервано"), std::string::npos) << strOut;
+        const std::string strLog = ReadFile(dir / "run.log");
+        const std::string strTail = FileText("Останов передачи данных\n>>> STOP KOLDAR\n");
+        ASSERT_GE(strLog.size(), strTail.size());
+        EXPECT_EQ(strLog.substr(strLog.size() - strTail.size()), strTail) << ToUtf8(strLog);
+        // The row in hand was finished with its command; no row came after.
+        std::string nRows, nCommands;
+        ASSERT_TRUE(dst.QueryText("select count(*) from days", nRows));
+        ASSERT_TRUE(dst.QueryText("select count(*) from slow", nCommands));
+        EXPECT_EQ(nRows, nCommands);
+        EXPECT_LT(std::stoi(nRows), 40);
+    }
 }
 
 TEST_F(KoldarRunTest, RowErrorsExitOneAndGoToStandardErrorUnlessSilenced) {

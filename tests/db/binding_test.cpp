@@ -57,7 +57,7 @@ protected:
         EXPECT_TRUE(BindColumns(m_info, hStmt.Get(), arrColumns, strError)) << strError;
         EXPECT_TRUE(SQL_SUCCEEDED(SQLExecDirect(hStmt.Get(), reinterpret_cast<SQLCHAR*>(strSql.data()), SQL_NTS)));
         while (SQL_SUCCEEDED(SQLFetch(hStmt.Get()))) {
-            EXPECT_TRUE(ReadFetchedRow(hStmt.Get(), arrColumns, strError)) << strError;
+            EXPECT_TRUE(ReadFetchedRow(m_info, hStmt.Get(), arrColumns, strError)) << strError;
             rows.push_back(arrColumns);
         }
         ResetStatement(hStmt, true);
@@ -306,7 +306,7 @@ TEST_P(Binding, ByKeySelectThroughMarkers) {
     ASSERT_TRUE(BindColumns(m_info, hStmt.Get(), arrDest, strError)) << strError;
     ASSERT_TRUE(SQL_SUCCEEDED(ExecuteBound(hStmt.Get(), arrParams, &strSql, strError))) << strError;
     ASSERT_TRUE(SQL_SUCCEEDED(SQLFetch(hStmt.Get())));
-    ASSERT_TRUE(ReadFetchedRow(hStmt.Get(), arrDest, strError));
+    ASSERT_TRUE(ReadFetchedRow(m_info, hStmt.Get(), arrDest, strError));
     EXPECT_STREQ(arrDest[2].value.GetText(), "two");
     EXPECT_EQ(SQLFetch(hStmt.Get()), SQL_NO_DATA);
 }
@@ -340,7 +340,7 @@ TEST_P(Binding, LookupKeepsColumnBindingsUntilABufferMoves) {
             EXPECT_TRUE(BindColumns(m_info, hStmt.Get(), arrColumns, strError, &bound)) << strError;
         }
         EXPECT_TRUE(SQL_SUCCEEDED(SQLFetch(hStmt.Get()))) << k;
-        EXPECT_TRUE(ReadFetchedRow(hStmt.Get(), arrColumns, strError)) << strError;
+        EXPECT_TRUE(ReadFetchedRow(m_info, hStmt.Get(), arrColumns, strError)) << strError;
     };
 
     lookup(1, true);

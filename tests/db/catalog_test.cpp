@@ -48,6 +48,22 @@ TEST_P(Catalog, DescribeQueryGivesColumnsWithoutRunningTheQuery) {
     EXPECT_EQ(arrColumns[2].value.type, SQL_C_DOUBLE);
 }
 
+// Binary columns are long binaries whatever size the driver gives them
+// (SQLite calls a BLOB a 255-byte BINARY), in both kinds of description.
+TEST_P(Catalog, BinaryColumnsAreDescribedAsLongBinaries) {
+    Exec(std::string("create table files (id integer not null, data ") + (IsPg() ? "bytea" : "blob") + ")");
+    Exec("create unique index files_id on files (id)");
+    std::vector<_FLD_INFO> arrQuery, arrTable;
+    std::string strError, strTable = "files";
+    ASSERT_TRUE(DescribeQuery(m_info, "select id, data from files", {}, arrQuery, strError)) << strError;
+    ASSERT_TRUE(DescribeTable(m_info, SCHEMA_COPY, Owner(), strTable, {}, arrTable, strError)) << strError;
+    ASSERT_EQ(arrQuery.size(), 2u);
+    ASSERT_EQ(arrTable.size(), 2u);
+    EXPECT_EQ(arrQuery[1].nType, SQL_LONGVARBINARY);
+    EXPECT_EQ(arrTable[1].nType, SQL_LONGVARBINARY);
+    EXPECT_EQ(arrTable[1].value.isLong, 1);
+}
+
 TEST_P(Catalog, DescribeQueryReplacesReferencesAndReportsFailures) {
     std::vector<_FLD_INFO> arrParams(1);
     arrParams[0].strCode = "minid";

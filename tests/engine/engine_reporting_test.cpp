@@ -184,7 +184,9 @@ TEST_P(EngineReportingTest, WarningsAreCountedAndWrittenOnly) {
     std::string protocol = Protocol();
     EXPECT_EQ(nWarnings, dst.IsPg() ? 1 : 0) << protocol;
     EXPECT_EQ(Count(protocol, "Чтение строки данных из источника:"), 0) << protocol;
-    if (!src.IsPg()) EXPECT_EQ(dst.Rows("select name from goods"), (Rows{"a long name"}));
+    if (!src.IsPg()) {
+        EXPECT_EQ(dst.Rows("select name from goods"), (Rows{"a long name"}));
+    }
     EXPECT_EQ(Count(protocol, "OnInsert:\nselect warn(1)\n"), dst.IsPg() ? 1 : 0) << protocol;
     EXPECT_EQ(protocol.find("Row 1:"), std::string::npos) << protocol;
     EXPECT_EQ(dst.Rows("select count(*) from goods"), (Rows{"1"}));

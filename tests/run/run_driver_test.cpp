@@ -6,10 +6,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <new>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 
 #include "config/settings.h"
+#include "engine/errors.h"
 #include "run/protocol.h"
 #include "run/run_context.h"
 #include "run/run_driver.h"
@@ -100,10 +103,11 @@ protected:
         ss << f.rdbuf();
         return ss.str();
     }
-    int Run(const std::string& strPath, bool bInteractive, const std::string& strAssign = "") {
+    int Run(const std::string& strPath, bool bInteractive, const std::string& strAssign = "", int nKind = 0) {
         RunRequest req;
         req.strPath = strPath;
         req.strTitle = W1251("Проба");
+        req.nKind = nKind;
         req.bInteractive = bInteractive;
         req.strAssignments = strAssign;
         return RunProfile(ctx, req, &out);
@@ -331,6 +335,86 @@ TEST_F(RunDriverTest, AbortFlagSetBeforehandSkipsTheDialogAndEveryJob) {
     EXPECT_EQ(ui.nStartDialogs, 0);
     EXPECT_EQ(out.nExecuted, 0);
     EXPECT_EQ(DestCount("goods_copy"), "0");   // created by the preparation, never filled
+}
+
+// A message file that fills the disk (a link to /dev/full) is reported once
+// with its path, in a box and in the protocol, and counts as one error.
+TEST_F(RunDriverTest, MessageFileThatCannotBeWrittenIsOneErrorOfTheRun) {
+    settings.WriteMsg = 1;
+    settings.FileMsg = "imp.txt";
+    settings.DirMsg = settings.DirLog;
+    const std::filesystem::path msg = dir / "05-03-2012_14-07-09_imp.txt";
+    std::filesystem::create_symlink("/dev/full", msg);
+    std::string path = Profile({"Name(Копия)\nSchema(COPY)\nSource(select id, name, price from goods order by id)\n"
+                                "Message(Товар $id)\nDestination(process=CREATE owner= table=goods_copy)"});
+    EXPECT_EQ(Run(path, false, "", 1), 1);
+    EXPECT_EQ(DestCount("goods_copy"), "3");
+    EXPECT_EQ(out.nErrors, 1);
+    const std::string strError = GetErrorText(23, msg.string());
+    ASSERT_EQ(ui.arrBoxes.size(), 1u);
+    EXPECT_EQ(ui.arrBoxes[0].strText, strError);
+    const std::string strProtocol = Protocol();
+    const std::string strLine = FileText(ToUtf8(strError) + "\n");
+    ASSERT_NE(strProtocol.find(strLine), std::string::npos) << ToUtf8(strProtocol);
+    EXPECT_EQ(strProtocol.find(strLine, strProtocol.find(strLine) + 1), std::string::npos);
+    EXPECT_EQ(out.strProtocol, (dir / "koldar.log").string());   // the protocol itself is whole
+}
+
+// An exception from below (memory that ran out) never leaves the driver: the
+// jobs and connections go, the protocol gets the reason and the stop line,
+// and the run counts as aborted.
+TEST_F(RunDriverTest, ExceptionEndsTheRunWithAStopLine) {
+    struct Case {
+        const char* szThrowAt;   // the recorded call that throws
+        bool bOutOfMemory;
+        bool bInteractive;
+        const char* szReason;
+    };
+    // Throws at the chosen call of the run interface, as an allocation would.
+    class ThrowingRunUi : public ScriptedRunUi {
+    public:
+        Case c{};
+        void Check(const std::string& strCall) {
+            if (strCall != c.szThrowAt) return;
+            if (c.bOutOfMemory) throw std::bad_alloc();
+            throw std::runtime_error("boom");
+        }
+        bool RunStartDialog(const std::string& strTitle, std::vector<_KOLDAR_INFO>& jobs,
+                            std::vector<_FLD_INFO>& params) override {
+            Check("RunStartDialog");
+            return ScriptedRunUi::RunStartDialog(strTitle, jobs, params);
+        }
+        void SetStatusText(const std::string& s) override {
+            Check(ToUtf8("SetStatusText " + s));
+            ScriptedRunUi::SetStatusText(s);
+        }
+    };
+    const std::string path = Profile({CopyJob("Копия", "goods_copy")});
+    for (const Case& c : {Case{"RunStartDialog", true, true, "Недостаточно памяти"},
+                          Case{"SetStatusText Копия", false, false, "Внутренняя ошибка программы:\nboom"}}) {
+        SCOPED_TRACE(c.szThrowAt);
+        std::filesystem::remove(dir / "koldar.log");
+        ThrowingRunUi throwing;
+        throwing.c = c;
+        ctx.pUi = &throwing;
+        ctx.bRunAbort = false;
+        EXPECT_EQ(Run(path, c.bInteractive), 0);
+        EXPECT_TRUE(out.bAborted);
+        EXPECT_EQ(ToUtf8(out.strError), c.szReason);
+        EXPECT_EQ(out.nExecuted, 0);
+        const std::string strProtocol = ToUtf8(Protocol());
+        const std::string strTail = ToUtf8(FileText(std::string(c.szReason) + "\n>>> STOP KOLDAR\n"));
+        ASSERT_GE(strProtocol.size(), strTail.size());
+        EXPECT_EQ(strProtocol.substr(strProtocol.size() - strTail.size()), strTail);
+        EXPECT_FALSE(files->IsProtocolOpen());
+        EXPECT_EQ(throwing.Count("CreateStatus"), throwing.Count("DestroyStatus"));
+        // Only an interactive run shows the reason.
+        ASSERT_EQ(throwing.arrBoxes.size(), c.bInteractive ? 1u : 0u);
+        if (c.bInteractive) {
+            EXPECT_EQ(throwing.arrBoxes[0].strText, out.strError);
+        }
+    }
+    ctx.pUi = &ui;
 }
 
 // A wrong password on a real server: the message names the connection but

@@ -1,6 +1,8 @@
 // Execution of a prepared job: statement building, the start command, the
 // deletion phase of process FULL, the main phase over the source rows, the
 // end command and the release of everything the execution allocated.
+#include <exception>
+#include <new>
 #include <string>
 
 #include "config/settings.h"
@@ -166,6 +168,10 @@ bool CKoldar::Execute(std::string& strError, int32_t& nWarnings, int32_t& nError
     bShowMessages = pSettings ? (pSettings->ShowErr != 0) : 0;
 
     IRunUi* pUi = Ui();
+    // Out of memory (millions of rows to delete, a value of gigabytes) ends
+    // the job as a failure with its message; everything below is released
+    // as after any other end.
+    try {
     if (!AbortSet()) {
         WaitCursor wait(pUi);
         if (pUi) {
@@ -202,6 +208,13 @@ bool CKoldar::Execute(std::string& strError, int32_t& nWarnings, int32_t& nError
             if (!bGoOn && !strError.empty()) bResult = false;
             if (bGoOn && bExhausted) RunEndCommand();
         }
+    }
+    } catch (const std::bad_alloc&) {
+        strError = W1251("Недостаточно памяти");
+        bResult = false;
+    } catch (const std::exception& e) {
+        strError = W1251("Внутренняя ошибка программы") + "\n" + e.what();
+        bResult = false;
     }
 
     for (StmtHandle* h : {&hSourceSelect, &hDestSelect, &hInsert, &hUpdate, &hDelete, &hSubSourceSelect,

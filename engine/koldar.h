@@ -63,7 +63,8 @@ public:
     std::vector<_FLD_INFO>* pParameters = nullptr;
     RunContext* pContext = nullptr;
 
-    std::vector<_ROW_INFO> arrDeleteRows;
+    std::vector<DeletedRow> arrDeleteRows;
+    std::vector<size_t> arrDeleteColumns;  // the destination columns a deleted row keeps
     std::vector<_ROW_INFO> arrSubRows;
     // A replaced row until its new row is in: the old values and the
     // entries of its deleted detail rows.
@@ -136,8 +137,10 @@ public:
     bool ResolveReferences(std::vector<_FLD_INFO>& fields, bool bSubtable, std::string& strError);
     bool EvaluateValues(std::vector<_FLD_INFO>& fields, int nOperation, std::string& strError);
     int NextCounterValue(_CONNECT_INFO* pConn, _FLD_INFO& field, std::string& strError);
+    // The function's value as the data source gives it (NULL for NULL or no
+    // row) in `result`, and as text in strResult.
     int RunValueFunction(_CONNECT_INFO* pConn, int nFunction, const std::string& strArguments,
-                         std::string& strResult, std::string& strError);
+                         std::string& strResult, std::string& strError, CDataValue* pResult = nullptr);
 
     // Failure reporting (reporting.cpp). ReportRowError returns true when the
     // job must end (Cancel, or a stop requested at a trace prompt).
@@ -198,6 +201,9 @@ public:
     // cursor or connection is lost, or too many fetches failed in a row).
     bool FetchCannotGoOn(StmtHandle& h);
     RowStep RowError(int nCode, std::string& strError);
+    // True when the destination's connection is gone (the driver says so):
+    // every later row would fail alike.
+    bool DestinationLost() const;
     RowStep PostRow();
     // The subtable step after a master row's statement and commands (false:
     // the row failed, `step` says how the loop goes on), and the posting of

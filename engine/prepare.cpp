@@ -38,7 +38,9 @@ void CKoldar::ReleaseWorkArrays() {
                        &arrUpdateParams, &arrDeleteParams, &arrSubInsertParams, &arrSubUpdateParams,
                        &arrSubDeleteParams})
         std::vector<_FLD_INFO>().swap(*list);
-    ClearRowList(arrDeleteRows);
+    arrDeleteRows.clear();
+    arrDeleteRows.shrink_to_fit();
+    arrDeleteColumns.clear();
     ClearRowList(arrSubRows);
     // Dropping the commands frees their texts, parameter lists and handles.
     std::vector<_CMD_INFO>().swap(arrCommands);

@@ -19,4 +19,13 @@ struct _ROW_INFO {
     std::vector<_FLD_INFO> pSecondCopy;  // FULL: the destination columns
 };
 
+// A destination row the FULL process is about to delete: only the values
+// the deletion needs (the key columns, or every column when commands, the
+// message line or detail rows read the row), so that millions of stale rows
+// fit in memory.
+struct DeletedRow {
+    int32_t nRow = 0;                 // the row's number in the scan, from 1
+    std::vector<CDataValue> values;   // the kept columns' values, in arrDeleteColumns order
+};
+
 }  // namespace koldar

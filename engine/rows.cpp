@@ -79,12 +79,13 @@ bool CKoldar::CompareRow(std::vector<_FLD_INFO>& columns, int /*nMode*/, int& nC
                 // The function's value as the update would write it; a column
                 // left uncompared would hide the changes of every later one.
                 std::string strResult;
-                if (RunValueFunction(pDestInfo, col.nRefIndex, col.strValue, strResult, strError) == SQL_ERROR) {
+                CDataValue result;
+                if (RunValueFunction(pDestInfo, col.nRefIndex, col.strValue, strResult, strError, &result) ==
+                    SQL_ERROR) {
                     strError = GetErrorText(103, strError);
                     return false;
                 }
-                v.Clear();
-                if (!v.ConvertFromText(strResult.c_str())) {
+                if (!v.Convert(result)) {
                     strError = GetErrorText(103, col.strValue);
                     return false;
                 }
@@ -156,7 +157,20 @@ CKoldar::RowStep CKoldar::RowError(int nCode, std::string& strError) {
     // A detail step that failed for a lost cursor ends the job (the detail
     // loops record the message, the job fails with it).
     if (!strLostDetailFetch.empty()) return RowStep::End;
+    // So does a destination whose connection is gone: every later row would
+    // fail the same way, one error line each.
+    if (DestinationLost()) {
+        strLostDetailFetch = nCode ? GetErrorText(nCode, strError) : strError;
+        return RowStep::End;
+    }
     return ReportRowError(nCode, strError) ? RowStep::End : RowStep::Next;
+}
+
+bool CKoldar::DestinationLost() const {
+    if (!pDestInfo || pDestInfo->hdbc == SQL_NULL_HDBC) return false;
+    SQLUINTEGER nDead = SQL_CD_FALSE;
+    return SQL_SUCCEEDED(SQLGetConnectAttr(pDestInfo->hdbc, SQL_ATTR_CONNECTION_DEAD, &nDead, 0, nullptr)) &&
+           nDead == SQL_CD_TRUE;
 }
 
 bool CKoldar::DeletionPhase(std::string& strError) {
@@ -185,6 +199,12 @@ bool CKoldar::DeletionPhase(std::string& strError) {
     if (AbortSet()) return false;
     nShownPercent = 0;
     nFailedFetches = 0;
+    // The deletion of a row needs its key columns; commands, the message
+    // line and detail rows may read any column of it.
+    arrDeleteColumns.clear();
+    const bool bWholeRow = bRowEvents || bHasMessageLine || bHasSubtable;
+    for (size_t k = 0; k < arrDestColumns.size(); ++k)
+        if (bWholeRow || arrDestColumns[k].nFlag == FLAG_KEY) arrDeleteColumns.push_back(k);
     for (int i = 1;; ++i) {
         if (PumpAndCheckStop()) return false;
         ShowProgress(i, n, false);
@@ -215,8 +235,14 @@ bool CKoldar::DeletionPhase(std::string& strError) {
             if (!CompareRow(arrDestColumns, 2, nClass, strRowError)) ReportWarning(GetErrorText(96, strRowError));
             bSave = nClass == 5;
         }
-        // Only the rows to delete are kept.
-        if (bSave) SaveRow(arrDeleteRows, arrSourceColumns, arrDestColumns, i, 0, 0, 0);
+        // Only the rows to delete are kept, with only what their deletion needs.
+        if (bSave) {
+            DeletedRow row;
+            row.nRow = i;
+            row.values.reserve(arrDeleteColumns.size());
+            for (size_t k : arrDeleteColumns) row.values.push_back(arrDestColumns[k].value);
+            arrDeleteRows.push_back(std::move(row));
+        }
         if (AbortSet()) return false;
     }
     hSourceSelect.Release();
@@ -226,16 +252,17 @@ bool CKoldar::DeletionPhase(std::string& strError) {
 
     SetStage(W1251("Обработка приемника"));
     nShownPercent = 0;
-    for (_ROW_INFO& row : arrDeleteRows) {
+    for (DeletedRow& row : arrDeleteRows) {
         if (AbortSet()) return false;
         if (PumpAndCheckStop()) {
             bAbortRequested = 1;
             return false;
         }
         ShowProgress(row.nRow, n, true);
-        for (size_t k = 0; k < arrDestColumns.size() && k < row.pSecondCopy.size(); ++k) {
-            arrDestColumns[k].bChanged = 0;
-            arrDestColumns[k].value.Copy(row.pSecondCopy[k].value);
+        for (size_t j = 0; j < arrDeleteColumns.size() && j < row.values.size(); ++j) {
+            _FLD_INFO& c = arrDestColumns[arrDeleteColumns[j]];
+            c.bChanged = 0;
+            c.value.Copy(row.values[j]);
         }
         // A deleted row has no source row. So that its message line and its
         // commands name the row, the source columns the field map reads take
@@ -286,10 +313,11 @@ bool CKoldar::DeletionPhase(std::string& strError) {
             if (RowError(0, strRowError) == RowStep::End) return false;
             continue;
         }
-        row.nAction = 1;
         WriteMessageLine(RowEvent::Deleted);
+        row.values = std::vector<CDataValue>();  // done with: its memory goes now
     }
-    ClearRowList(arrDeleteRows);
+    arrDeleteRows.clear();
+    arrDeleteRows.shrink_to_fit();
     return true;
 }
 

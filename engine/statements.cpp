@@ -99,6 +99,15 @@ int CKoldar::OpenSelect(_CONNECT_INFO* pConn, StmtHandle& h, std::vector<_FLD_IN
         SetError(strError, 125);
         return SQL_ERROR;
     }
+    // A lookup by key (a select whose first row is taken) with a NULL key
+    // finds nothing by definition: the row has no key, and would otherwise
+    // be written again at every run, or deleted without a trace.
+    if (bFetchFirst)
+        for (const _FLD_INFO& p : params)
+            if (p.value.IsNull()) {
+                strError = GetErrorText(93, p.strColumn + " = NULL");
+                return SQL_ERROR;
+            }
     if (!BindParameters(*pConn, h.get(), params, strError)) {
         SetError(strError, 123);
         h.Release();
@@ -222,6 +231,10 @@ std::string CKoldar::RenderStatement(const std::string& strStatement, const std:
             continue;
         }
         const CDataValue& v = params[k++].value;
+        if (v.IsNull()) {
+            out += "NULL";
+            continue;
+        }
         bool bQuote = v.type == SQL_C_CHAR || v.type == SQL_C_TIMESTAMP || v.type == SQL_C_DATE ||
                       v.type == SQL_C_TIME || v.type == SQL_C_BINARY;
         if (bQuote) out += '\'';

@@ -139,6 +139,11 @@ bool CKoldar::EvaluateValues(std::vector<_FLD_INFO>& fields, int nOperation, std
                     bFailed = true;
                     break;
                 }
+                // An integer column counts exactly, whatever its width.
+                if (f.value.type == SQL_C_SBIGINT && f.strValue.find_first_of(".,eE") == std::string::npos) {
+                    f.value.SetBigint(f.value.AsBigint() + std::atoll(f.strValue.c_str()));
+                    break;
+                }
                 char szNumber[64];
                 std::snprintf(szNumber, sizeof szNumber, "%f",
                               std::atof(f.value.ToText().c_str()) + std::atof(f.strValue.c_str()));
@@ -182,12 +187,16 @@ bool CKoldar::EvaluateValues(std::vector<_FLD_INFO>& fields, int nOperation, std
                 break;
             }
             case REF_FUNCTION: {
+                // The value itself, not its display text: a double keeps its
+                // digits, a timestamp its seconds, NULL stays NULL.
                 std::string strResult;
-                if (RunValueFunction(pDestInfo, f.nRefIndex, f.strValue, strResult, strError) == SQL_ERROR) {
+                CDataValue result;
+                if (RunValueFunction(pDestInfo, f.nRefIndex, f.strValue, strResult, strError, &result) ==
+                    SQL_ERROR) {
                     bFailed = true;
                     break;
                 }
-                if (!f.value.ConvertFromText(strResult.c_str())) {
+                if (!f.value.Convert(result)) {
                     strError = Labelled(f, GetErrorText(91, f.strValue));
                     bFailed = true;
                 }
@@ -250,11 +259,12 @@ int CKoldar::NextCounterValue(_CONNECT_INFO* pConn, _FLD_INFO& field, std::strin
     }
     // The maximum of an empty table is NULL: the counter then starts from zero.
     if (rc == SQL_NO_DATA || v.indicator == SQL_NULL_DATA) v.Clear();
+    else v.isNull = 0;
     return SQL_SUCCESS;
 }
 
 int CKoldar::RunValueFunction(_CONNECT_INFO* pConn, int nFunction, const std::string& strArguments,
-                              std::string& strResult, std::string& strError) {
+                              std::string& strResult, std::string& strError, CDataValue* pResult) {
     strResult.clear();
     if (nFunction < 0 || nFunction >= kFunctionCount) {
         strError = GetErrorText(88);
@@ -343,12 +353,15 @@ int CKoldar::RunValueFunction(_CONNECT_INFO* pConn, int nFunction, const std::st
         GetDiagnosticText(h.get(), strError);
         return fail(strShown);
     }
-    // No row, or NULL, leaves the value as prepared: the empty value's text.
-    if (SQLFetch(h.get()) == SQL_ERROR) {
+    // No row, or NULL, is NULL (its text is empty).
+    rc = SQLFetch(h.get());
+    if (rc == SQL_ERROR) {
         GetDiagnosticText(h.get(), strError);
         return fail(strShown);
     }
+    if (rc == SQL_NO_DATA || value.indicator == SQL_NULL_DATA) value.SetNull();
     strResult = value.ToText();
+    if (pResult) *pResult = std::move(value);
     return SQL_SUCCESS;
 }
 

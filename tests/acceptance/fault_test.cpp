@@ -151,7 +151,7 @@ struct HaltCase {
 
 class ServerHalt : public FaultTest, public ::testing::WithParamInterface<HaltCase> {};
 
-TEST_P(ServerHalt, FailingRowsAreReportedAndASecondRunBringsTheDestinationInLine) {
+TEST_P(ServerHalt, ALostServerEndsTheJobAndASecondRunBringsTheDestinationInLine) {
     const HaltCase& c = GetParam();
     const int nRows = 400;
     OwnCluster cluster;
@@ -181,7 +181,7 @@ TEST_P(ServerHalt, FailingRowsAreReportedAndASecondRunBringsTheDestinationInLine
                     "Destination(process=") + c.szProcess + " owner=public table=goods columns(K:id=$id;name=$name;qty=$qty))");
 
     // First run: the server goes away before row nHaltAt; nothing is shown
-    // (ShowErr off), every later row fails and is written down.
+    // (ShowErr off); the first row that fails ends the job.
     HaltingUi ui;
     ui.pCluster = &cluster;
     ui.nHaltAt = c.nHaltAt;
@@ -199,11 +199,10 @@ TEST_P(ServerHalt, FailingRowsAreReportedAndASecondRunBringsTheDestinationInLine
     EXPECT_NE(strProtocol.find(">>> STOP KOLDAR"), std::string::npos);
     EXPECT_EQ(strProtocol.find(cluster.Password()), std::string::npos);
     EXPECT_EQ(ui.Count("CreateProgress"), ui.Count("DestroyProgress"));
-    if (std::string(c.szProcess) == "REPLACE") {
-        // Rows before the halt were written one by one and stay; each row
-        // after it is exactly one error of its key lookup.
-        EXPECT_EQ(out.nErrors, nRows - c.nHaltAt + 1);
-    }
+    // The job ends at the first row that meets the lost connection: one
+    // error with the driver's message, not one per remaining row.
+    EXPECT_EQ(out.nErrors, 1) << strProtocol;
+    EXPECT_EQ(nRowErrors, 1) << strProtocol;
 
     // The server comes back: what was committed is there.
     ASSERT_TRUE(cluster.Resume());

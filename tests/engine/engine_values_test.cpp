@@ -106,7 +106,8 @@ TEST_P(EngineValuesTest, ValueFunctionsQueryTheDestination) {
     job.strSource = "select id from goods where id = 1";
     std::string err;
     ASSERT_TRUE(Run(job, err)) << ToUtf8(err);
-    EXPECT_EQ(dst.Rows("select id, total, top, cnt, low, one, missing from facts"), (Rows{"1|12|100|2|100|2|0"}));
+    // A function that finds no row gives NULL, not a made-up 0.
+    EXPECT_EQ(dst.Rows("select id, total, top, cnt, low, one, missing from facts"), (Rows{"1|12|100|2|100|2|NULL"}));
     EXPECT_EQ(nErrors, 0);
 }
 

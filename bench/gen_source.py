@@ -6,6 +6,8 @@ them.
   gen_source.py create <file.db> <rows>   new file with the table "goods"
   gen_source.py change <file.db> <pct>    changes pct % of the rows (every
                                           (100/pct)-th id: price, qty, name)
+  gen_source.py shrink <file.db> <pct>    deletes pct % of the rows (the ids
+                                          above the remaining share)
 """
 import sqlite3
 import sys
@@ -63,10 +65,23 @@ def change(path, pct):
     return n
 
 
+def shrink(path, pct):
+    db = sqlite3.connect(path)
+    total = db.execute("select count(*) from goods").fetchone()[0]
+    keep = total - int(total * pct / 100)
+    db.execute("delete from goods where id > ?", (keep,))
+    db.commit()
+    n = db.execute("select changes()").fetchone()[0]
+    db.close()
+    return n
+
+
 if __name__ == "__main__":
-    if len(sys.argv) != 4 or sys.argv[1] not in ("create", "change"):
+    if len(sys.argv) != 4 or sys.argv[1] not in ("create", "change", "shrink"):
         sys.exit(__doc__)
     if sys.argv[1] == "create":
         create(sys.argv[2], int(sys.argv[3]))
-    else:
+    elif sys.argv[1] == "change":
         print(change(sys.argv[2], float(sys.argv[3])))
+    else:
+        print(shrink(sys.argv[2], float(sys.argv[3])))

@@ -2,8 +2,11 @@
 # Run benchmark of koldar-run (not a test): copies N rows (default 100 000,
 # ten columns of mixed types) with CREATE from SQLite to SQLite and from
 # SQLite to PostgreSQL, changes 1% of the source rows, and syncs both
-# destinations with REPLACE and then FULL. For every run it prints the rows
-# per second and the peak resident memory of koldar-run (/usr/bin/time -v).
+# destinations with REPLACE and then FULL; then removes 30% of the source
+# rows and runs FULL again, which deletes them (the peak memory of that run
+# is what the deletion list costs). For every run it prints the rows per
+# second and the peak resident memory of koldar-run (/usr/bin/time -v).
+# PostgreSQL runs at its default durability, as users run it.
 #
 #   bench/run-bench.sh [rows]
 #
@@ -72,7 +75,7 @@ if [ "${KOLDAR_BENCH_NO_PG:-0}" != 1 ]; then
     p=$(( 20000 + (RANDOM * 32768 + RANDOM) % 40000 ))
     (exec 3<>"/dev/tcp/127.0.0.1/$p") 2>/dev/null && continue
     if as_pg "$pgbin/pg_ctl" -D "$pgdir/data" -l "$pgdir/server.log" -w -t 60 \
-        -o "-p $p -k $pgdir -c listen_addresses=127.0.0.1 -c fsync=off -c synchronous_commit=off" start >/dev/null; then
+        -o "-p $p -k $pgdir -c listen_addresses=127.0.0.1" start >/dev/null; then
       port=$p; break
     fi
   done
@@ -131,6 +134,10 @@ echo "== changing 1% of the source rows: $(python3 "$bench/gen_source.py" change
 echo "== REPLACE, then FULL (nothing left to do)"
 run_set "SQLite->SQLite" "$dst_sqlite" REPLACE FULL
 [ -n "$dst_pg" ] && run_set "SQLite->PostgreSQL" "$dst_pg" REPLACE FULL
+echo "== removing 30% of the source rows: $(python3 "$bench/gen_source.py" shrink "$work/source.db" 30) rows"
+echo "== FULL deletes them"
+run_set "SQLite->SQLite_del" "$dst_sqlite" FULL
+[ -n "$dst_pg" ] && run_set "SQLite->PostgreSQL_del" "$dst_pg" FULL
 
 echo
 printf '%-26s %10s %12s %10s %5s %6s  %s\n' "run ($rows rows)" "seconds" "rows/s" "peak MB" "exit" "warn" "dest rows/changed"

@@ -30,9 +30,11 @@ bool IsDateTimeType(int nType) { return nType == SQL_DATE || nType == SQL_TIME |
 // text.
 bool DatesAsText(const _CONNECT_INFO& info) { return info.strDbmsName == "SQLite"; }
 
-// Columns read with SQLGetData after each fetch instead of a binding.
+// Columns read with SQLGetData after each fetch instead of a binding. Times
+// are read as text everywhere: TIME_STRUCT has no fraction, and a driver
+// drops it without a word.
 bool IsUnbound(const _CONNECT_INFO& info, int nType) {
-    return IsReadWhole(nType) || (IsDateTimeType(nType) && DatesAsText(info));
+    return IsReadWhole(nType) || nType == SQL_TIME || (IsDateTimeType(nType) && DatesAsText(info));
 }
 
 // The ISO text of a timestamp with its fraction, for a data source that
@@ -47,8 +49,22 @@ std::string IsoTimestampText(const TIMESTAMP_STRUCT& ts) {
     return s;
 }
 
-bool NeedsTextTimestamp(const _CONNECT_INFO& info, const CDataValue& v) {
-    return DatesAsText(info) && v.type == SQL_C_TIMESTAMP && !v.isNull && v.timestamp.fraction % 1000000 != 0;
+// The text of a time with its fraction ("10:11:12.5").
+std::string TimeText(const TIME_STRUCT& t, std::uint32_t nFraction) {
+    char sz[40];
+    std::snprintf(sz, sizeof sz, "%02u:%02u:%02u.%09u", t.hour, t.minute, t.second, nFraction);
+    std::string s = sz;
+    while (s.back() == '0') s.pop_back();
+    if (s.back() == '.') s.pop_back();
+    return s;
+}
+
+// A timestamp finer than SQLite's driver writes it, or a time with a
+// fraction (TIME_STRUCT has none): sent at execution as text.
+bool NeedsText(const _CONNECT_INFO& info, const CDataValue& v) {
+    if (v.isNull) return false;
+    if (v.type == SQL_C_TIME) return v.timeFraction != 0;
+    return DatesAsText(info) && v.type == SQL_C_TIMESTAMP && v.timestamp.fraction % 1000000 != 0;
 }
 
 // A bound text column gets room for four bytes a character: a driver counts
@@ -95,11 +111,11 @@ bool BindParameters(const _CONNECT_INFO& info, SQLHSTMT hstmt, std::vector<_FLD_
         int nDecimals = p.nDecimals;
 
         SQLSMALLINT nCType = static_cast<SQLSMALLINT>(v.type);
-        if (NeedsTextTimestamp(info, v)) {
+        if (NeedsText(info, v)) {
             // Sent at execution as its ISO text (PutLongData).
             nCType = SQL_C_CHAR;
-            nSqlType = SQL_TIMESTAMP;
-            nColumnSize = 29;
+            nSqlType = v.type == SQL_C_TIME ? SQL_TIME : SQL_TIMESTAMP;
+            nColumnSize = v.type == SQL_C_TIME ? 18 : 29;
             nDecimals = 9;
             v.indicator = SQL_DATA_AT_EXEC;
             pBuffer = reinterpret_cast<SQLPOINTER>(static_cast<intptr_t>(i));
@@ -264,8 +280,9 @@ SQLRETURN GetLongData(SQLHSTMT hstmt, SQLUSMALLINT nColumn, CDataValue& value, s
 }
 
 SQLRETURN PutLongData(SQLHSTMT hstmt, const CDataValue& value) {
-    if (value.type == SQL_C_TIMESTAMP) {
-        std::string strText = IsoTimestampText(value.timestamp);
+    if (value.type == SQL_C_TIMESTAMP || value.type == SQL_C_TIME) {
+        std::string strText = value.type == SQL_C_TIME ? TimeText(value.time, value.timeFraction)
+                                                       : IsoTimestampText(value.timestamp);
         return SQLPutData(hstmt, strText.data(), SQL_NTS);
     }
     if (value.type == SQL_C_CHAR) {

@@ -81,6 +81,7 @@ void CDataValue::CopyInlineFields(const CDataValue& other) {
     doubleValue = other.doubleValue;
     date = other.date;
     time = other.time;
+    timeFraction = other.timeFraction;
     timestamp = other.timestamp;
 }
 
@@ -120,6 +121,7 @@ void CDataValue::Reset() {
     doubleValue = 0;
     date = DATE_STRUCT{};
     time = TIME_STRUCT{};
+    timeFraction = 0;
     timestamp = TIMESTAMP_STRUCT{};
     buffer = nullptr;
 }
@@ -316,6 +318,7 @@ int CDataValue::SetDate(const DATE_STRUCT& value) {
 int CDataValue::SetTime(const TIME_STRUCT& value) {
     KOLDAR_RETYPE(SQL_C_TIME);
     time = value;
+    timeFraction = 0;
     return 1;
 }
 int CDataValue::SetTimestamp(const TIMESTAMP_STRUCT& value) {
@@ -462,7 +465,10 @@ int CDataValue::CopyContent(const CDataValue& source) {
         case SQL_C_FLOAT: return SetFloat(source.floatValue);
         case SQL_C_DOUBLE: return SetDouble(source.doubleValue);
         case SQL_C_DATE: return SetDate(source.date);
-        case SQL_C_TIME: return SetTime(source.time);
+        case SQL_C_TIME:
+            SetTime(source.time);
+            timeFraction = source.timeFraction;
+            return type == SQL_C_TIME ? 1 : 0;
         case SQL_C_TIMESTAMP: return SetTimestamp(source.timestamp);
         case SQL_C_UTINYINT: return SetByte(static_cast<char>(source.byteValue));
         case SQL_C_SLONG: return SetLong(source.longValue);
@@ -508,7 +514,10 @@ int CDataValue::Clear() {
         case SQL_C_SBIGINT: bigintValue = 0; break;
         case SQL_C_BIT: bitValue = 0; break;
         case SQL_C_DATE: date = kEpochDate; break;
-        case SQL_C_TIME: time = TIME_STRUCT{}; break;
+        case SQL_C_TIME:
+            time = TIME_STRUCT{};
+            timeFraction = 0;
+            break;
         case SQL_C_TIMESTAMP: timestamp = kEpochTimestamp; break;
         default: break;
     }
@@ -542,6 +551,7 @@ int CDataValue::SetDefault() {
             localtime_r(&now, &local);
             time = TIME_STRUCT{static_cast<SQLUSMALLINT>(local.tm_hour), static_cast<SQLUSMALLINT>(local.tm_min),
                                static_cast<SQLUSMALLINT>(local.tm_sec)};
+            timeFraction = 0;
             break;
         case SQL_C_TIMESTAMP:
             localtime_r(&now, &local);

@@ -21,7 +21,8 @@
 //  - Texts and binary values are never cut: storing a longer text or more
 //    bytes than the buffer holds re-sizes the buffer. A binary value is
 //    exactly as long as its bytes.
-//  - Timestamps keep their fraction of a second.
+//  - Timestamps keep their fraction of a second, and so do times: a TIME
+//    value's fraction lives in `timeFraction` (TIME_STRUCT has none).
 //
 // Only the class changes `type`, `length`, `isLong`, `isDecimal` and
 // `buffer`; the driver writes the storage under `buffer` and `indicator`.
@@ -179,6 +180,7 @@ public:
     double doubleValue = 0;
     DATE_STRUCT date{};
     TIME_STRUCT time{};
+    std::uint32_t timeFraction = 0;  // billionths of the second of `time`
     TIMESTAMP_STRUCT timestamp{};
     void* buffer = nullptr;       // storage of `type`, handed to the driver
 
@@ -203,7 +205,7 @@ private:
     int ConvertFromReal(double dValue, bool bFromFloat);
     int ConvertFromDecimalText(const char* szNumber);
     int ConvertFromDateValue(const DATE_STRUCT& value);
-    int ConvertFromTimeValue(const TIME_STRUCT& value);
+    int ConvertFromTimeValue(const TIME_STRUCT& value, std::uint32_t nFraction);
     int ConvertFromTimestampValue(const TIMESTAMP_STRUCT& value);
     int ConvertFromBinaryBytes(const void* pBytes, long nBytes);
     int ConvertFromTextValue(const char* szText);

@@ -78,7 +78,7 @@ int CDataValue::ConvertFromFloat(float fValue) { return Written(ConvertFromReal(
 int CDataValue::ConvertFromDouble(double dValue) { return Written(ConvertFromReal(dValue, false)); }
 int CDataValue::ConvertFromDecimal(const char* szNumber) { return Written(ConvertFromDecimalText(szNumber)); }
 int CDataValue::ConvertFromDate(const DATE_STRUCT& value) { return Written(ConvertFromDateValue(value)); }
-int CDataValue::ConvertFromTime(const TIME_STRUCT& value) { return Written(ConvertFromTimeValue(value)); }
+int CDataValue::ConvertFromTime(const TIME_STRUCT& value) { return Written(ConvertFromTimeValue(value, 0)); }
 int CDataValue::ConvertFromTimestamp(const TIMESTAMP_STRUCT& value) {
     return Written(ConvertFromTimestampValue(value));
 }
@@ -129,18 +129,21 @@ int CDataValue::ConvertFromDateValue(const DATE_STRUCT& value) {
     }
 }
 
-int CDataValue::ConvertFromTimeValue(const TIME_STRUCT& value) {
+int CDataValue::ConvertFromTimeValue(const TIME_STRUCT& value, std::uint32_t nFraction) {
     switch (type) {
         case SQL_C_CHAR: {
             if (isDecimal || !IsValidTime(value)) return 0;
             std::string str;
             AppendTimeText(str, value.hour, value.minute);
-            AppendSecondsText(str, value.second, 0);
+            AppendSecondsText(str, value.second, nFraction);
             return StoreText(str.c_str());
         }
-        case SQL_C_TIME: time = value; return 1;
+        case SQL_C_TIME:
+            time = value;
+            timeFraction = nFraction;
+            return 1;
         case SQL_C_TIMESTAMP:
-            timestamp = TIMESTAMP_STRUCT{1970, 1, 1, value.hour, value.minute, value.second, 0};
+            timestamp = TIMESTAMP_STRUCT{1970, 1, 1, value.hour, value.minute, value.second, nFraction};
             return 1;
         default: return 0;
     }
@@ -158,7 +161,10 @@ int CDataValue::ConvertFromTimestampValue(const TIMESTAMP_STRUCT& value) {
             return StoreText(str.c_str());
         }
         case SQL_C_DATE: date = DATE_STRUCT{value.year, value.month, value.day}; return 1;
-        case SQL_C_TIME: time = TIME_STRUCT{value.hour, value.minute, value.second}; return 1;
+        case SQL_C_TIME:
+            time = TIME_STRUCT{value.hour, value.minute, value.second};
+            timeFraction = value.fraction;
+            return 1;
         case SQL_C_TIMESTAMP: timestamp = value; return 1;
         default: return 0;
     }
@@ -213,6 +219,7 @@ int CDataValue::ConvertFromTextValue(const char* szText) {
             TIMESTAMP_STRUCT ts{};
             if (!ParseDateTimeText(szText, DateTextKind::Time, ts)) return 0;
             time = TIME_STRUCT{ts.hour, ts.minute, ts.second};
+            timeFraction = ts.fraction;
             return 1;
         }
         case SQL_C_TIMESTAMP: {
@@ -236,7 +243,7 @@ int CDataValue::Convert(const CDataValue& source) {
         case SQL_C_FLOAT: return ConvertFromFloat(source.AsFloat());
         case SQL_C_DOUBLE: return ConvertFromDouble(source.AsDouble());
         case SQL_C_DATE: return ConvertFromDate(source.date);
-        case SQL_C_TIME: return ConvertFromTime(source.time);
+        case SQL_C_TIME: return Written(ConvertFromTimeValue(source.time, source.timeFraction));
         case SQL_C_TIMESTAMP: return ConvertFromTimestamp(source.timestamp);
         case SQL_C_UTINYINT: return ConvertFromChar(source.AsChar());
         case SQL_C_SLONG: return ConvertFromLong(source.AsInt());

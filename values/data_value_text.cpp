@@ -97,7 +97,7 @@ bool CDataValue::IsEqual(const CDataValue& other) const {
             return date.year == other.date.year && date.month == other.date.month && date.day == other.date.day;
         case SQL_C_TIME:
             return time.hour == other.time.hour && time.minute == other.time.minute &&
-                   time.second == other.time.second;
+                   time.second == other.time.second && timeFraction == other.timeFraction;
         case SQL_C_TIMESTAMP: {
             const TIMESTAMP_STRUCT& a = timestamp;
             const TIMESTAMP_STRUCT& b = other.timestamp;

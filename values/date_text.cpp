@@ -191,7 +191,7 @@ bool ParseDateTimeText(const char* szText, DateTextKind kind, TIMESTAMP_STRUCT& 
         out.hour = static_cast<SQLUSMALLINT>(parsed.hour);
         out.minute = static_cast<SQLUSMALLINT>(parsed.minute);
         out.second = static_cast<SQLUSMALLINT>(parsed.second);
-        if (kind == DateTextKind::DateTime) out.fraction = parsed.fraction;
+        out.fraction = parsed.fraction;
     }
     ts = out;
     return true;

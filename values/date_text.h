@@ -37,7 +37,7 @@ enum class DateTextKind {
 
 // Parses a date and time text. Dates: day.month.year or day/month/year with a
 // four-digit year, or year-month-day (ISO). Times: hour:minute, optionally
-// :second and a fraction (kept for DateTime, to the billionth). Date and time are separated by blanks or
+// :second and a fraction (kept, to the billionth). Date and time are separated by blanks or
 // "T". Blanks around the text are allowed. The date must exist in the
 // calendar (year 1..9999) and the time must be valid. On success `ts` holds
 // the fields of the kind asked for (the date of Date, the time of Time, both

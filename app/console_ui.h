@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "run/run_ui.h"
+#include "runio/run_ui.h"
 
 namespace koldar {
 

@@ -15,8 +15,8 @@
 #include "app/console_ui.h"
 #include "config/settings.h"
 #include "run/command_line.h"
-#include "run/protocol.h"
-#include "run/run_context.h"
+#include "runio/protocol.h"
+#include "runio/run_context.h"
 #include "run/run_driver.h"
 #include "values/codepage.h"
 

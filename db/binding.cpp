@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "db/diagnostics.h"
-#include "engine/errors.h"
+#include "errors/errors.h"
 #include "values/codepage.h"
 #include "values/date_text.h"
 #include "values/type_catalog.h"
@@ -402,12 +402,40 @@ SQLRETURN ExecuteBound(SQLHSTMT hstmt, std::vector<_FLD_INFO>& arrParams, const 
             SQLRETURN nPut = PutLongData(hstmt, arrParams[static_cast<size_t>(nIndex)].value);
             if (!SqlSucceeded(nPut)) {
                 CheckSql(nPut, SQL_HANDLE_STMT, hstmt, strError);
+                // A statement left waiting for data refuses every later
+                // call on its handle.
                 SQLCancel(hstmt);
-                return nPut;
+                return SQL_ERROR;
             }
         }
     }
-    if (!SqlSucceeded(nRet) && nRet != SQL_NO_DATA) CheckSql(nRet, SQL_HANDLE_STMT, hstmt, strError);
+    if (!SqlSucceeded(nRet) && nRet != SQL_NO_DATA) {
+        CheckSql(nRet, SQL_HANDLE_STMT, hstmt, strError);
+        return SQL_ERROR;
+    }
+    return nRet;
+}
+
+SQLRETURN FetchRow(const _CONNECT_INFO& info, CStmtHandle& hStmt, std::vector<_FLD_INFO>& arrColumns,
+                   std::string& strError) {
+    // A column value written between two fetches (a row put back, a text
+    // that grew) may have moved: the driver must write where it now lies.
+    if (!hStmt.BoundColumns().empty() && !SameColumnBindings(info, arrColumns, hStmt.BoundColumns()) &&
+        !BindColumns(info, hStmt.Get(), arrColumns, strError, &hStmt.BoundColumns())) {
+        SetError(strError, 124);
+        return SQL_ERROR;
+    }
+    const SQLRETURN nRet = SQLFetch(hStmt.Get());
+    if (nRet == SQL_NO_DATA) {
+        strError.clear();
+        return SQL_NO_DATA;
+    }
+    if (!SqlSucceeded(nRet)) {
+        CheckSql(nRet, SQL_HANDLE_STMT, hStmt.Get(), strError);
+        return SQL_ERROR;
+    }
+    if (nRet == SQL_SUCCESS_WITH_INFO) GetDiagnosticText(hStmt.Get(), strError);
+    if (!ReadFetchedRow(info, hStmt.Get(), arrColumns, strError)) return SQL_ERROR;
     return nRet;
 }
 

@@ -21,14 +21,6 @@ namespace koldar {
 bool BindParameters(const _CONNECT_INFO& info, SQLHSTMT hstmt, std::vector<_FLD_INFO>& arrParams,
                     std::string& strError);
 
-// One result column as BindColumns bound it; a long column has no buffer.
-struct ColumnBinding {
-    SQLPOINTER pBuffer = nullptr;
-    SQLSMALLINT nCType = 0;
-    SQLLEN nLength = 0;
-    SQLLEN* pIndicator = nullptr;
-};
-
 // Binds result column i (1-based) to the value of entry i-1; long columns
 // are not bound (read them with GetLongData after each fetch). With pBound
 // the bindings are recorded there (see SameColumnBindings). Failure: code
@@ -67,6 +59,14 @@ bool ReadFetchedRow(const _CONNECT_INFO& info, SQLHSTMT hstmt, std::vector<_FLD_
 // driver's text.
 SQLRETURN ExecuteBound(SQLHSTMT hstmt, std::vector<_FLD_INFO>& arrParams, const std::string* pSql,
                        std::string& strError);
+
+// Fetches the next row of a select whose result columns BindColumns bound
+// with hStmt's record: binds them again first when a value has moved, then
+// reads the row with ReadFetchedRow. SQL_SUCCESS, SQL_SUCCESS_WITH_INFO
+// (strError the driver's text), SQL_NO_DATA, or SQL_ERROR with the message
+// (code 124 when the columns could not be bound again).
+SQLRETURN FetchRow(const _CONNECT_INFO& info, CStmtHandle& hStmt, std::vector<_FLD_INFO>& arrColumns,
+                   std::string& strError);
 
 // Prepares a statement that will be executed many times with ExecuteBound.
 bool PrepareStatement(SQLHSTMT hstmt, std::string_view strSql, std::string& strError);

@@ -6,7 +6,7 @@
 #include "db/diagnostics.h"
 #include "db/field_lists.h"
 #include "db/odbc_handles.h"
-#include "engine/errors.h"
+#include "errors/errors.h"
 #include "profile/text.h"
 
 namespace koldar {

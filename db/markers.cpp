@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "db/field_lists.h"
-#include "engine/errors.h"
+#include "errors/errors.h"
 #include "profile/sql_text.h"
 #include "profile/text.h"
 #include "values/type_catalog.h"

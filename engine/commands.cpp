@@ -5,7 +5,7 @@
 
 #include "db/diagnostics.h"
 #include "engine/db_glue.h"
-#include "engine/errors.h"
+#include "errors/errors.h"
 #include "engine/koldar.h"
 #include "engine/koldar_internal.h"
 #include "values/data_value.h"
@@ -44,22 +44,6 @@ int ReverseEvent(int nEvent) {
     }
 }
 
-namespace {
-
-// The statement's handle, owned by the command and shared by its copies.
-SQLHSTMT CommandHandle(_CMD_INFO& cmd, SQLHDBC hdbc) {
-    if (cmd.hCommand) return static_cast<SQLHSTMT>(cmd.hCommand.get());
-    SQLHSTMT h = SQL_NULL_HSTMT;
-    if (!SqlSucceeded(SQLAllocHandle(SQL_HANDLE_STMT, hdbc, &h))) return SQL_NULL_HSTMT;
-    cmd.hCommand = std::shared_ptr<void>(h, [](void* p) {
-        SQLFreeStmt(static_cast<SQLHSTMT>(p), SQL_CLOSE);
-        SQLFreeHandle(SQL_HANDLE_STMT, static_cast<SQLHSTMT>(p));
-    });
-    return h;
-}
-
-}  // namespace
-
 int CKoldar::RunCommand(_CONNECT_INFO* pConn, std::vector<_CMD_INFO>& commands, int nEvent,
                         const std::string& strColumn, std::string& strError) {
     int nIndex = FindCommand(commands, nEvent, strColumn);
@@ -74,14 +58,16 @@ int CKoldar::RunCommand(_CONNECT_INFO* pConn, std::vector<_CMD_INFO>& commands, 
     for (size_t k = 0; k < cmd.arrStatements.size() && k < cmd.arrStatementParams.size(); ++k) {
         const std::string& strStatement = cmd.arrStatements[k];
         std::vector<_FLD_INFO>& params = cmd.arrStatementParams[k];
-        SQLHSTMT h = static_cast<SQLHSTMT>(cmd.hCommand.get());
-        if (h) {
-            SQLFreeStmt(h, SQL_CLOSE);
-            SQLFreeStmt(h, SQL_RESET_PARAMS);
-        } else if (!(h = CommandHandle(cmd, pConn->hdbc))) {
+        // Each command has a statement handle of its own, kept for the job.
+        CStmtHandle& hCommand = mapCommandHandles[&cmd];
+        if (hCommand) {
+            SQLFreeStmt(hCommand.Get(), SQL_CLOSE);
+            SQLFreeStmt(hCommand.Get(), SQL_RESET_PARAMS);
+        } else if (!hCommand.Allocate(pConn->hdbc)) {
             strError = GetErrorText(39);
             return SQL_ERROR;
         }
+        const SQLHSTMT h = hCommand.Get();
         pShownText = &strStatement;
         pShownParams = nullptr;
         if (!EvaluateValues(params, kOpOther, strError)) {
@@ -100,11 +86,9 @@ int CKoldar::RunCommand(_CONNECT_INFO* pConn, std::vector<_CMD_INFO>& commands, 
             nResult = SQL_ERROR;
             break;
         }
-        SQLRETURN rc = SQLExecDirect(h, Sql(strStatement), SQL_NTS);
-        rc = SendLongParams(h, rc, params, strError);
+        SQLRETURN rc = ExecuteBound(h, params, &strStatement, strError);
         if (rc == SQL_NO_DATA) return SQL_NO_DATA;
         if (rc == SQL_ERROR) {
-            GetDiagnosticText(h, strError);
             if (bManualCommit) CommitOrRollback(pConn->hdbc, false);
             nResult = SQL_ERROR;
             break;

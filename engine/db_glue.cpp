@@ -6,11 +6,11 @@
 #include <string>
 
 #include "config/settings.h"
-#include "engine/errors.h"
+#include "errors/errors.h"
 #include "engine/koldar.h"
 #include "engine/koldar_internal.h"
 #include "profile/text.h"
-#include "run/run_context.h"
+#include "runio/run_context.h"
 
 namespace koldar {
 
@@ -29,28 +29,6 @@ bool ConvertSelectMarkers(const _CONNECT_INFO& info, std::string& strSelect, std
                           const CKoldar& job, std::string& strError) {
     std::string strProcedure;
     return ConvertMarkers(strSelect, info, JobMarkerLists(job), &arrParams, strProcedure, strError);
-}
-
-SQLRETURN SendLongParams(SQLHSTMT h, SQLRETURN rc, std::vector<_FLD_INFO>& arrParams, std::string& strError) {
-    (void)strError;
-    while (rc == SQL_NEED_DATA) {
-        SQLPOINTER token = nullptr;
-        rc = SQLParamData(h, &token);
-        if (rc != SQL_NEED_DATA) break;
-        size_t nIndex = reinterpret_cast<size_t>(token);
-        // A statement left waiting for data refuses every later call on its
-        // handle: cancel it before giving up.
-        if (nIndex >= arrParams.size()) {
-            SQLCancel(h);
-            return SQL_ERROR;
-        }
-        SQLRETURN r = PutLongData(h, arrParams[nIndex].value);
-        if (r != SQL_SUCCESS && r != SQL_SUCCESS_WITH_INFO) {
-            SQLCancel(h);
-            return SQL_ERROR;
-        }
-    }
-    return rc;
 }
 
 bool ChangedNoRow(SQLHSTMT h, int rc) {

@@ -31,10 +31,6 @@ MarkerLists JobMarkerLists(const CKoldar& job);
 bool ConvertSelectMarkers(const _CONNECT_INFO& info, std::string& strSelect, std::vector<_FLD_INFO>& arrParams,
                           const CKoldar& job, std::string& strError);
 
-// Answers SQL_NEED_DATA by sending the long parameter values the driver asks
-// for; returns the final result of the execution.
-SQLRETURN SendLongParams(SQLHSTMT h, SQLRETURN rc, std::vector<_FLD_INFO>& arrParams, std::string& strError);
-
 // True when an update or delete the driver accepted (rc 0, 1 or 100)
 // changed no row. For a reverse step that is a failure: the row it was to
 // take back is not where it looked, and nothing was undone.

@@ -9,11 +9,11 @@
 #include "db/connect_info.h"
 #include "db/diagnostics.h"
 #include "engine/db_glue.h"
-#include "engine/errors.h"
+#include "errors/errors.h"
 #include "engine/koldar.h"
 #include "engine/koldar_internal.h"
-#include "run/run_context.h"
-#include "run/run_ui.h"
+#include "runio/run_context.h"
+#include "runio/run_ui.h"
 #include "values/codepage.h"
 #include "values/data_value.h"
 
@@ -217,9 +217,9 @@ bool CKoldar::Execute(std::string& strError, int32_t& nWarnings, int32_t& nError
         bResult = false;
     }
 
-    for (StmtHandle* h : {&hSourceSelect, &hDestSelect, &hInsert, &hUpdate, &hDelete, &hSubSourceSelect,
+    for (CStmtHandle* h : {&hSourceSelect, &hDestSelect, &hInsert, &hUpdate, &hDelete, &hSubSourceSelect,
                           &hSubDestSelect, &hSubInsert, &hSubUpdate, &hSubDelete})
-        h->Release();
+        h->Free();
     // A job that ended in the middle of a row (a stop, Cancel) leaves that
     // row's statements uncommitted: they go, and no transaction stays open.
     if (bManualCommit) CommitOrRollback(pDestInfo->hdbc, false);

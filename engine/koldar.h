@@ -6,12 +6,13 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/row_info.h"
-#include "engine/stmt_handle.h"
+#include "db/odbc_handles.h"
 #include "profile/model.h"
 
 namespace koldar {
@@ -19,7 +20,7 @@ namespace koldar {
 struct _CONNECT_INFO;
 struct RunContext;
 class IRunUi;
-enum class RowEvent;  // run/protocol.h
+enum class RowEvent;  // runio/protocol.h
 
 class CKoldar {
 public:
@@ -87,6 +88,8 @@ public:
     std::vector<_FLD_INFO> arrSubInsertParams, arrSubUpdateParams, arrSubDeleteParams;
     std::vector<_CMD_INFO> arrCommands;
     std::vector<_CMD_INFO> arrSubCommands;
+    // The statement handle of each command of the two tables, made on first use.
+    std::map<const _CMD_INFO*, CStmtHandle> mapCommandHandles;
 
     std::string strSourceTable;
     std::string strSourceKeySelect;
@@ -96,8 +99,8 @@ public:
     std::string strSubSourceTable, strSubSourceKeySelect, strSubDestScanSelect, strSubDestKeySelect;
     std::string strSubInsert, strSubUpdate, strSubDelete;
 
-    StmtHandle hSourceSelect, hDestSelect, hInsert, hUpdate, hDelete;
-    StmtHandle hSubSourceSelect, hSubDestSelect, hSubInsert, hSubUpdate, hSubDelete;
+    CStmtHandle hSourceSelect, hDestSelect, hInsert, hUpdate, hDelete;
+    CStmtHandle hSubSourceSelect, hSubDestSelect, hSubInsert, hSubUpdate, hSubDelete;
 
     // Empties every working array (values reset, saved rows and prepared
     // commands freed); the two field maps stay.
@@ -109,13 +112,17 @@ public:
     // Statement steps; each returns an ODBC result (-1, 0, 1, 100).
     int CountRows(_CONNECT_INFO* pConn, std::vector<_FLD_INFO>& params, const std::string& strSelect,
                   std::string& strError);
-    int OpenSelect(_CONNECT_INFO* pConn, StmtHandle& h, std::vector<_FLD_INFO>& columns,
+    int OpenSelect(_CONNECT_INFO* pConn, CStmtHandle& h, std::vector<_FLD_INFO>& columns,
                    std::vector<_FLD_INFO>& params, const std::string& strSelect, bool bFetchFirst,
                    std::string& strError);
-    int FetchRow(StmtHandle& h, std::vector<_FLD_INFO>& columns, std::string& strError);
-    int ExecuteModify(_CONNECT_INFO* pConn, StmtHandle& h, int nOperation, std::vector<_FLD_INFO>& params,
+    int FetchRow(CStmtHandle& h, std::vector<_FLD_INFO>& columns, std::string& strError);
+    int ExecuteModify(_CONNECT_INFO* pConn, CStmtHandle& h, int nOperation, std::vector<_FLD_INFO>& params,
                       const std::string& strStatement, bool bEvaluate, std::string& strError);
-    SQLRETURN ExecuteHandle(StmtHandle& h, const std::string& strStatement);
+    // Runs a statement whose parameters are bound: prepared once and executed
+    // row after row, or sent whole each time with manual commit (a driver
+    // may drop prepared statements at a commit). The driver's text on failure.
+    SQLRETURN ExecuteHandle(CStmtHandle& h, const std::string& strStatement, std::vector<_FLD_INFO>& params,
+                            std::string& strError);
     IRunUi* Ui() const;
     std::string RenderStatement(const std::string& strStatement, const std::vector<_FLD_INFO>& params) const;
     std::string FailedStatementText(int nCode) const;
@@ -199,7 +206,7 @@ public:
     RowStep ProcessSourceRow(int i, int n, std::string& strError);
     // After a failed fetch of h: true when the select cannot go on (its
     // cursor or connection is lost, or too many fetches failed in a row).
-    bool FetchCannotGoOn(StmtHandle& h);
+    bool FetchCannotGoOn(CStmtHandle& h);
     RowStep RowError(int nCode, std::string& strError);
     // True when the destination's connection is gone (the driver says so):
     // every later row would fail alike.

@@ -9,7 +9,7 @@
 
 #include "db/field_lists.h"
 #include "profile/model.h"
-#include "run/run_ui.h"
+#include "runio/run_ui.h"
 
 namespace koldar {
 

@@ -6,12 +6,13 @@
 #include "db/connect_info.h"
 #include "db/field_lists.h"
 #include "engine/db_glue.h"
-#include "engine/errors.h"
+#include "errors/errors.h"
+#include "engine/job_links.h"
 #include "engine/koldar.h"
 #include "engine/koldar_internal.h"
 #include "profile/commands.h"
 #include "profile/field_map.h"
-#include "run/run_context.h"
+#include "runio/run_context.h"
 
 namespace koldar {
 
@@ -24,9 +25,9 @@ CKoldar::CKoldar(int32_t nKind, _CONNECT_INFO* pSource, _CONNECT_INFO* pDest, _K
 }
 
 CKoldar::~CKoldar() {
-    for (StmtHandle* h : {&hSourceSelect, &hDestSelect, &hInsert, &hUpdate, &hDelete, &hSubSourceSelect,
+    for (CStmtHandle* h : {&hSourceSelect, &hDestSelect, &hInsert, &hUpdate, &hDelete, &hSubSourceSelect,
                           &hSubDestSelect, &hSubInsert, &hSubUpdate, &hSubDelete})
-        h->Release();
+        h->Free();
     ReleaseWorkArrays();
     if (bProgressShown && Ui()) Ui()->DestroyProgress();
 }
@@ -42,7 +43,8 @@ void CKoldar::ReleaseWorkArrays() {
     arrDeleteRows.shrink_to_fit();
     arrDeleteColumns.clear();
     ClearRowList(arrSubRows);
-    // Dropping the commands frees their texts, parameter lists and handles.
+    // The commands' handles go first, then their texts and parameter lists.
+    mapCommandHandles.clear();
     std::vector<_CMD_INFO>().swap(arrCommands);
     std::vector<_CMD_INFO>().swap(arrSubCommands);
 }

@@ -5,12 +5,12 @@
 #include <string>
 
 #include "config/settings.h"
-#include "engine/errors.h"
+#include "errors/errors.h"
 #include "engine/koldar.h"
 #include "engine/koldar_internal.h"
-#include "run/protocol.h"
-#include "run/run_context.h"
-#include "run/run_ui.h"
+#include "runio/protocol.h"
+#include "runio/run_context.h"
+#include "runio/run_ui.h"
 #include "values/codepage.h"
 
 namespace koldar {

@@ -6,12 +6,12 @@
 #include "db/connect_info.h"
 #include "db/diagnostics.h"
 #include "engine/db_glue.h"
-#include "engine/errors.h"
+#include "errors/errors.h"
 #include "engine/koldar.h"
 #include "engine/koldar_internal.h"
-#include "run/protocol.h"
-#include "run/run_context.h"
-#include "run/run_ui.h"
+#include "runio/protocol.h"
+#include "runio/run_context.h"
+#include "runio/run_ui.h"
 #include "values/codepage.h"
 
 namespace koldar {
@@ -128,7 +128,7 @@ bool CKoldar::ReverseOperation(int nOperation) {
     const bool bInsert = nOperation == kOpInsert;
     int rc = bInsert ? ExecuteModify(pDestInfo, hDelete, kOpDelete, arrDeleteParams, strDelete, false, strSecond)
                      : ExecuteModify(pDestInfo, hUpdate, kOpUpdate, arrUpdateParams, strUpdate, false, strSecond);
-    if (rc != SQL_ERROR && ChangedNoRow((bInsert ? hDelete : hUpdate).get(), rc)) {
+    if (rc != SQL_ERROR && ChangedNoRow((bInsert ? hDelete : hUpdate).Get(), rc)) {
         const int nCode = bInsert ? 28 : 27;
         strSecond = GetErrorText(nCode, FailedStatementText(nCode).substr(1));
         rc = SQL_ERROR;
@@ -143,9 +143,9 @@ bool CKoldar::ReverseOperation(int nOperation) {
 // fetch from then on: the scan would never end, counting errors. Such a
 // failure (SQLSTATE class 08, HY010, 24000, the session ended), or a run
 // of failures too long for a select that still works, ends the job instead.
-bool CKoldar::FetchCannotGoOn(StmtHandle& h) {
+bool CKoldar::FetchCannotGoOn(CStmtHandle& h) {
     constexpr int kMaxFailedFetches = 100;
-    const std::string strState = DiagnosticState(SQL_HANDLE_STMT, h.get());
+    const std::string strState = DiagnosticState(SQL_HANDLE_STMT, h.Get());
     if (strState.starts_with("08") || strState == "HY010" || strState == "24000") return true;
     // A server that ends the session says so first (PostgreSQL: 57P01 when
     // the session is terminated); the connection is lost just the same.
@@ -245,8 +245,8 @@ bool CKoldar::DeletionPhase(std::string& strError) {
         }
         if (AbortSet()) return false;
     }
-    hSourceSelect.Release();
-    hDestSelect.Release();
+    hSourceSelect.Free();
+    hDestSelect.Free();
     for (_FLD_INFO& c : arrSourceColumns) c.value.SetDefault();
     if (AbortSet()) return false;
 

@@ -7,7 +7,7 @@
 #include "db/connect_info.h"
 #include "db/diagnostics.h"
 #include "engine/db_glue.h"
-#include "engine/errors.h"
+#include "errors/errors.h"
 #include "engine/koldar.h"
 #include "engine/koldar_internal.h"
 #include "values/data_value.h"
@@ -38,44 +38,43 @@ int CKoldar::CountRows(_CONNECT_INFO* pConn, std::vector<_FLD_INFO>& params, con
         SetError(strError, 125);
         return SQL_ERROR;
     }
-    StmtHandle h;
+    CStmtHandle h;
     if (!h.Allocate(pConn->hdbc)) {
         strError = GetErrorText(39);
         return SQL_ERROR;
     }
     WaitCursor wait(Ui());
-    if (SQLPrepare(h.get(), Sql(strCount), SQL_NTS) == SQL_ERROR) {
-        GetDiagnosticText(h.get(), strError);
+    if (SQLPrepare(h.Get(), Sql(strCount), SQL_NTS) == SQL_ERROR) {
+        GetDiagnosticText(h.Get(), strError);
         return SQL_ERROR;
     }
-    if (!BindParameters(*pConn, h.get(), params, strError)) {
+    if (!BindParameters(*pConn, h.Get(), params, strError)) {
         SetError(strError, 123);
         return SQL_ERROR;
     }
     SQLINTEGER nCount = 0;
     SQLLEN nInd = 0;
-    if (!SQL_SUCCEEDED(SQLBindCol(h.get(), 1, SQL_C_SLONG, &nCount, sizeof nCount, &nInd))) {
+    if (!SQL_SUCCEEDED(SQLBindCol(h.Get(), 1, SQL_C_SLONG, &nCount, sizeof nCount, &nInd))) {
         std::string strDiag;
-        GetDiagnosticText(h.get(), strDiag);
+        GetDiagnosticText(h.Get(), strDiag);
         strError = GetErrorText(122, "count(*)\n" + strDiag);
         return SQL_ERROR;
     }
     if (!TraceStatement(kTraceSel, "SQL SELECT:\n", strCount, params)) return SQL_ERROR;
-    SQLRETURN rc = SQLExecute(h.get());
-    rc = SendLongParams(h.get(), rc, params, strError);
+    SQLRETURN rc = ExecuteBound(h.Get(), params, nullptr, strError);
     if (rc != SQL_SUCCESS) {
-        GetDiagnosticText(h.get(), strError);
+        if (rc != SQL_ERROR) GetDiagnosticText(h.Get(), strError);
         return SQL_ERROR;
     }
-    rc = SQLFetch(h.get());
+    rc = SQLFetch(h.Get());
     if (!SQL_SUCCEEDED(rc)) {
-        GetDiagnosticText(h.get(), strError);
+        GetDiagnosticText(h.Get(), strError);
         return SQL_ERROR;
     }
     return static_cast<int>(nCount);
 }
 
-int CKoldar::OpenSelect(_CONNECT_INFO* pConn, StmtHandle& h, std::vector<_FLD_INFO>& columns,
+int CKoldar::OpenSelect(_CONNECT_INFO* pConn, CStmtHandle& h, std::vector<_FLD_INFO>& columns,
                         std::vector<_FLD_INFO>& params, const std::string& strSelect, bool bFetchFirst,
                         std::string& strError) {
     // A select run again (a key lookup, row after row) keeps its column
@@ -85,12 +84,12 @@ int CKoldar::OpenSelect(_CONNECT_INFO* pConn, StmtHandle& h, std::vector<_FLD_IN
     const bool bKeepColumns =
         h && h.ColumnsBoundFor(strSelect) && SameColumnBindings(*pConn, columns, h.BoundColumns());
     if (h) {
-        SQLFreeStmt(h.get(), SQL_CLOSE);
+        SQLFreeStmt(h.Get(), SQL_CLOSE);
         if (!bKeepColumns) {
-            SQLFreeStmt(h.get(), SQL_UNBIND);
+            SQLFreeStmt(h.Get(), SQL_UNBIND);
             h.ForgetColumns();
         }
-        SQLFreeStmt(h.get(), SQL_RESET_PARAMS);
+        SQLFreeStmt(h.Get(), SQL_RESET_PARAMS);
     } else if (!h.Allocate(pConn->hdbc)) {
         strError = GetErrorText(39);
         return SQL_ERROR;
@@ -108,20 +107,16 @@ int CKoldar::OpenSelect(_CONNECT_INFO* pConn, StmtHandle& h, std::vector<_FLD_IN
                 strError = GetErrorText(93, p.strColumn + " = NULL");
                 return SQL_ERROR;
             }
-    if (!BindParameters(*pConn, h.get(), params, strError)) {
+    if (!BindParameters(*pConn, h.Get(), params, strError)) {
         SetError(strError, 123);
-        h.Release();
+        h.Free();
         return SQL_ERROR;
     }
     if (!TraceStatement(kTraceSel, "SQL SELECT:\n", strSelect, params)) return SQL_ERROR;
-    SQLRETURN rc = ExecuteHandle(h, strSelect);
-    rc = SendLongParams(h.get(), rc, params, strError);
-    if (rc == SQL_ERROR) {
-        GetDiagnosticText(h.get(), strError);
-        return SQL_ERROR;
-    }
+    SQLRETURN rc = ExecuteHandle(h, strSelect, params, strError);
+    if (rc == SQL_ERROR) return SQL_ERROR;
     if (!bKeepColumns) {
-        if (!BindColumns(*pConn, h.get(), columns, strError, &h.BoundColumns())) {
+        if (!BindColumns(*pConn, h.Get(), columns, strError, &h.BoundColumns())) {
             h.ForgetColumns();
             SetError(strError, 124);
             return SQL_ERROR;
@@ -132,48 +127,29 @@ int CKoldar::OpenSelect(_CONNECT_INFO* pConn, StmtHandle& h, std::vector<_FLD_IN
     return rc == SQL_SUCCESS_WITH_INFO ? 1 : 0;
 }
 
-int CKoldar::FetchRow(StmtHandle& h, std::vector<_FLD_INFO>& columns, std::string& strError) {
-    // A column value written between two fetches (a row put back, a text
-    // that grew) may have moved: the driver must write where it now lies.
+int CKoldar::FetchRow(CStmtHandle& h, std::vector<_FLD_INFO>& columns, std::string& strError) {
     const _CONNECT_INFO& info = &h == &hSourceSelect || &h == &hSubSourceSelect ? *pSourceInfo : *pDestInfo;
-    if (!h.BoundColumns().empty() && !SameColumnBindings(info, columns, h.BoundColumns()) &&
-        !BindColumns(info, h.get(), columns, strError, &h.BoundColumns())) {
-        SetError(strError, 124);
-        return SQL_ERROR;
-    }
-    SQLRETURN rc = SQLFetch(h.get());
-    if (rc == SQL_ERROR) {
-        GetDiagnosticText(h.get(), strError);
-        return SQL_ERROR;
-    }
-    if (rc == SQL_NO_DATA) {
-        strError.clear();
-        return SQL_NO_DATA;
-    }
-    int nResult = rc == SQL_SUCCESS_WITH_INFO ? 1 : 0;
-    if (nResult == 1) GetDiagnosticText(h.get(), strError);
-    if (!ReadFetchedRow(info, h.get(), columns, strError)) return SQL_ERROR;
-    return nResult;
+    return koldar::FetchRow(info, h, columns, strError);
 }
 
 // Insert, update and delete keep their handle for the whole job. Without
 // manual commit the text is prepared once and executed row after row; with
 // manual commit the driver may drop prepared statements at each commit, so
 // the text is sent directly every time.
-SQLRETURN CKoldar::ExecuteHandle(StmtHandle& h, const std::string& strStatement) {
-    if (bManualCommit) return SQLExecDirect(h.get(), Sql(strStatement), SQL_NTS);
+SQLRETURN CKoldar::ExecuteHandle(CStmtHandle& h, const std::string& strStatement, std::vector<_FLD_INFO>& params,
+                                 std::string& strError) {
+    if (bManualCommit) return ExecuteBound(h.Get(), params, &strStatement, strError);
     if (!h.IsPrepared(strStatement)) {
-        SQLRETURN rc = SQLPrepare(h.get(), Sql(strStatement), SQL_NTS);
-        if (rc == SQL_ERROR) return rc;
+        if (!PrepareStatement(h.Get(), strStatement, strError)) return SQL_ERROR;
         h.SetPrepared(strStatement);
     }
-    return SQLExecute(h.get());
+    return ExecuteBound(h.Get(), params, nullptr, strError);
 }
 
-int CKoldar::ExecuteModify(_CONNECT_INFO* pConn, StmtHandle& h, int nOperation, std::vector<_FLD_INFO>& params,
+int CKoldar::ExecuteModify(_CONNECT_INFO* pConn, CStmtHandle& h, int nOperation, std::vector<_FLD_INFO>& params,
                            const std::string& strStatement, bool bEvaluate, std::string& strError) {
     if (h) {
-        SQLFreeStmt(h.get(), SQL_RESET_PARAMS);
+        SQLFreeStmt(h.Get(), SQL_RESET_PARAMS);
     } else if (!h.Allocate(pConn->hdbc)) {
         strError = GetErrorText(39);
         return SQL_ERROR;
@@ -195,17 +171,15 @@ int CKoldar::ExecuteModify(_CONNECT_INFO* pConn, StmtHandle& h, int nOperation, 
         SetError(strError, 125);
         return SQL_ERROR;
     }
-    if (!BindParameters(*pConn, h.get(), params, strError)) {
+    if (!BindParameters(*pConn, h.Get(), params, strError)) {
         SetError(strError, 123);
         return SQL_ERROR;
     }
     static const char* const kHeaders[] = {"", "SQL INSERT:\n", "SQL UPDATE:\n", "SQL DELETE:\n"};
     const char* szHeader = nOperation >= 1 && nOperation <= 3 ? kHeaders[nOperation] : "SQL COMMAND:\n";
     if (!TraceStatement(kTraceOpr, szHeader, strStatement, params)) return SQL_ERROR;
-    SQLRETURN rc = ExecuteHandle(h, strStatement);
-    rc = SendLongParams(h.get(), rc, params, strError);
+    SQLRETURN rc = ExecuteHandle(h, strStatement, params, strError);
     if (rc == SQL_ERROR) {
-        GetDiagnosticText(h.get(), strError);
         if (bManualCommit) CommitOrRollback(pConn->hdbc, false);
         return SQL_ERROR;
     }
@@ -213,7 +187,7 @@ int CKoldar::ExecuteModify(_CONNECT_INFO* pConn, StmtHandle& h, int nOperation, 
     // "#" references of its commands name the new row, not one read before.
     if (nOperation == kOpInsert && !bSubtable) TakeWrittenValues(params, arrDestColumns);
     if (rc == SQL_SUCCESS_WITH_INFO) {
-        GetDiagnosticText(h.get(), strError);
+        GetDiagnosticText(h.Get(), strError);
         return 1;
     }
     // An update or delete that touched no row reports "no data"; for the

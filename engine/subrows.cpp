@@ -8,12 +8,12 @@
 
 #include "db/connect_info.h"
 #include "engine/db_glue.h"
-#include "engine/errors.h"
+#include "errors/errors.h"
 #include "engine/koldar.h"
 #include "engine/koldar_internal.h"
-#include "run/protocol.h"
-#include "run/run_context.h"
-#include "run/run_ui.h"
+#include "runio/protocol.h"
+#include "runio/run_context.h"
+#include "runio/run_ui.h"
 #include "values/codepage.h"
 
 namespace koldar {
@@ -64,7 +64,7 @@ bool CKoldar::ProcessSubRows(int nMode, bool bWithEvents, std::string& strError)
     auto warning = [&](int nCode) { ReportWarning(GetErrorText(nCode, strError)); };
     // A failed fetch fails the detail step; one whose cursor or connection
     // is gone ends the job as well.
-    auto fetchFailure = [&](StmtHandle& h, int nCode) {
+    auto fetchFailure = [&](CStmtHandle& h, int nCode) {
         const bool bLost = FetchCannotGoOn(h);
         SetError(strError, nCode);
         if (bLost) strLostDetailFetch = strError;
@@ -131,8 +131,8 @@ bool CKoldar::ProcessSubRows(int nMode, bool bWithEvents, std::string& strError)
             }
 
             // Deletion of the rows chosen by the scan.
-            hSubSourceSelect.Release();
-            hSubDestSelect.Release();
+            hSubSourceSelect.Free();
+            hSubDestSelect.Free();
             for (_FLD_INFO& c : arrSubSourceColumns) c.value.SetDefault();
             for (size_t k = 0; k < arrSubRows.size(); ++k) {
                 if (AbortSet()) return Exit::End;
@@ -260,13 +260,13 @@ bool CKoldar::ProcessSubRows(int nMode, bool bWithEvents, std::string& strError)
                     } else if (rc == SQL_ERROR) {
                         if (bManualCommit) return Exit::Fail;  // the command rolled the statement back
                         std::string strSecond;
-                        StmtHandle& hBack = nOperation == kOpInsert ? hSubDelete : hSubUpdate;
+                        CStmtHandle& hBack = nOperation == kOpInsert ? hSubDelete : hSubUpdate;
                         int rcBack = nOperation == kOpInsert
                                          ? ExecuteModify(pDestInfo, hSubDelete, kOpDelete, arrSubDeleteParams,
                                                          strSubDelete, false, strSecond)
                                          : ExecuteModify(pDestInfo, hSubUpdate, kOpUpdate, arrSubUpdateParams,
                                                          strSubUpdate, false, strSecond);
-                        if (rcBack != SQL_ERROR && ChangedNoRow(hBack.get(), rcBack)) {
+                        if (rcBack != SQL_ERROR && ChangedNoRow(hBack.Get(), rcBack)) {
                             const int nBackCode = nOperation == kOpInsert ? 31 : 30;
                             strSecond = GetErrorText(nBackCode, FailedStatementText(nBackCode).substr(1));
                             rcBack = SQL_ERROR;
@@ -327,8 +327,8 @@ bool CKoldar::ProcessSubRows(int nMode, bool bWithEvents, std::string& strError)
     };
 
     Exit exit = body();
-    hSubSourceSelect.Release();
-    hSubDestSelect.Release();
+    hSubSourceSelect.Free();
+    hSubDestSelect.Free();
     if (exit == Exit::End) {
         SetSubText(std::string());
         if (!bResult) strError = strKept;
@@ -395,8 +395,8 @@ bool CKoldar::PostSubRows(int nKind, std::string& strError) {
     };
 
     Exit exit = body();
-    hSubSourceSelect.Release();
-    hSubDestSelect.Release();
+    hSubSourceSelect.Free();
+    hSubDestSelect.Free();
     if (exit != Exit::End) UndoSubRows(true);
     SetSubText(std::string());
     return exit != Exit::Fail;
@@ -415,12 +415,12 @@ bool CKoldar::UndoSubRows(bool bWithStatements) {
                 ReportWarning(nWarnCode ? GetErrorText(nWarnCode, strUndo) : strUndo);
             return rc != SQL_ERROR;
         };
-        auto statement = [&](int nCode, StmtHandle& h, int nOperation, std::vector<_FLD_INFO>& params,
+        auto statement = [&](int nCode, CStmtHandle& h, int nOperation, std::vector<_FLD_INFO>& params,
                              const std::string& strStatement, bool bEvaluate) {
             if (!bWithStatements) return true;
             int rcStatement = ExecuteModify(pDestInfo, h, nOperation, params, strStatement, bEvaluate, strUndo);
             // An update or delete that finds no row has undone nothing.
-            if (nOperation != kOpInsert && rcStatement != SQL_ERROR && ChangedNoRow(h.get(), rcStatement)) {
+            if (nOperation != kOpInsert && rcStatement != SQL_ERROR && ChangedNoRow(h.Get(), rcStatement)) {
                 strUndo = GetErrorText(nCode, FailedStatementText(nCode).substr(1));
                 return false;
             }

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "db/diagnostics.h"
-#include "engine/errors.h"
+#include "errors/errors.h"
 #include "engine/koldar.h"
 #include "engine/koldar_internal.h"
 #include "engine/db_glue.h"
@@ -221,40 +221,40 @@ int CKoldar::NextCounterValue(_CONNECT_INFO* pConn, _FLD_INFO& field, std::strin
                             before(&field, &arrSubDestColumns.back()));
     std::string strQuery =
         "select max(" + field.strColumn + ") from " + (bSubtable ? pJob->strSubTable : pJob->strTable);
-    StmtHandle h;
+    CStmtHandle h;
     if (!h.Allocate(pConn->hdbc)) {
         strError = GetErrorText(39);
         return SQL_ERROR;
     }
     WaitCursor wait(Ui());
-    if (SQLPrepare(h.get(), Sql(strQuery), SQL_NTS) == SQL_ERROR) {
-        GetDiagnosticText(h.get(), strError);
+    if (SQLPrepare(h.Get(), Sql(strQuery), SQL_NTS) == SQL_ERROR) {
+        GetDiagnosticText(h.Get(), strError);
         return SQL_ERROR;
     }
     CDataValue& v = field.value;
     void* pBuffer = v.PrepareForSqlType(field.nType, field.nSize, false);
-    if (!pBuffer || !SqlSucceeded(SQLBindCol(h.get(), 1, static_cast<SQLSMALLINT>(v.type), pBuffer,
+    if (!pBuffer || !SqlSucceeded(SQLBindCol(h.Get(), 1, static_cast<SQLSMALLINT>(v.type), pBuffer,
                                              static_cast<SQLLEN>(v.length), &v.indicator))) {
         std::string strDiag;
-        GetDiagnosticText(h.get(), strDiag);
+        GetDiagnosticText(h.Get(), strDiag);
         strError = GetErrorText(122, field.strColumn + "\n" + strDiag);
         return SQL_ERROR;
     }
     if (!TraceStatement(kTraceSel, "SQL SELECT:\n", strQuery)) return SQL_ERROR;
-    SQLRETURN rc = SQLExecute(h.get());
+    SQLRETURN rc = SQLExecute(h.Get());
     // Success with information is success (the warning is counted): the
     // maximum is still fetched, or the counter would start again from zero.
     if (rc == SQL_SUCCESS_WITH_INFO) {
         std::string strInfo;
-        GetDiagnosticText(h.get(), strInfo);
+        GetDiagnosticText(h.Get(), strInfo);
         if (pWarnings) ReportWarning(strInfo);  // none outside an execution
     } else if (rc != SQL_SUCCESS) {
-        GetDiagnosticText(h.get(), strError);
+        GetDiagnosticText(h.Get(), strError);
         return SQL_ERROR;
     }
-    rc = SQLFetch(h.get());
+    rc = SQLFetch(h.Get());
     if (rc == SQL_ERROR) {
-        GetDiagnosticText(h.get(), strError);
+        GetDiagnosticText(h.Get(), strError);
         return SQL_ERROR;
     }
     // The maximum of an empty table is NULL: the counter then starts from zero.
@@ -309,54 +309,54 @@ int CKoldar::RunValueFunction(_CONNECT_INFO* pConn, int nFunction, const std::st
         SetError(strError, 125);
         return fail(RenderStatement(strQuery, params));
     }
-    StmtHandle h;
+    CStmtHandle h;
     if (!h.Allocate(pConn->hdbc)) {
         strError = GetErrorText(39);
         return fail(strQuery);
     }
     WaitCursor wait(Ui());
-    if (SQLPrepare(h.get(), Sql(strQuery), SQL_NTS) == SQL_ERROR) {
-        GetDiagnosticText(h.get(), strError);
+    if (SQLPrepare(h.Get(), Sql(strQuery), SQL_NTS) == SQL_ERROR) {
+        GetDiagnosticText(h.Get(), strError);
         return fail(RenderStatement(strQuery, params));
     }
-    if (!params.empty() && !BindParameters(*pConn, h.get(), params, strError)) {
+    if (!params.empty() && !BindParameters(*pConn, h.Get(), params, strError)) {
         SetError(strError, 123);
         return fail(RenderStatement(strQuery, params));
     }
     std::vector<char> szName(static_cast<size_t>(pConn->nMaxColumnNameLen) + 1);
     SQLSMALLINT nNameLen = 0, nType = 0, nDecimals = 0, nNullable = 0;
     SQLULEN nSize = 0;
-    if (SQLDescribeCol(h.get(), 1, reinterpret_cast<SQLCHAR*>(szName.data()), static_cast<SQLSMALLINT>(szName.size()),
+    if (SQLDescribeCol(h.Get(), 1, reinterpret_cast<SQLCHAR*>(szName.data()), static_cast<SQLSMALLINT>(szName.size()),
                        &nNameLen, &nType, &nSize, &nDecimals, &nNullable) == SQL_ERROR) {
-        GetDiagnosticText(h.get(), strError);
+        GetDiagnosticText(h.Get(), strError);
         SetError(strError, 117);
         return fail(RenderStatement(strQuery, params));
     }
     CDataValue value;
     void* pBuffer = value.PrepareForSqlType(nType, static_cast<int>(nSize), true);
-    if (!pBuffer || !SqlSucceeded(SQLBindCol(h.get(), 1, static_cast<SQLSMALLINT>(value.type), pBuffer,
+    if (!pBuffer || !SqlSucceeded(SQLBindCol(h.Get(), 1, static_cast<SQLSMALLINT>(value.type), pBuffer,
                                              static_cast<SQLLEN>(value.length), &value.indicator))) {
-        GetDiagnosticText(h.get(), strError);
+        GetDiagnosticText(h.Get(), strError);
         SetError(strError, 122);
         return fail(RenderStatement(strQuery, params));
     }
     std::string strShown = RenderStatement(strQuery, params);
     if (!TraceStatement(kTraceSel, "SQL SELECT:\n", strShown)) return fail(strShown);
-    SQLRETURN rc = SQLExecute(h.get());
+    SQLRETURN rc = SQLExecute(h.Get());
     // Success with information is success (the warning is counted); the
     // value is still fetched, or it would be written empty.
     if (rc == SQL_SUCCESS_WITH_INFO) {
         std::string strInfo;
-        GetDiagnosticText(h.get(), strInfo);
+        GetDiagnosticText(h.Get(), strInfo);
         if (pWarnings) ReportWarning(strInfo);  // none outside an execution
     } else if (rc != SQL_SUCCESS) {
-        GetDiagnosticText(h.get(), strError);
+        GetDiagnosticText(h.Get(), strError);
         return fail(strShown);
     }
     // No row, or NULL, is NULL (its text is empty).
-    rc = SQLFetch(h.get());
+    rc = SQLFetch(h.Get());
     if (rc == SQL_ERROR) {
-        GetDiagnosticText(h.get(), strError);
+        GetDiagnosticText(h.Get(), strError);
         return fail(strShown);
     }
     if (rc == SQL_NO_DATA || value.indicator == SQL_NULL_DATA) value.SetNull();

@@ -81,9 +81,6 @@ struct _CMD_INFO {
     int32_t nStatements = 0;                              // statements the text was split into
     std::vector<std::string> arrStatements;               // their texts, references replaced by "?"
     std::vector<std::vector<_FLD_INFO>> arrStatementParams;  // one parameter list per statement
-    // The command's statement handle, null until first use. The engine
-    // creates it with a deleter that frees the handle; copies share it.
-    std::shared_ptr<void> hCommand;
 };
 
 // One job: one KOLDAR{...} section.

@@ -4,7 +4,7 @@
 #include <exception>
 #include <memory>
 
-#include "engine/errors.h"
+#include "errors/errors.h"
 #include "profile/keywords.h"
 #include "profile/lookup.h"
 #include "profile/text.h"

@@ -2,7 +2,7 @@
 
 #include <exception>
 
-#include "engine/errors.h"
+#include "errors/errors.h"
 
 namespace koldar {
 

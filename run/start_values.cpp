@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "engine/errors.h"
+#include "errors/errors.h"
 #include "values/codepage.h"
 #include "values/date_text.h"
 #include "values/type_catalog.h"

@@ -7,7 +7,7 @@ set -euo pipefail
 total="${1:-60}"
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${KOLDAR_FUZZ_BUILD_DIR:-$root/build-fuzz}"
-targets=(reader parameters field_map commands sql_text)
+targets=(reader parameters field_map commands sql_text date_text number_text value_text)
 
 if [ ! -f "$build/CMakeCache.txt" ]; then
   generator=()

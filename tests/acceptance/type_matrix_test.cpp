@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "config/settings.h"
-#include "run/protocol.h"
-#include "run/run_context.h"
+#include "runio/protocol.h"
+#include "runio/run_context.h"
 #include "run/run_driver.h"
 #include "tests/acceptance/scenario.h"
 #include "tests/run/scripted_ui.h"

@@ -9,7 +9,7 @@
 #include "db/builders.h"
 #include "db/catalog.h"
 #include "db_fixture.h"
-#include "engine/errors.h"
+#include "errors/errors.h"
 #include "values/codepage.h"
 
 namespace koldar {

@@ -4,7 +4,7 @@
 #include "db/catalog.h"
 #include "db/markers.h"
 #include "db_fixture.h"
-#include "engine/errors.h"
+#include "errors/errors.h"
 #include "values/codepage.h"
 
 namespace koldar {

@@ -21,9 +21,9 @@
 #include "db/connection.h"
 #include "engine/koldar.h"
 #include "profile/model.h"
-#include "run/protocol.h"
-#include "run/run_context.h"
-#include "run/run_ui.h"
+#include "runio/protocol.h"
+#include "runio/run_context.h"
+#include "runio/run_ui.h"
 #include "tests/support/test_db.h"
 #include "values/codepage.h"
 

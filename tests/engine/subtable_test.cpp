@@ -12,8 +12,8 @@
 #include "db/connect_info.h"
 #include "db/connection.h"
 #include "engine/koldar.h"
-#include "run/run_context.h"
-#include "run/run_ui.h"
+#include "runio/run_context.h"
+#include "runio/run_ui.h"
 #include "tests/support/test_db.h"
 #include "values/codepage.h"
 

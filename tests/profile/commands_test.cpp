@@ -26,7 +26,6 @@ void ExpectCommands(const std::vector<_CMD_INFO>& cmds, const std::vector<Cmd>& 
         EXPECT_EQ(cmds[i].strField, expected[i].szField);
         EXPECT_EQ(cmds[i].strCommand, expected[i].szCommand);
         EXPECT_EQ(cmds[i].nStatements, 0);
-        EXPECT_FALSE(cmds[i].hCommand);
     }
 }
 

@@ -1,4 +1,4 @@
-#include "run/protocol.h"
+#include "runio/protocol.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "engine/errors.h"
+#include "errors/errors.h"
 #include "values/codepage.h"
 
 namespace koldar {

@@ -12,9 +12,9 @@
 #include <string>
 
 #include "config/settings.h"
-#include "engine/errors.h"
-#include "run/protocol.h"
-#include "run/run_context.h"
+#include "errors/errors.h"
+#include "runio/protocol.h"
+#include "runio/run_context.h"
 #include "run/run_driver.h"
 #include "scripted_ui.h"
 #include "tests/support/test_db.h"

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "run/run_ui.h"
+#include "runio/run_ui.h"
 #include "run/start_values.h"
 
 namespace koldar {

@@ -1,4 +1,4 @@
-#include "run/protocol.h"
+#include "runio/protocol.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,7 +8,7 @@
 
 #include "config/nocase.h"
 #include "config/paths.h"
-#include "engine/errors.h"
+#include "errors/errors.h"
 #include "values/codepage.h"
 
 namespace koldar {

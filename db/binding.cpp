@@ -147,7 +147,7 @@ bool BindParameters(const _CONNECT_INFO& info, SQLHSTMT hstmt, std::vector<_FLD_
             v.PrepareForSqlType(nType, p.nSize, false);
             pBuffer = v.type != 0 ? v.buffer : nullptr;
             if (pBuffer == nullptr) {
-                strError = GetErrorText(121, NameAndDriverText(p, ""));
+                strError = GetErrorText(kErrBindParameter, NameAndDriverText(p, ""));
                 return false;
             }
             if (v.type == SQL_C_CHAR) {
@@ -175,7 +175,7 @@ bool BindParameters(const _CONNECT_INFO& info, SQLHSTMT hstmt, std::vector<_FLD_
                                           static_cast<SQLSMALLINT>(nDecimals), pBuffer, nBufferLength, &v.indicator);
         std::string strDriver;
         if (!CheckSql(nRet, SQL_HANDLE_STMT, hstmt, strDriver)) {
-            strError = GetErrorText(121, NameAndDriverText(p, strDriver));
+            strError = GetErrorText(kErrBindParameter, NameAndDriverText(p, strDriver));
             return false;
         }
     }
@@ -201,7 +201,7 @@ bool BindColumns(const _CONNECT_INFO& info, SQLHSTMT hstmt, std::vector<_FLD_INF
                 pBuffer = c.value.buffer;
         }
         if (pBuffer == nullptr) {
-            strError = GetErrorText(122, NameAndDriverText(c, ""));
+            strError = GetErrorText(kErrBindColumn, NameAndDriverText(c, ""));
             return false;
         }
         const ColumnBinding binding{pBuffer, static_cast<SQLSMALLINT>(c.value.type),
@@ -210,7 +210,7 @@ bool BindColumns(const _CONNECT_INFO& info, SQLHSTMT hstmt, std::vector<_FLD_INF
         if (!CheckSql(SQLBindCol(hstmt, static_cast<SQLUSMALLINT>(i + 1), binding.nCType, binding.pBuffer,
                                  binding.nLength, binding.pIndicator),
                       SQL_HANDLE_STMT, hstmt, strDriver)) {
-            strError = GetErrorText(122, NameAndDriverText(c, strDriver));
+            strError = GetErrorText(kErrBindColumn, NameAndDriverText(c, strDriver));
             return false;
         }
         if (pBound) pBound->push_back(binding);
@@ -307,7 +307,7 @@ bool CheckFetchedValue(const _FLD_INFO& column, std::string& strError) {
         case SQL_C_CHAR:
             if (!v.isLong && (v.indicator == SQL_NO_TOTAL || v.indicator >= static_cast<SQLLEN>(v.length))) {
                 std::string strSize = v.indicator == SQL_NO_TOTAL ? "?" : std::to_string(v.indicator);
-                strError = GetErrorText(93, column.strColumn + W1251(": длина значения ") + strSize +
+                strError = GetErrorText(kErrInvalidValue, column.strColumn + W1251(": длина значения ") + strSize +
                                                 W1251(" байт, размер поля ") + std::to_string(column.nSize));
                 return false;
             }
@@ -318,7 +318,7 @@ bool CheckFetchedValue(const _FLD_INFO& column, std::string& strError) {
                                             ? TIMESTAMP_STRUCT{v.date.year, v.date.month, v.date.day, 0, 0, 0, 0}
                                             : v.timestamp;
             if (IsCalendarTimestamp(ts)) return true;
-            strError = GetErrorText(93, column.strColumn);
+            strError = GetErrorText(kErrInvalidValue, column.strColumn);
             return false;
         }
         default: return true;
@@ -340,7 +340,7 @@ bool ReadDateText(SQLHSTMT hstmt, SQLUSMALLINT nColumn, _FLD_INFO& column, std::
         return true;
     }
     if (nRet == SQL_SUCCESS && column.value.ConvertFromText(szText)) return true;
-    strError = GetErrorText(93, column.strColumn + ": '" + szText + "'");
+    strError = GetErrorText(kErrInvalidValue, column.strColumn + ": '" + szText + "'");
     return false;
 }
 
@@ -396,7 +396,7 @@ SQLRETURN ExecuteBound(SQLHSTMT hstmt, std::vector<_FLD_INFO>& arrParams, const 
             const intptr_t nIndex = reinterpret_cast<intptr_t>(pToken);
             if (nIndex < 0 || static_cast<size_t>(nIndex) >= arrParams.size()) {
                 SQLCancel(hstmt);
-                strError = GetErrorText(121, std::to_string(nIndex));
+                strError = GetErrorText(kErrBindParameter, std::to_string(nIndex));
                 return SQL_ERROR;
             }
             SQLRETURN nPut = PutLongData(hstmt, arrParams[static_cast<size_t>(nIndex)].value);
@@ -422,7 +422,7 @@ SQLRETURN FetchRow(const _CONNECT_INFO& info, CStmtHandle& hStmt, std::vector<_F
     // that grew) may have moved: the driver must write where it now lies.
     if (!hStmt.BoundColumns().empty() && !SameColumnBindings(info, arrColumns, hStmt.BoundColumns()) &&
         !BindColumns(info, hStmt.Get(), arrColumns, strError, &hStmt.BoundColumns())) {
-        SetError(strError, 124);
+        SetError(strError, kErrBindColumns);
         return SQL_ERROR;
     }
     const SQLRETURN nRet = SQLFetch(hStmt.Get());

@@ -50,7 +50,7 @@ bool StartRowStatement(std::string_view strTable, std::string& strSql, std::vect
     strSql.clear();
     arrParams.clear();
     if (strTable.empty()) {
-        strError = GetErrorText(4);
+        strError = GetErrorText(kErrNoTableName);
         return false;
     }
     return true;
@@ -69,7 +69,7 @@ bool AppendKeyCondition(const std::vector<_FLD_INFO>& arrColumns, bool bSubtable
     if (strWhere.empty()) {
         strSql.clear();
         arrParams.clear();
-        strError = GetErrorText(5);
+        strError = GetErrorText(kErrNoKeyColumns);
         return false;
     }
     strSql += " where " + strWhere;
@@ -101,11 +101,11 @@ bool BuildSelect(const std::vector<_FLD_INFO>& arrColumns, std::string_view strT
                  bool bByKey, std::string& strSql, std::string& strError) {
     strSql.clear();
     if (strTable.empty()) {
-        strError = GetErrorText(4);
+        strError = GetErrorText(kErrNoTableName);
         return false;
     }
     if (arrColumns.empty()) {
-        strError = GetErrorText(108);
+        strError = GetErrorText(kErrNoColumnList);
         return false;
     }
     std::string s = "select ";
@@ -122,7 +122,7 @@ bool BuildSelect(const std::vector<_FLD_INFO>& arrColumns, std::string_view strT
             strWhere += column.strColumn + "=" + KeyMarkerOf(column) + " and ";
         }
         if (strWhere.empty()) {
-            strError = GetErrorText(5);
+            strError = GetErrorText(kErrNoKeyColumns);
             return false;
         }
         strWhere.resize(strWhere.size() - 5);
@@ -167,7 +167,7 @@ bool BuildUpdate(std::string_view strTable, const std::vector<_FLD_INFO>& arrCol
     }
     if (!bAny) {
         arrParams.clear();
-        strError = GetErrorText(7);
+        strError = GetErrorText(kErrNoUpdatableColumns);
         return false;
     }
     if (!AppendKeyCondition(arrColumns, bSubtable, s, arrParams, strError)) return false;
@@ -191,7 +191,7 @@ bool BuildCreateTable(const _CONNECT_INFO& info, int nSchema, const std::vector<
     texts = {};
     strTable = ToLower1251(strTable);
     if (strTable.empty()) {
-        strError = GetErrorText(4);
+        strError = GetErrorText(kErrNoTableName);
         return false;
     }
     const bool bFromSource = nSchema == SCHEMA_COPY || nSchema == SCHEMA_COMPLEX;
@@ -222,14 +222,14 @@ bool BuildCreateTable(const _CONNECT_INFO& info, int nSchema, const std::vector<
         }
     }
     if (arrDest.empty()) {
-        strError = GetErrorText(108);
+        strError = GetErrorText(kErrNoColumnList);
         return false;
     }
     bool bKey = false;
     for (_FLD_INFO& c : arrDest) {
         int nMapped = 0;
         if (!MapToSupportedType(info.arrTypes, c.nType, nMapped)) {
-            strError = GetErrorText(99, c.strColumn);
+            strError = GetErrorText(kErrColumnTypeConversion, c.strColumn);
             arrDest.clear();
             return false;
         }
@@ -239,7 +239,7 @@ bool BuildCreateTable(const _CONNECT_INFO& info, int nSchema, const std::vector<
         if (c.nFlag == FLAG_KEY) bKey = true;
     }
     if (!bKey) {
-        strError = GetErrorText(5);
+        strError = GetErrorText(kErrNoKeyColumns);
         arrDest.clear();
         return false;
     }
@@ -250,19 +250,19 @@ bool BuildCreateTable(const _CONNECT_INFO& info, int nSchema, const std::vector<
             if (entry.nRefKind == REF_CURRENT) {
                 nIndex = FindColumn(arrDest, entry.strValue);
                 if (nIndex < 0) {
-                    strError = GetErrorText(83, entry.strValue);
+                    strError = GetErrorText(kErrSourceColumnNotFound, entry.strValue);
                     arrDest.clear();
                     return false;
                 }
                 _FLD_INFO& c = arrDest[static_cast<size_t>(nIndex)];
                 if (c.nFlag == FLAG_KEY) {
-                    strError = GetErrorText(113, c.strColumn);
+                    strError = GetErrorText(kErrKeyColumnReplace, c.strColumn);
                     arrDest.clear();
                     return false;
                 }
                 const int nUsed = FindColumn(arrDest, entry.strColumn);
                 if (nUsed >= 0 && nUsed != nIndex) {
-                    strError = GetErrorText(114, entry.strColumn);
+                    strError = GetErrorText(kErrColumnAlreadyDefined, entry.strColumn);
                     arrDest.clear();
                     return false;
                 }
@@ -270,12 +270,12 @@ bool BuildCreateTable(const _CONNECT_INFO& info, int nSchema, const std::vector<
             } else {
                 nIndex = FindColumn(arrDest, entry.strColumn);
                 if (nIndex < 0) {
-                    strError = GetErrorText(86, entry.strColumn);
+                    strError = GetErrorText(kErrDestColumnNotFound, entry.strColumn);
                     arrDest.clear();
                     return false;
                 }
                 if (arrDest[static_cast<size_t>(nIndex)].nFlag == FLAG_KEY) {
-                    strError = GetErrorText(112, entry.strColumn);
+                    strError = GetErrorText(kErrKeyColumnChange, entry.strColumn);
                     arrDest.clear();
                     return false;
                 }
@@ -324,7 +324,7 @@ bool CreateTable(const _CONNECT_INFO& info, int nSchema, const std::vector<_FLD_
     CStmtHandle hStmt;
     std::string strDriver;
     if (!AllocStatement(info.hdbc, hStmt, strDriver)) {
-        strError = GetErrorText(39);
+        strError = GetErrorText(kErrStatementHandle);
         return false;
     }
     auto run = [&](std::string& strSql) {
@@ -334,12 +334,12 @@ bool CreateTable(const _CONNECT_INFO& info, int nSchema, const std::vector<_FLD_
     run(texts.strDrop);   // the table may not exist
     SQLFreeStmt(hStmt.Get(), SQL_CLOSE);
     if (!run(texts.strCreate)) {
-        strError = GetErrorText(40, strDriver);
+        strError = GetErrorText(kErrCreateTable, strDriver);
         return false;
     }
     SQLFreeStmt(hStmt.Get(), SQL_CLOSE);
     if (!run(texts.strIndex)) {
-        strError = GetErrorText(41, strDriver);
+        strError = GetErrorText(kErrCreateUniqueIndex, strDriver);
         return false;
     }
     return true;

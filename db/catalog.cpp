@@ -63,12 +63,12 @@ bool DescribeQuery(const _CONNECT_INFO& info, std::string_view strQuery, const M
     arrColumns.clear();
     std::string strSql(strQuery), strProcedure, strInner;
     if (!ConvertMarkers(strSql, info, lists, nullptr, strProcedure, strInner)) {
-        strError = GetErrorText(115, strInner);
+        strError = GetErrorText(kErrParameterParse, strInner);
         return false;
     }
     CStmtHandle hStmt;
     if (!AllocStatement(info.hdbc, hStmt, strInner)) {
-        strError = GetErrorText(39);
+        strError = GetErrorText(kErrStatementHandle);
         return false;
     }
     SQLHSTMT h = hStmt.Get();
@@ -76,11 +76,11 @@ bool DescribeQuery(const _CONNECT_INFO& info, std::string_view strQuery, const M
         return false;
     SQLSMALLINT nColumns = 0;
     if (!CheckSql(SQLNumResultCols(h, &nColumns), SQL_HANDLE_STMT, h, strInner)) {
-        strError = GetErrorText(117, strInner);
+        strError = GetErrorText(kErrColumnDescription, strInner);
         return false;
     }
     if (nColumns <= 0) {
-        strError = GetErrorText(6);
+        strError = GetErrorText(kErrNoResultColumns);
         return false;
     }
     std::vector<SQLCHAR> name(NameBufferSize(info.nMaxColumnNameLen));
@@ -92,7 +92,7 @@ bool DescribeQuery(const _CONNECT_INFO& info, std::string_view strQuery, const M
         if (!CheckSql(SQLDescribeCol(h, i, name.data(), static_cast<SQLSMALLINT>(name.size()), &nNameLen, &nType,
                                      &nSize, &nDecimals, &nNullable),
                       SQL_HANDLE_STMT, h, strInner)) {
-            strError = GetErrorText(117, strInner);
+            strError = GetErrorText(kErrColumnDescription, strInner);
             return false;
         }
         _FLD_INFO c;
@@ -115,7 +115,7 @@ bool DescribeTable(const _CONNECT_INFO& info, int nSchema, std::string_view strO
     arrColumns.clear();
     strTable = ToLower1251(strTable);
     if (strTable.empty()) {
-        strError = GetErrorText(4);
+        strError = GetErrorText(kErrNoTableName);
         return false;
     }
     std::string strInner;
@@ -123,7 +123,7 @@ bool DescribeTable(const _CONNECT_INFO& info, int nSchema, std::string_view strO
     {
         CStmtHandle hStmt;
         if (!AllocStatement(info.hdbc, hStmt, strInner)) {
-            strError = GetErrorText(39);
+            strError = GetErrorText(kErrStatementHandle);
             return false;
         }
         SQLHSTMT h = hStmt.Get();
@@ -138,7 +138,7 @@ bool DescribeTable(const _CONNECT_INFO& info, int nSchema, std::string_view strO
         if (!CheckSql(SQLTables(h, nullptr, 0, owner.Ptr(), owner.Len(), reinterpret_cast<SQLCHAR*>(strName.data()),
                                 SQL_NTS, szType, SQL_NTS),
                       SQL_HANDLE_STMT, h, strInner)) {
-            strError = GetErrorText(119, strInner);
+            strError = GetErrorText(kErrTableList, strInner);
             return false;
         }
         SQLBindCol(h, 3, SQL_C_CHAR, rowTable.data(), static_cast<SQLLEN>(rowTable.size()), &nTableInd);
@@ -152,14 +152,14 @@ bool DescribeTable(const _CONNECT_INFO& info, int nSchema, std::string_view strO
         SQLFreeStmt(h, SQL_CLOSE);
         SQLFreeStmt(h, SQL_UNBIND);
         if (!bFound) {
-            strError = GetErrorText(109, strTable);
+            strError = GetErrorText(kErrTableMissing, strTable);
             return false;
         }
 
         if (!CheckSql(SQLColumns(h, nullptr, 0, owner.Ptr(), owner.Len(), reinterpret_cast<SQLCHAR*>(strName.data()),
                                  SQL_NTS, nullptr, 0),
                       SQL_HANDLE_STMT, h, strInner)) {
-            strError = GetErrorText(117, strInner);
+            strError = GetErrorText(kErrColumnDescription, strInner);
             return false;
         }
         std::vector<SQLCHAR> name(NameBufferSize(info.nMaxColumnNameLen));
@@ -197,11 +197,11 @@ bool DescribeTable(const _CONNECT_INFO& info, int nSchema, std::string_view strO
     }
 
     if (!FindKeyColumns(info, arrResult, strOwner, strTable, strInner)) {
-        strError = GetErrorText(110, strInner);
+        strError = GetErrorText(kErrKeyColumns, strInner);
         return false;
     }
     if (arrResult.empty()) {
-        strError = GetErrorText(108);
+        strError = GetErrorText(kErrNoColumnList);
         return false;
     }
 
@@ -210,7 +210,7 @@ bool DescribeTable(const _CONNECT_INFO& info, int nSchema, std::string_view strO
         const int nEntry = FindColumn(arrFieldMap, c.strColumn);
         if (nEntry < 0) {
             if (bColumns) {
-                strError = GetErrorText(82, c.strColumn);
+                strError = GetErrorText(kErrMapEntryNotFound, c.strColumn);
                 return false;
             }
             c.nRefKind = REF_CURRENT;
@@ -222,7 +222,7 @@ bool DescribeTable(const _CONNECT_INFO& info, int nSchema, std::string_view strO
         std::string strValue = entry.strValue;
         if (!bColumns) {
             if (c.nFlag == FLAG_KEY) {
-                strError = GetErrorText(112, c.strColumn);
+                strError = GetErrorText(kErrKeyColumnChange, c.strColumn);
                 return false;
             }
             if (nKind == REF_LITERAL && strValue.empty()) {
@@ -245,7 +245,7 @@ bool FindKeyColumns(const _CONNECT_INFO& info, std::vector<_FLD_INFO>& arrColumn
     CStmtHandle hStmt;
     std::string strInner;
     if (!AllocStatement(info.hdbc, hStmt, strInner)) {
-        strError = GetErrorText(39);
+        strError = GetErrorText(kErrStatementHandle);
         return false;
     }
     SQLHSTMT h = hStmt.Get();
@@ -254,7 +254,7 @@ bool FindKeyColumns(const _CONNECT_INFO& info, std::vector<_FLD_INFO>& arrColumn
     if (!CheckSql(SQLStatistics(h, nullptr, 0, owner.Ptr(), owner.Len(), reinterpret_cast<SQLCHAR*>(strName.data()),
                                 SQL_NTS, SQL_INDEX_UNIQUE, SQL_QUICK),
                   SQL_HANDLE_STMT, h, strInner)) {
-        strError = GetErrorText(106, strInner);
+        strError = GetErrorText(kErrUniqueIndex, strInner);
         return false;
     }
     SQLSMALLINT nIndexType = 0;
@@ -275,13 +275,13 @@ bool FindKeyColumns(const _CONNECT_INFO& info, std::vector<_FLD_INFO>& arrColumn
     for (const std::string& strKey : arrKeys) {
         const int nIndex = FindColumn(arrColumns, strKey);
         if (nIndex < 0) {
-            strError = GetErrorText(81, strKey);
+            strError = GetErrorText(kErrKeyColumnNotFound, strKey);
             return false;
         }
         arrColumns[static_cast<size_t>(nIndex)].nFlag = FLAG_KEY;
     }
     if (arrKeys.empty()) {
-        strError = GetErrorText(5);
+        strError = GetErrorText(kErrNoKeyColumns);
         return false;
     }
     return true;
@@ -293,13 +293,13 @@ bool DescribeStatementParameters(const _CONNECT_INFO& info, std::string_view str
     CStmtHandle hStmt;
     std::string strInner;
     if (!AllocStatement(info.hdbc, hStmt, strInner)) {
-        strError = GetErrorText(39);
+        strError = GetErrorText(kErrStatementHandle);
         return false;
     }
     SQLHSTMT h = hStmt.Get();
     std::string strText(strSql);
     if (!CheckSql(SQLPrepare(h, reinterpret_cast<SQLCHAR*>(strText.data()), SQL_NTS), SQL_HANDLE_STMT, h, strInner)) {
-        strError = GetErrorText(118, strInner);
+        strError = GetErrorText(kErrParameterDescription, strInner);
         return false;
     }
     auto complete = [&](_FLD_INFO& p) {
@@ -317,7 +317,7 @@ bool DescribeStatementParameters(const _CONNECT_INFO& info, std::string_view str
                                           bOwner ? SQL_NTS : 0, reinterpret_cast<SQLCHAR*>(strProc.data()), SQL_NTS,
                                           nullptr, 0),
                       SQL_HANDLE_STMT, hp, strInner)) {
-            strError = GetErrorText(118, strInner);
+            strError = GetErrorText(kErrParameterDescription, strInner);
             return false;
         }
         SQLSMALLINT nColumnType = 0, nType = 0, nDecimals = 0, nNullable = 0;
@@ -336,7 +336,7 @@ bool DescribeStatementParameters(const _CONNECT_INFO& info, std::string_view str
             // The return value and result-set columns are no parameters of the call.
             if (nColumnType == SQL_RETURN_VALUE || nColumnType == SQL_RESULT_COL) continue;
             if (n >= arrParams.size()) {
-                strError = GetErrorText(120);
+                strError = GetErrorText(kErrTooFewParameters);
                 return false;
             }
             _FLD_INFO& p = arrParams[n++];
@@ -353,11 +353,11 @@ bool DescribeStatementParameters(const _CONNECT_INFO& info, std::string_view str
 
     SQLSMALLINT nCount = 0;
     if (!CheckSql(SQLNumParams(h, &nCount), SQL_HANDLE_STMT, h, strInner)) {
-        strError = GetErrorText(118, strInner);
+        strError = GetErrorText(kErrParameterDescription, strInner);
         return false;
     }
     if (arrParams.size() < static_cast<size_t>(std::max<SQLSMALLINT>(nCount, 0))) {
-        strError = GetErrorText(120);
+        strError = GetErrorText(kErrTooFewParameters);
         return false;
     }
     for (SQLSMALLINT i = 0; i < nCount; ++i) {
@@ -369,7 +369,7 @@ bool DescribeStatementParameters(const _CONNECT_INFO& info, std::string_view str
             SQLULEN nSize = 0;
             if (!CheckSql(SQLDescribeParam(h, static_cast<SQLUSMALLINT>(i + 1), &nType, &nSize, &nDecimals, &nNullable),
                           SQL_HANDLE_STMT, h, strInner)) {
-                strError = GetErrorText(118, strInner);
+                strError = GetErrorText(kErrParameterDescription, strInner);
                 return false;
             }
             p.nType = nType;
@@ -388,7 +388,7 @@ bool ListTables(const _CONNECT_INFO& info, std::string_view strOwner, std::vecto
     CStmtHandle hStmt;
     std::string strInner;
     if (!AllocStatement(info.hdbc, hStmt, strInner)) {
-        strError = GetErrorText(39);
+        strError = GetErrorText(kErrStatementHandle);
         return false;
     }
     SQLHSTMT h = hStmt.Get();
@@ -398,7 +398,7 @@ bool ListTables(const _CONNECT_INFO& info, std::string_view strOwner, std::vecto
     if (!CheckSql(SQLTables(h, nullptr, 0, bOwner ? reinterpret_cast<SQLCHAR*>(strSchema.data()) : nullptr,
                             bOwner ? SQL_NTS : 0, nullptr, 0, szType, SQL_NTS),
                   SQL_HANDLE_STMT, h, strInner)) {
-        strError = GetErrorText(119, strInner);
+        strError = GetErrorText(kErrTableList, strInner);
         return false;
     }
     std::vector<SQLCHAR> qualifier(NameBufferSize(std::max<int>(info.nMaxQualifierNameLen, 255)));

@@ -55,7 +55,7 @@ bool ConvertMarkers(std::string& strText, const _CONNECT_INFO& info, const Marke
     if (pParams) pParams->clear();
     strProcedure.clear();
     if (Trim(strText).empty()) {
-        strError = GetErrorText(3);
+        strError = GetErrorText(kErrEmptyExpression);
         return false;
     }
     std::string s = strText;
@@ -84,7 +84,7 @@ bool ConvertMarkers(std::string& strText, const _CONNECT_INFO& info, const Marke
         if (m == std::string::npos) break;
         const char cMarker = s[m];
         if (cMarker == '&' || cMarker == '@') {
-            strError = GetErrorText(94, std::string(1, cMarker));
+            strError = GetErrorText(kErrInvalidReference, std::string(1, cMarker));
             return false;
         }
         size_t nNameBegin = m + 1;
@@ -128,17 +128,17 @@ bool ConvertMarkers(std::string& strText, const _CONNECT_INFO& info, const Marke
                 }
             }
             if (p < 0 || token != ")") {
-                strError = GetErrorText(32, strName);
+                strError = GetErrorText(kErrParameterSyntax, strName);
                 return false;
             }
             const int nType = TypeFromName(ToUpper1251(strType));
             if (nType == 0) {
-                strError = GetErrorText(90, strType);
+                strError = GetErrorText(kErrUnknownType, strType);
                 return false;
             }
             int nMapped = 0;
             if (!MapToSupportedType(info.arrTypes, nType, nMapped)) {
-                strError = GetErrorText(98, strName);
+                strError = GetErrorText(kErrParameterTypeConversion, strName);
                 return false;
             }
             param.nType = nMapped;
@@ -147,13 +147,13 @@ bool ConvertMarkers(std::string& strText, const _CONNECT_INFO& info, const Marke
             s.erase(nAfter, static_cast<size_t>(p) - nAfter);
         } else if (!bDriverDescribes && pReferenced) {
             if (!lists.bDefType) {
-                strError = GetErrorText(107, strName);
+                strError = GetErrorText(kErrTypeByReference, strName);
                 return false;
             }
             int nMapped = 0;
             if (!MapToSupportedType(info.arrTypes, pReferenced->nType, nMapped)) {
-                strError = cMarker == ':' ? GetErrorText(98, pReferenced->strColumn)
-                                          : GetErrorText(99, pReferenced->strColumn);
+                strError = cMarker == ':' ? GetErrorText(kErrParameterTypeConversion, pReferenced->strColumn)
+                                          : GetErrorText(kErrColumnTypeConversion, pReferenced->strColumn);
                 return false;
             }
             param.nType = nMapped;
@@ -183,7 +183,7 @@ bool ConvertMessageMarkers(std::string& strText, std::vector<_FLD_INFO>& arrPara
         }
         if (cMarker != ':' && cMarker != '$' && cMarker != '~') {
             arrParams.clear();
-            strError = GetErrorText(94, std::string(1, cMarker));
+            strError = GetErrorText(kErrInvalidReference, std::string(1, cMarker));
             return false;
         }
         size_t nNameBegin = m + 1;

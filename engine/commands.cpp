@@ -64,20 +64,20 @@ int CKoldar::RunCommand(_CONNECT_INFO* pConn, std::vector<_CMD_INFO>& commands, 
             SQLFreeStmt(hCommand.Get(), SQL_CLOSE);
             SQLFreeStmt(hCommand.Get(), SQL_RESET_PARAMS);
         } else if (!hCommand.Allocate(pConn->hdbc)) {
-            strError = GetErrorText(39);
+            strError = GetErrorText(kErrStatementHandle);
             return SQL_ERROR;
         }
         const SQLHSTMT h = hCommand.Get();
         pShownText = &strStatement;
         pShownParams = nullptr;
         if (!EvaluateValues(params, kOpOther, strError)) {
-            SetError(strError, 125);
+            SetError(strError, kErrSetParameters);
             nResult = SQL_ERROR;
             break;
         }
         if (pJob->nConvertText != 0) ConvertFieldText(params, kOpOther, pJob->nConvertText);
         if (!BindParameters(*pConn, h, params, strError)) {
-            SetError(strError, 123);
+            SetError(strError, kErrBindParameters);
             nResult = SQL_ERROR;
             break;
         }

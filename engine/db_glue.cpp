@@ -62,7 +62,7 @@ bool KeepCounterValues(std::vector<_FLD_INFO>& params, const std::vector<_FLD_IN
         if (p.nRefKind != REF_COUNTER) continue;
         if (p.nParamIndex < 0 || static_cast<size_t>(p.nParamIndex) >= columns.size() ||
             !p.value.Convert(columns[static_cast<size_t>(p.nParamIndex)].value)) {
-            strError = GetErrorText(102, p.strColumn);
+            strError = GetErrorText(kErrColumnValueConversion, p.strColumn);
             return false;
         }
     }
@@ -113,7 +113,7 @@ bool CKoldar::PrepareCommandTable(std::vector<_CMD_INFO>& commands, bool bSubtab
                                                    strError);
             if (bOk && bFull) bOk = ResolveReferences(params, bSubtable, strError);
             if (!bOk) {
-                strError = strName + " - " + GetErrorText(116, strError);
+                strError = strName + " - " + GetErrorText(kErrCommandParameters, strError);
                 return false;
             }
             if (bFull) {

@@ -63,36 +63,36 @@ bool CKoldar::PrepareSelect(_CONNECT_INFO* pConn, std::string& strSelect, std::v
 bool CKoldar::BuildStatements(std::string& strError) {
     if (pJob->nProcess == PROCESS_FULL) {
         if (!PrepareSelect(pDestInfo, strDestScanSelect, arrDestParams, DestOwner(), strError)) {
-            SetError(strError, 63);
+            SetError(strError, kErrDestSelectParams);
             return false;
         }
         if (!PrepareSelect(pSourceInfo, strSourceKeySelect, arrSourceParams, pSourceInfo->strUserName, strError)) {
-            SetError(strError, 59);
+            SetError(strError, kErrSourceQuery);
             return false;
         }
     }
     if (AbortSet()) return false;
     if (!BuildInsert(pJob->strTable, arrDestColumns, false, strInsert, arrInsertParams, strError)) {
-        SetError(strError, 49);
+        SetError(strError, kErrInsertStatement);
         return false;
     }
     if (!BuildUpdate(pJob->strTable, arrDestColumns, false, strUpdate, arrUpdateParams, strError)) {
-        SetError(strError, 50);
+        SetError(strError, kErrUpdateStatement);
         return false;
     }
     if (!BuildDelete(pJob->strTable, arrDestColumns, false, strDelete, arrDeleteParams, strError)) {
-        SetError(strError, 51);
+        SetError(strError, kErrDeleteStatement);
         return false;
     }
     if (!PrepareCommandTable(arrCommands, false, true, strError)) {
-        SetError(strError, 55);
+        SetError(strError, kErrPrepareCommands);
         return false;
     }
     // The run's parameter values are known only now (the start dialog comes
     // after preparation). One that does not convert would fail every row
     // alike, so it ends the job here, once.
     if (!CheckParameterValues(strError)) {
-        SetError(strError, 125);
+        SetError(strError, kErrSetParameters);
         return false;
     }
     return true;
@@ -107,7 +107,7 @@ bool CKoldar::CheckParameterValues(std::string& strError) {
         CDataValue v;
         v.PrepareForSqlType(f.nType, f.nSize, true);
         if (v.ConvertFromText(p.strValue.c_str())) return true;
-        strError = f.strColumn + " - " + GetErrorText(100, p.strCode);
+        strError = f.strColumn + " - " + GetErrorText(kErrParameterValueConversion, p.strCode);
         return false;
     };
     for (const auto* list : {&arrDestColumns, &arrSubDestColumns})
@@ -154,7 +154,7 @@ void CKoldar::RunEndCommand() {
 bool CKoldar::Execute(std::string& strError, int32_t& nWarnings, int32_t& nErrors) {
     strError.clear();
     if (!bReady) {
-        strError = GetErrorText(1);
+        strError = GetErrorText(kErrNotInitialized);
         return false;
     }
     pWarnings = &nWarnings;

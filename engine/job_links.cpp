@@ -13,7 +13,7 @@ bool LinkSourceKeysToDestination(FieldList& arrSource, const FieldList& arrDest,
         column.nRefKind = bSubtable ? REF_SUBDEST : REF_DEST;
         column.nRefIndex = FindFieldBySource(arrDest, bSubtable, column.strColumn);
         if (column.nRefIndex < 0) {
-            strError = GetErrorText(85, column.strColumn);
+            strError = GetErrorText(kErrDestColumnForSourceNotFound, column.strColumn);
             return false;
         }
         column.strValue = arrDest[static_cast<size_t>(column.nRefIndex)].strColumn;
@@ -29,7 +29,7 @@ bool MarkChangeCommandColumns(FieldList& arrDest, const std::vector<_CMD_INFO>& 
             if (command.nEvent == EVENT_ONCHANGE && SameName(command.strField, column.strColumn)) bHasCommand = true;
         if (!bHasCommand) continue;
         if (column.nFlag != FLAG_NONE) {
-            strError = GetErrorText(95, column.strColumn);
+            strError = GetErrorText(kErrInvalidOnChangeColumn, column.strColumn);
             return false;
         }
         column.nFlag = FLAG_ONCHANGE;
@@ -41,7 +41,7 @@ bool FindMainTable(std::string_view strQuery, std::string& strTable, std::string
     strTable.clear();
     auto fail = [&]() {
         strTable.clear();
-        strError = GetErrorText(38);
+        strError = GetErrorText(kErrNoMainTable);
         return false;
     };
     std::string token;

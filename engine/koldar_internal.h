@@ -16,6 +16,35 @@ namespace koldar {
 // Operation codes of EvaluateValues and ExecuteModify.
 enum : int { kOpInsert = 1, kOpUpdate = 2, kOpDelete = 3, kOpOther = 4 };
 
+// Change classes of a compared row (CompareRow): the highest class of the
+// changed columns counts.
+enum : int {
+    kClassEqual = 0,     // nothing to write
+    kClassChanged = 1,   // an update
+    kClassOnChange = 2,  // an update whose OnChange commands run
+    kClassPost = 3,      // a direction column grew: the row is posted
+    kClassPostpone = 4,  // a direction column shrank: the row is postponed
+    kClassReplace = 5,   // a replace column changed: delete, then insert
+};
+
+// What happened to a master row, for its detail rows (ProcessSubRows).
+enum : int { kMasterInserted = 1, kMasterKept = 2, kMasterDeleted = 3 };
+
+// The two kinds of PostSubRows: posting (OnInsert per source detail row) and
+// postponing (OnDelete per subtable row).
+enum : int { kPostDetails = 1, kPostponeDetails = 3 };
+
+// What was done to a saved detail row (_ROW_INFO::nAction): what its undo
+// takes back.
+enum : int {
+    kRowChosen = 0,     // chosen by a scan, not touched yet
+    kRowDeleted = 1,
+    kRowUpdated = 2,
+    kRowInserted = 3,
+    kRowPostponed = 4,
+    kRowPosted = 6,
+};
+
 // Trace switches of TraceStatement.
 enum : int { kTraceSel = 1, kTraceOpr = 2, kTraceCmd = 3 };
 

@@ -70,19 +70,19 @@ bool CKoldar::Prepare(std::string& strError) {
     bFindSubRow = pJob->nSubProcess == PROCESS_REPLACE || pJob->nSubProcess == PROCESS_FULL;
 
     if (!DescribeQuery(*pSourceInfo, pJob->strSource, JobMarkerLists(*this), arrSourceColumns, strError))
-        return fail(58);
+        return fail(kErrSourceSelect);
 
     bool bNeedSourceKeys = (pJob->nProcess == PROCESS_CREATE &&
                             (pJob->nSchema == SCHEMA_COPY || pJob->nSchema == SCHEMA_COMPLEX)) ||
                            pJob->nProcess == PROCESS_FULL;
     if (bNeedSourceKeys) {
-        if (!FindMainTable(pJob->strSource, strSourceTable, strError)) return fail(44);
+        if (!FindMainTable(pJob->strSource, strSourceTable, strError)) return fail(kErrPrepareSourceTable);
         if (!FindKeyColumns(*pSourceInfo, arrSourceColumns, pSourceInfo->strUserName, strSourceTable, strError))
-            return fail(44);
+            return fail(kErrPrepareSourceTable);
     }
 
     if (!ParseFieldMap(pJob->strColumns, arrFieldMap)) {
-        strError = GetErrorText(34);
+        strError = GetErrorText(kErrFieldMapSyntax);
         return false;
     }
 
@@ -90,29 +90,29 @@ bool CKoldar::Prepare(std::string& strError) {
     if (pJob->nProcess == PROCESS_CREATE) {
         if (!CreateTable(*pDestInfo, pJob->nSchema, arrFieldMap, arrSourceColumns, strTable, arrDestColumns,
                          strError))
-            return fail(42);
+            return fail(kErrCreateDestTable);
     } else if (!DescribeTable(*pDestInfo, pJob->nSchema, DestOwner(), strTable, arrFieldMap, arrDestColumns,
                               strError)) {
-        return fail(46);
+        return fail(kErrPrepareDestTable);
     }
-    if (!ResolveReferences(arrDestColumns, false, strError)) return fail(46);
+    if (!ResolveReferences(arrDestColumns, false, strError)) return fail(kErrPrepareDestTable);
 
     if (bFindDestRow && !BuildSelect(arrDestColumns, pJob->strTable, std::string(), true, strDestKeySelect, strError))
-        return fail(65);
+        return fail(kErrDestQuery);
 
     if (pJob->nProcess == PROCESS_FULL) {
-        if (!LinkSourceKeysToDestination(arrSourceColumns, arrDestColumns, false, strError)) return fail(44);
+        if (!LinkSourceKeysToDestination(arrSourceColumns, arrDestColumns, false, strError)) return fail(kErrPrepareSourceTable);
         if (!BuildSelect(arrSourceColumns, strSourceTable, std::string(), true, strSourceKeySelect, strError))
-            return fail(59);
+            return fail(kErrSourceQuery);
         if (!BuildSelect(arrDestColumns, pJob->strTable, pJob->strCondition, false, strDestScanSelect, strError))
-            return fail(64);
+            return fail(kErrDestSelect);
     }
 
     if (!ParseCommands(pJob->strTabCommands, arrCommands)) {
-        strError = GetErrorText(36, pJob->strTabCommands);
+        strError = GetErrorText(kErrCommandsSyntax, pJob->strTabCommands);
         return false;
     }
-    if (!PrepareCommandTable(arrCommands, false, false, strError)) return fail(55);
+    if (!PrepareCommandTable(arrCommands, false, false, strError)) return fail(kErrPrepareCommands);
     if (!MarkChangeCommandColumns(arrDestColumns, arrCommands, strError)) return false;
 
     bRowEvents = HasCommand(arrCommands, EVENT_ONINSERT) >= 0 || HasCommand(arrCommands, EVENT_ONUPDATE) >= 0 ||
@@ -120,10 +120,10 @@ bool CKoldar::Prepare(std::string& strError) {
     bHasOnChange = HasCommand(arrCommands, EVENT_ONCHANGE) >= 0;
 
     if (bHasMessageLine) {
-        if (!ConvertMessageMarkers(pJob->strMessage, arrMessageParams, strError)) return fail(48);
+        if (!ConvertMessageMarkers(pJob->strMessage, arrMessageParams, strError)) return fail(kErrPrepareMessageLine);
         if (!ResolveReferences(arrMessageParams, false, strError)) {
-            SetError(strError, 111);
-            return fail(48);
+            SetError(strError, kErrReferences);
+            return fail(kErrPrepareMessageLine);
         }
     }
 

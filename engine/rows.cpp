@@ -17,7 +17,7 @@
 namespace koldar {
 
 bool CKoldar::CompareRow(std::vector<_FLD_INFO>& columns, int /*nMode*/, int& nClass, std::string& strError) {
-    nClass = 0;
+    nClass = kClassEqual;
     if (arrCompareValues.size() != columns.size()) arrCompareValues.resize(columns.size());
     for (size_t i = 0; i < columns.size(); ++i) {
         _FLD_INFO& col = columns[i];
@@ -36,7 +36,7 @@ bool CKoldar::CompareRow(std::vector<_FLD_INFO>& columns, int /*nMode*/, int& nC
                 // literal column does not make every row an update.
                 v.Clear();
                 if (!col.strValue.empty() && !v.ConvertFromText(col.strValue.c_str())) {
-                    strError = col.strColumn + " - " + GetErrorText(91, col.strValue);
+                    strError = col.strColumn + " - " + GetErrorText(kErrWrongValue, col.strValue);
                     return false;
                 }
                 break;
@@ -46,7 +46,7 @@ bool CKoldar::CompareRow(std::vector<_FLD_INFO>& columns, int /*nMode*/, int& nC
                                          ? &(*pParameters)[static_cast<size_t>(col.nRefIndex)]
                                          : nullptr;
                 if (!p || !v.ConvertFromText(p->strValue.c_str())) {
-                    strError = GetErrorText(100, p ? p->strCode : col.strValue);
+                    strError = GetErrorText(kErrParameterValueConversion, p ? p->strCode : col.strValue);
                     return false;
                 }
                 break;
@@ -61,7 +61,7 @@ bool CKoldar::CompareRow(std::vector<_FLD_INFO>& columns, int /*nMode*/, int& nC
                 bOk = col.nRefIndex >= 0 && static_cast<size_t>(col.nRefIndex) < list.size() &&
                       v.Convert(list[static_cast<size_t>(col.nRefIndex)].value);
                 if (!bOk) {
-                    strError = GetErrorText(102, col.nRefIndex >= 0 && static_cast<size_t>(col.nRefIndex) < list.size()
+                    strError = GetErrorText(kErrColumnValueConversion, col.nRefIndex >= 0 && static_cast<size_t>(col.nRefIndex) < list.size()
                                                      ? list[static_cast<size_t>(col.nRefIndex)].strColumn
                                                      : col.strValue);
                     return false;
@@ -73,7 +73,7 @@ bool CKoldar::CompareRow(std::vector<_FLD_INFO>& columns, int /*nMode*/, int& nC
                 break;
             }
             case REF_CONSTANT:
-                strError = GetErrorText(101, col.strValue);
+                strError = GetErrorText(kErrConstantValueConversion, col.strValue);
                 return false;
             case REF_FUNCTION: {
                 // The function's value as the update would write it; a column
@@ -82,17 +82,17 @@ bool CKoldar::CompareRow(std::vector<_FLD_INFO>& columns, int /*nMode*/, int& nC
                 CDataValue result;
                 if (RunValueFunction(pDestInfo, col.nRefIndex, col.strValue, strResult, strError, &result) ==
                     SQL_ERROR) {
-                    strError = GetErrorText(103, strError);
+                    strError = GetErrorText(kErrFunctionValueConversion, strError);
                     return false;
                 }
                 if (!v.Convert(result)) {
-                    strError = GetErrorText(103, col.strValue);
+                    strError = GetErrorText(kErrFunctionValueConversion, col.strValue);
                     return false;
                 }
                 break;
             }
             case REF_PROCEDURE:
-                strError = GetErrorText(104, col.strValue);
+                strError = GetErrorText(kErrProcedureValueConversion, col.strValue);
                 return false;
             default:
                 break;
@@ -102,13 +102,13 @@ bool CKoldar::CompareRow(std::vector<_FLD_INFO>& columns, int /*nMode*/, int& nC
             continue;
         }
         col.bChanged = 1;
-        int nRaise = 1;
+        int nRaise = kClassChanged;
         switch (col.nFlag) {
-            case FLAG_ONCHANGE: nRaise = 2; break;
-            case FLAG_REPLACE_ROW: nRaise = 5; break;
+            case FLAG_ONCHANGE: nRaise = kClassOnChange; break;
+            case FLAG_REPLACE_ROW: nRaise = kClassReplace; break;
             case FLAG_DIRECTION: {
                 double dOld = col.value.AsDouble(), dNew = v.AsDouble();
-                nRaise = dOld < dNew ? 3 : dOld > dNew ? 4 : 0;
+                nRaise = dOld < dNew ? kClassPost : dOld > dNew ? kClassPostpone : kClassEqual;
                 break;
             }
             default: break;
@@ -129,12 +129,12 @@ bool CKoldar::ReverseOperation(int nOperation) {
     int rc = bInsert ? ExecuteModify(pDestInfo, hDelete, kOpDelete, arrDeleteParams, strDelete, false, strSecond)
                      : ExecuteModify(pDestInfo, hUpdate, kOpUpdate, arrUpdateParams, strUpdate, false, strSecond);
     if (rc != SQL_ERROR && ChangedNoRow((bInsert ? hDelete : hUpdate).Get(), rc)) {
-        const int nCode = bInsert ? 28 : 27;
+        const int nCode = bInsert ? kErrDeleteRow : kErrUpdateRow;
         strSecond = GetErrorText(nCode, FailedStatementText(nCode).substr(1));
         rc = SQL_ERROR;
     }
     if (rc != SQL_ERROR) return true;
-    ReportReverseFailure(128, strSecond);
+    ReportReverseFailure(kErrReverseOperation, strSecond);
     return false;
 }
 
@@ -182,7 +182,7 @@ bool CKoldar::DeletionPhase(std::string& strError) {
     if (n < 0) {
         if (bAbortRequested) {
             if (pContext) pContext->bRunAbort = true;
-            SetError(strError, 70);
+            SetError(strError, kErrCountDestRows);
             return false;
         }
         strError.clear();  // only the progress display needed the count
@@ -192,7 +192,7 @@ bool CKoldar::DeletionPhase(std::string& strError) {
         WaitCursor wait(Ui());
         if (OpenSelect(pDestInfo, hDestSelect, arrDestColumns, arrDestParams, strDestScanSelect, false, strError) ==
             SQL_ERROR) {
-            SetError(strError, 72);
+            SetError(strError, kErrFetchDestRow);
             return false;
         }
     }
@@ -213,27 +213,27 @@ bool CKoldar::DeletionPhase(std::string& strError) {
         if (rc == SQL_NO_DATA) break;
         if (rc == SQL_ERROR) {
             if (FetchCannotGoOn(hDestSelect)) {
-                strError = GetErrorText(72, strRowError);
+                strError = GetErrorText(kErrFetchDestRow, strRowError);
                 return false;
             }
-            if (RowError(72, strRowError) == RowStep::End) return false;
+            if (RowError(kErrFetchDestRow, strRowError) == RowStep::End) return false;
             if (AbortSet()) return false;
             continue;
         }
         nFailedFetches = 0;
-        if (rc == SQL_SUCCESS_WITH_INFO) ReportWarning(GetErrorText(72, strRowError));
+        if (rc == SQL_SUCCESS_WITH_INFO) ReportWarning(GetErrorText(kErrFetchDestRow, strRowError));
         rc = OpenSelect(pSourceInfo, hSourceSelect, arrSourceColumns, arrSourceParams, strSourceKeySelect, true,
                         strRowError);
         bool bSave = false;
         if (rc == SQL_ERROR) {
-            if (RowError(75, strRowError) == RowStep::End) return false;
+            if (RowError(kErrFindSourceRow, strRowError) == RowStep::End) return false;
         } else if (rc == SQL_NO_DATA) {
             bSave = true;
         } else {
-            if (rc == SQL_SUCCESS_WITH_INFO) ReportWarning(GetErrorText(75, strRowError));
-            int nClass = 0;
-            if (!CompareRow(arrDestColumns, 2, nClass, strRowError)) ReportWarning(GetErrorText(96, strRowError));
-            bSave = nClass == 5;
+            if (rc == SQL_SUCCESS_WITH_INFO) ReportWarning(GetErrorText(kErrFindSourceRow, strRowError));
+            int nClass = kClassEqual;
+            if (!CompareRow(arrDestColumns, kOpUpdate, nClass, strRowError)) ReportWarning(GetErrorText(kErrCompareDestRow, strRowError));
+            bSave = nClass == kClassReplace;
         }
         // Only the rows to delete are kept, with only what their deletion needs.
         if (bSave) {
@@ -277,7 +277,7 @@ bool CKoldar::DeletionPhase(std::string& strError) {
         }
         std::string strRowError;
         if (bHasSubtable) {  // the detail rows of the row go first
-            if (!ProcessSubRows(3, true, strRowError)) {
+            if (!ProcessSubRows(kMasterDeleted, true, strRowError)) {
                 if (RowError(0, strRowError) == RowStep::End) return false;
                 continue;
             }
@@ -294,21 +294,21 @@ bool CKoldar::DeletionPhase(std::string& strError) {
         }
         int rc = ExecuteModify(pDestInfo, hDelete, kOpDelete, arrDeleteParams, strDelete, false, strRowError);
         if (rc == SQL_ERROR) {
-            strRowError = GetErrorText(28, strRowError) + FailedStatementText(28);
+            strRowError = GetErrorText(kErrDeleteRow, strRowError) + FailedStatementText(kErrDeleteRow);
             if (!bManualCommit) {
                 std::string strSecond;
                 if (RunCommand(pDestInfo, arrCommands, EVENT_REDELETE, std::string(), strSecond) == SQL_ERROR)
-                    ReportReverseFailure(127, strSecond);
+                    ReportReverseFailure(kErrReverseCommand, strSecond);
             }
             if (bHasSubtable) UndoSubRows(true);
             if (RowError(0, strRowError) == RowStep::End) return false;
             continue;
         }
-        if (rc == SQL_SUCCESS_WITH_INFO) ReportWarning(GetErrorText(28, strRowError));
+        if (rc == SQL_SUCCESS_WITH_INFO) ReportWarning(GetErrorText(kErrDeleteRow, strRowError));
         if (!Commit(strRowError)) {
             // Rolled back with its commands; its detail rows were committed
             // apart and come back.
-            strRowError = GetErrorText(28, strRowError);
+            strRowError = GetErrorText(kErrDeleteRow, strRowError);
             if (bHasSubtable) UndoSubRows(true);
             if (RowError(0, strRowError) == RowStep::End) return false;
             continue;
@@ -331,11 +331,11 @@ bool CKoldar::MainPhase(std::string& strError, bool& bExhausted) {
     }
     if (AbortSet()) return false;
     if (!PrepareSelect(pSourceInfo, pJob->strSource, arrSourceParams, pSourceInfo->strUserName, strError)) {
-        SetError(strError, 57);
+        SetError(strError, kErrSourceSelectParams);
         return false;
     }
     if (bFindDestRow && !PrepareSelect(pDestInfo, strDestKeySelect, arrDestParams, DestOwner(), strError)) {
-        SetError(strError, 65);
+        SetError(strError, kErrDestQuery);
         return false;
     }
     if (AbortSet()) return false;
@@ -347,7 +347,7 @@ bool CKoldar::MainPhase(std::string& strError, bool& bExhausted) {
     if (n < 0) {
         if (bAbortRequested) {
             if (pContext) pContext->bRunAbort = true;
-            SetError(strError, 69);
+            SetError(strError, kErrCountSourceRows);
             return false;
         }
         strError.clear();  // the count only feeds the progress bar
@@ -357,7 +357,7 @@ bool CKoldar::MainPhase(std::string& strError, bool& bExhausted) {
         if (AbortSet()) return false;
         if (OpenSelect(pSourceInfo, hSourceSelect, arrSourceColumns, arrSourceParams, pJob->strSource, false,
                        strError) == SQL_ERROR) {
-            SetError(strError, 71);
+            SetError(strError, kErrFetchSourceRow);
             return false;
         }
     }
@@ -385,38 +385,38 @@ CKoldar::RowStep CKoldar::ProcessSourceRow(int i, int n, std::string& strError) 
     if (rc == SQL_NO_DATA) return RowStep::Done;
     if (rc == SQL_ERROR) {
         if (FetchCannotGoOn(hSourceSelect)) {
-            strError = GetErrorText(71, strRowError);
+            strError = GetErrorText(kErrFetchSourceRow, strRowError);
             return RowStep::End;
         }
-        return RowError(71, strRowError);
+        return RowError(kErrFetchSourceRow, strRowError);
     }
     nFailedFetches = 0;
-    if (rc == SQL_SUCCESS_WITH_INFO) ReportWarning(GetErrorText(71, strRowError));
+    if (rc == SQL_SUCCESS_WITH_INFO) ReportWarning(GetErrorText(kErrFetchSourceRow, strRowError));
     if (bHasMessageLine) {
         strMessageLine = EvaluateMessageLine();
         SetStage(strMessageLine);
     }
 
     int nOperation = kOpInsert;
-    int nClass = 0;
+    int nClass = kClassEqual;
     if (bFindDestRow) {
         rc = OpenSelect(pDestInfo, hDestSelect, arrDestColumns, arrDestParams, strDestKeySelect, true, strRowError);
-        if (rc == SQL_ERROR) return RowError(76, strRowError);
+        if (rc == SQL_ERROR) return RowError(kErrFindDestRow, strRowError);
         if (rc != SQL_NO_DATA) {
-            if (rc == SQL_SUCCESS_WITH_INFO) ReportWarning(GetErrorText(76, strRowError));
-            if (!CompareRow(arrDestColumns, 2, nClass, strRowError)) ReportWarning(GetErrorText(96, strRowError));
-            nOperation = nClass == 5 ? kOpInsert : kOpUpdate;
+            if (rc == SQL_SUCCESS_WITH_INFO) ReportWarning(GetErrorText(kErrFindDestRow, strRowError));
+            if (!CompareRow(arrDestColumns, kOpUpdate, nClass, strRowError)) ReportWarning(GetErrorText(kErrCompareDestRow, strRowError));
+            nOperation = nClass == kClassReplace ? kOpInsert : kOpUpdate;
         }
     }
-    if (nOperation == kOpUpdate && nClass == 0) {  // equal rows: nothing to write
+    if (nOperation == kOpUpdate && nClass == kClassEqual) {  // equal rows: nothing to write
         RowStep step = RowStep::Next;
-        if (bHasSubtable && !SubtableRowStep(kOpUpdate, 0, false, step)) return step;
+        if (bHasSubtable && !SubtableRowStep(kOpUpdate, kClassEqual, false, step)) return step;
         return RowStep::Next;
     }
 
-    if (nClass == 4) {  // postpone
+    if (nClass == kClassPostpone) {  // postpone
         if (bHasSubtable) {
-            if (!PostSubRows(3, strRowError)) return RowError(0, strRowError);
+            if (!PostSubRows(kPostponeDetails, strRowError)) return RowError(0, strRowError);
             if (AbortSet()) return RowStep::End;
         }
         if (bRowEvents) {
@@ -435,9 +435,9 @@ CKoldar::RowStep CKoldar::ProcessSourceRow(int i, int n, std::string& strError) 
         WriteMessageLine(RowEvent::Deferred);
     }
     bool bReplaced = false;
-    if (nClass == 5) {  // replace: the old row goes, the new one is inserted
+    if (nClass == kClassReplace) {  // replace: the old row goes, the new one is inserted
         if (bHasSubtable) {  // its detail rows go first
-            if (!ProcessSubRows(3, true, strRowError)) return RowError(0, strRowError);
+            if (!ProcessSubRows(kMasterDeleted, true, strRowError)) return RowError(0, strRowError);
             if (AbortSet()) return RowStep::End;
         }
         if (bRowEvents) {
@@ -450,16 +450,16 @@ CKoldar::RowStep CKoldar::ProcessSourceRow(int i, int n, std::string& strError) 
         }
         rc = ExecuteModify(pDestInfo, hDelete, kOpDelete, arrDeleteParams, strDelete, false, strRowError);
         if (rc == SQL_ERROR) {
-            strRowError = GetErrorText(28, strRowError) + FailedStatementText(28);
+            strRowError = GetErrorText(kErrDeleteRow, strRowError) + FailedStatementText(kErrDeleteRow);
             if (!bManualCommit) {
                 std::string strSecond;
                 if (RunCommand(pDestInfo, arrCommands, EVENT_REDELETE, std::string(), strSecond) == SQL_ERROR)
-                    ReportReverseFailure(127, strSecond);
+                    ReportReverseFailure(kErrReverseCommand, strSecond);
             }
             if (bHasSubtable) UndoSubRows(true);
             return RowError(0, strRowError);
         }
-        if (rc == SQL_SUCCESS_WITH_INFO) ReportWarning(GetErrorText(28, strRowError));
+        if (rc == SQL_SUCCESS_WITH_INFO) ReportWarning(GetErrorText(kErrDeleteRow, strRowError));
         // With manual commit the delete stays open until the insert is done,
         // so that a failing insert rolls both back.
         bReplaced = true;
@@ -475,22 +475,22 @@ CKoldar::RowStep CKoldar::ProcessSourceRow(int i, int n, std::string& strError) 
     else
         rc = ExecuteModify(pDestInfo, hUpdate, kOpUpdate, arrUpdateParams, strUpdate, true, strRowError);
     if (rc == SQL_ERROR) {
-        int nCode = nOperation == kOpInsert ? 26 : 27;
+        int nCode = nOperation == kOpInsert ? kErrInsertRow : kErrUpdateRow;
         strRowError = GetErrorText(nCode, strRowError) + FailedStatementText(nCode);
         // With manual commit the failed insert has rolled the delete back.
         if (bReplaced) RestoreReplacedRow(!bManualCommit);
         return RowError(0, strRowError);
     }
-    if (rc == SQL_SUCCESS_WITH_INFO) ReportWarning(GetErrorText(nOperation == kOpInsert ? 26 : 27, strRowError));
+    if (rc == SQL_SUCCESS_WITH_INFO) ReportWarning(GetErrorText(nOperation == kOpInsert ? kErrInsertRow : kErrUpdateRow, strRowError));
 
-    if (bRowEvents && (nOperation == kOpInsert || (nClass != 3 && nClass != 4))) {
+    if (bRowEvents && (nOperation == kOpInsert || (nClass != kClassPost && nClass != kClassPostpone))) {
         rc = RunCommand(pDestInfo, arrCommands, nOperation == kOpInsert ? EVENT_ONINSERT : EVENT_ONUPDATE,
                         std::string(), strRowError);
         if (rc == SQL_ERROR) {
             if (!bManualCommit && nOperation == kOpInsert && bHasSubtable) {
                 std::string strSecond;
                 if (RunCommand(pDestInfo, arrCommands, EVENT_CALLBACK, std::string(), strSecond) == SQL_ERROR) {
-                    ReportReverseFailure(128, strSecond);
+                    ReportReverseFailure(kErrReverseOperation, strSecond);
                     if (ReverseOperation(nOperation) && bReplaced) RestoreReplacedRow(true);
                     return RowError(0, strRowError);
                 }
@@ -511,14 +511,14 @@ CKoldar::RowStep CKoldar::ProcessSourceRow(int i, int n, std::string& strError) 
         }
         if (rc == SQL_SUCCESS_WITH_INFO) ReportWarning(strRowError);
     }
-    if (bHasOnChange && nOperation == kOpUpdate && nClass == 2) {
+    if (bHasOnChange && nOperation == kOpUpdate && nClass == kClassOnChange) {
         rc = RunOnChangeCommands(pDestInfo, arrDestColumns, arrCommands, EVENT_ONCHANGE, strRowError);
         if (rc == SQL_ERROR) {
             if (!bManualCommit) {
                 if (bRowEvents) {
                     std::string strSecond;
                     if (RunCommand(pDestInfo, arrCommands, EVENT_REUPDATE, std::string(), strSecond) == SQL_ERROR)
-                        ReportReverseFailure(127, strSecond);
+                        ReportReverseFailure(kErrReverseCommand, strSecond);
                 }
                 ReverseOperation(nOperation);
             }
@@ -529,7 +529,7 @@ CKoldar::RowStep CKoldar::ProcessSourceRow(int i, int n, std::string& strError) 
     // A deferred constraint fails only here: the row is not written, and the
     // rollback has taken its commands and a replaced row's delete with it.
     if (!Commit(strRowError)) {
-        strRowError = GetErrorText(nOperation == kOpInsert ? 26 : 27, strRowError);
+        strRowError = GetErrorText(nOperation == kOpInsert ? kErrInsertRow : kErrUpdateRow, strRowError);
         if (bReplaced) RestoreReplacedRow(false);
         return RowError(0, strRowError);
     }
@@ -542,7 +542,7 @@ CKoldar::RowStep CKoldar::ProcessSourceRow(int i, int n, std::string& strError) 
         return RowStep::Next;
     }
     WriteMessageLine(RowEvent::Updated);
-    if (nClass == 3) return PostRow();
+    if (nClass == kClassPost) return PostRow();
     return RowStep::Next;
 }
 
@@ -555,7 +555,7 @@ void CKoldar::RestoreReplacedRow(bool bReinsert) {
         std::string strSecond;
         if (ExecuteModify(pDestInfo, hInsert, kOpInsert, arrInsertParams, strInsert, false, strSecond) == SQL_ERROR ||
             !Commit(strSecond))
-            ReportReverseFailure(128, strSecond);
+            ReportReverseFailure(kErrReverseOperation, strSecond);
     }
     if (bHasSubtable) {
         arrSubRows = std::move(arrReplacedSubRows);
@@ -575,7 +575,7 @@ CKoldar::RowStep CKoldar::PostRow() {
         if (rc == SQL_ERROR) {
             std::string strSecond;
             if (RunCommand(pDestInfo, arrCommands, EVENT_CALLBACK, std::string(), strSecond) == SQL_ERROR) {
-                ReportReverseFailure(128, strSecond);
+                ReportReverseFailure(kErrReverseOperation, strSecond);
             } else {
                 Commit();
             }

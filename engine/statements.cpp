@@ -35,12 +35,12 @@ int CKoldar::CountRows(_CONNECT_INFO* pConn, std::vector<_FLD_INFO>& params, con
     if (nFrom != std::string::npos) strCount = "select count(*) " + strCount.substr(nFrom);
 
     if (!EvaluateValues(params, kOpOther, strError)) {
-        SetError(strError, 125);
+        SetError(strError, kErrSetParameters);
         return SQL_ERROR;
     }
     CStmtHandle h;
     if (!h.Allocate(pConn->hdbc)) {
-        strError = GetErrorText(39);
+        strError = GetErrorText(kErrStatementHandle);
         return SQL_ERROR;
     }
     WaitCursor wait(Ui());
@@ -49,7 +49,7 @@ int CKoldar::CountRows(_CONNECT_INFO* pConn, std::vector<_FLD_INFO>& params, con
         return SQL_ERROR;
     }
     if (!BindParameters(*pConn, h.Get(), params, strError)) {
-        SetError(strError, 123);
+        SetError(strError, kErrBindParameters);
         return SQL_ERROR;
     }
     SQLINTEGER nCount = 0;
@@ -57,7 +57,7 @@ int CKoldar::CountRows(_CONNECT_INFO* pConn, std::vector<_FLD_INFO>& params, con
     if (!SQL_SUCCEEDED(SQLBindCol(h.Get(), 1, SQL_C_SLONG, &nCount, sizeof nCount, &nInd))) {
         std::string strDiag;
         GetDiagnosticText(h.Get(), strDiag);
-        strError = GetErrorText(122, "count(*)\n" + strDiag);
+        strError = GetErrorText(kErrBindColumn, "count(*)\n" + strDiag);
         return SQL_ERROR;
     }
     if (!TraceStatement(kTraceSel, "SQL SELECT:\n", strCount, params)) return SQL_ERROR;
@@ -91,11 +91,11 @@ int CKoldar::OpenSelect(_CONNECT_INFO* pConn, CStmtHandle& h, std::vector<_FLD_I
         }
         SQLFreeStmt(h.Get(), SQL_RESET_PARAMS);
     } else if (!h.Allocate(pConn->hdbc)) {
-        strError = GetErrorText(39);
+        strError = GetErrorText(kErrStatementHandle);
         return SQL_ERROR;
     }
     if (!EvaluateValues(params, kOpOther, strError)) {
-        SetError(strError, 125);
+        SetError(strError, kErrSetParameters);
         return SQL_ERROR;
     }
     // A lookup by key (a select whose first row is taken) with a NULL key
@@ -104,11 +104,11 @@ int CKoldar::OpenSelect(_CONNECT_INFO* pConn, CStmtHandle& h, std::vector<_FLD_I
     if (bFetchFirst)
         for (const _FLD_INFO& p : params)
             if (p.value.IsNull()) {
-                strError = GetErrorText(93, p.strColumn + " = NULL");
+                strError = GetErrorText(kErrInvalidValue, p.strColumn + " = NULL");
                 return SQL_ERROR;
             }
     if (!BindParameters(*pConn, h.Get(), params, strError)) {
-        SetError(strError, 123);
+        SetError(strError, kErrBindParameters);
         h.Free();
         return SQL_ERROR;
     }
@@ -118,7 +118,7 @@ int CKoldar::OpenSelect(_CONNECT_INFO* pConn, CStmtHandle& h, std::vector<_FLD_I
     if (!bKeepColumns) {
         if (!BindColumns(*pConn, h.Get(), columns, strError, &h.BoundColumns())) {
             h.ForgetColumns();
-            SetError(strError, 124);
+            SetError(strError, kErrBindColumns);
             return SQL_ERROR;
         }
         h.SetColumnsBound(strSelect);
@@ -151,28 +151,28 @@ int CKoldar::ExecuteModify(_CONNECT_INFO* pConn, CStmtHandle& h, int nOperation,
     if (h) {
         SQLFreeStmt(h.Get(), SQL_RESET_PARAMS);
     } else if (!h.Allocate(pConn->hdbc)) {
-        strError = GetErrorText(39);
+        strError = GetErrorText(kErrStatementHandle);
         return SQL_ERROR;
     }
     const bool bSubtable = !params.empty() && params[0].nParamKind == REF_SUBDEST;
     if (bEvaluate) {
         if (!EvaluateValues(params, nOperation, strError)) {
-            SetError(strError, 125);
+            SetError(strError, kErrSetParameters);
             return SQL_ERROR;
         }
         // An update leaves a counter column as the destination row has it.
         if (nOperation == kOpUpdate &&
             !KeepCounterValues(params, bSubtable ? arrSubDestColumns : arrDestColumns, strError)) {
-            SetError(strError, 125);
+            SetError(strError, kErrSetParameters);
             return SQL_ERROR;
         }
         if (pJob->nConvertText != 0) ConvertFieldText(params, nOperation, pJob->nConvertText);
     } else if (!CopyOldValues(params, strError)) {
-        SetError(strError, 125);
+        SetError(strError, kErrSetParameters);
         return SQL_ERROR;
     }
     if (!BindParameters(*pConn, h.Get(), params, strError)) {
-        SetError(strError, 123);
+        SetError(strError, kErrBindParameters);
         return SQL_ERROR;
     }
     static const char* const kHeaders[] = {"", "SQL INSERT:\n", "SQL UPDATE:\n", "SQL DELETE:\n"};
@@ -220,12 +220,12 @@ std::string CKoldar::RenderStatement(const std::string& strStatement, const std:
 
 std::string CKoldar::FailedStatementText(int nCode) const {
     switch (nCode) {
-        case 26: return "\n" + RenderStatement(strInsert, arrInsertParams);
-        case 27: return "\n" + RenderStatement(strUpdate, arrUpdateParams);
-        case 28: return "\n" + RenderStatement(strDelete, arrDeleteParams);
-        case 29: return "\n" + RenderStatement(strSubInsert, arrSubInsertParams);
-        case 30: return "\n" + RenderStatement(strSubUpdate, arrSubUpdateParams);
-        case 31: return "\n" + RenderStatement(strSubDelete, arrSubDeleteParams);
+        case kErrInsertRow: return "\n" + RenderStatement(strInsert, arrInsertParams);
+        case kErrUpdateRow: return "\n" + RenderStatement(strUpdate, arrUpdateParams);
+        case kErrDeleteRow: return "\n" + RenderStatement(strDelete, arrDeleteParams);
+        case kErrInsertSubRow: return "\n" + RenderStatement(strSubInsert, arrSubInsertParams);
+        case kErrUpdateSubRow: return "\n" + RenderStatement(strSubUpdate, arrSubUpdateParams);
+        case kErrDeleteSubRow: return "\n" + RenderStatement(strSubDelete, arrSubDeleteParams);
         default: return {};
     }
 }
@@ -243,12 +243,12 @@ bool CKoldar::CopyOldValues(std::vector<_FLD_INFO>& params, std::string& strErro
         else if (p.nParamKind == REF_SUBDEST) pList = &arrSubDestColumns;
         if (!pList) continue;
         if (p.nParamIndex < 0 || static_cast<size_t>(p.nParamIndex) >= pList->size()) {
-            strError = GetErrorText(102, p.strColumn);
+            strError = GetErrorText(kErrColumnValueConversion, p.strColumn);
             return false;
         }
         const _FLD_INFO& col = (*pList)[static_cast<size_t>(p.nParamIndex)];
         if (!p.value.Convert(col.value)) {
-            strError = GetErrorText(102, col.strColumn);
+            strError = GetErrorText(kErrColumnValueConversion, col.strColumn);
             return false;
         }
     }

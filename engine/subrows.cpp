@@ -43,7 +43,7 @@ void CKoldar::RestoreSubRow(const _ROW_INFO& row) {
     // copy too: copied position by position into the sub-query's columns
     // they would change those columns' types, and every later opening of
     // the sub-query would fail. Its commands read only the subtable's.
-    if (row.nAction != 4)
+    if (row.nAction != kRowPostponed)
         for (size_t i = 0; i < arrSubSourceColumns.size() && i < row.pFirstCopy.size(); ++i)
             arrSubSourceColumns[i].value.Copy(row.pFirstCopy[i].value);
     for (size_t i = 0; i < arrSubDestColumns.size() && i < row.pSecondCopy.size(); ++i)
@@ -82,7 +82,7 @@ bool CKoldar::ProcessSubRows(int nMode, bool bWithEvents, std::string& strError)
     auto body = [&]() -> Exit {
         int rc;
         // Start command of the detail rows of an inserted master row.
-        if (bWithEvents && nMode == 1) {
+        if (bWithEvents && nMode == kMasterInserted) {
             SetSubText(W1251("Выполнение SQL-команды субтаблицы на старте"));
             rc = RunCommand(pDestInfo, arrSubCommands, EVENT_ONSTART, std::string(), strError);
             if (rc == SQL_ERROR) return Exit::Fail;
@@ -91,11 +91,11 @@ bool CKoldar::ProcessSubRows(int nMode, bool bWithEvents, std::string& strError)
         }
 
         // Scan of the subtable rows of the master row: the rows to delete.
-        if (nMode == 3 || pJob->nSubProcess == PROCESS_FULL) {
+        if (nMode == kMasterDeleted || pJob->nSubProcess == PROCESS_FULL) {
             SetSubText(W1251("Чтение данных из субтаблицы приемника"));
             if (OpenSelect(pDestInfo, hSubDestSelect, arrSubDestColumns, arrSubDestScanParams, strSubDestScanSelect,
                            false, strError) == SQL_ERROR)
-                return failure(74);
+                return failure(kErrFetchSubDestRow);
             if (AbortSet()) return Exit::End;
             nFailedFetches = 0;
             for (int j = 1;; ++j) {
@@ -108,25 +108,25 @@ bool CKoldar::ProcessSubRows(int nMode, bool bWithEvents, std::string& strError)
                 if (rc == SQL_NO_DATA) break;
                 if (rc == SQL_ERROR) {
                     ClearRowList(arrSubRows);
-                    return fetchFailure(hSubDestSelect, 74);
+                    return fetchFailure(hSubDestSelect, kErrFetchSubDestRow);
                 }
-                if (rc == SQL_SUCCESS_WITH_INFO) warning(74);
+                if (rc == SQL_SUCCESS_WITH_INFO) warning(kErrFetchSubDestRow);
                 bool bSave = true;
-                if (nMode != 3) {
+                if (nMode != kMasterDeleted) {
                     rc = OpenSelect(pSourceInfo, hSubSourceSelect, arrSubSourceColumns, arrSubSourceKeyParams,
                                     strSubSourceKeySelect, true, strError);
                     if (rc == SQL_ERROR) {
                         ClearRowList(arrSubRows);
-                        return failure(77);
+                        return failure(kErrFindSubSourceRow);
                     }
                     if (rc != SQL_NO_DATA) {
-                        if (rc == SQL_SUCCESS_WITH_INFO) warning(77);
-                        int nClass = 0;
-                        if (!CompareRow(arrSubDestColumns, 2, nClass, strError)) warning(97);
-                        bSave = nClass == 5;
+                        if (rc == SQL_SUCCESS_WITH_INFO) warning(kErrFindSubSourceRow);
+                        int nClass = kClassEqual;
+                        if (!CompareRow(arrSubDestColumns, kOpUpdate, nClass, strError)) warning(kErrCompareSubDestRow);
+                        bSave = nClass == kClassReplace;
                     }
                 }
-                if (bSave) SaveRow(arrSubRows, arrSubSourceColumns, arrSubDestColumns, j, 0, 0, 0);
+                if (bSave) SaveRow(arrSubRows, arrSubSourceColumns, arrSubDestColumns, j, kRowChosen, 0, 0);
                 if (AbortSet()) return Exit::End;
             }
 
@@ -151,29 +151,29 @@ bool CKoldar::ProcessSubRows(int nMode, bool bWithEvents, std::string& strError)
                 rc = ExecuteModify(pDestInfo, hSubDelete, kOpDelete, arrSubDeleteParams, strSubDelete, false,
                                    strError);
                 if (rc == SQL_ERROR) {
-                    strError = GetErrorText(31, strError) + FailedStatementText(31);
+                    strError = GetErrorText(kErrDeleteSubRow, strError) + FailedStatementText(kErrDeleteSubRow);
                     if (bWithEvents && !bManualCommit) {
                         std::string strSecond;
                         if (RunCommand(pDestInfo, arrSubCommands, EVENT_REDELETE, std::string(), strSecond) ==
                             SQL_ERROR)
-                            ReportReverseFailure(127, strSecond);
+                            ReportReverseFailure(kErrReverseCommand, strSecond);
                         else
                             arrSubRows[k].nMode = 0;
                     }
                     return Exit::Fail;
                 }
-                if (rc == SQL_SUCCESS_WITH_INFO) warning(31);
-                if (!committed(31)) return Exit::Fail;  // rolled back with its OnDelete: nothing to undo
-                arrSubRows[k].nAction = 1;
+                if (rc == SQL_SUCCESS_WITH_INFO) warning(kErrDeleteSubRow);
+                if (!committed(kErrDeleteSubRow)) return Exit::Fail;  // rolled back with its OnDelete: nothing to undo
+                arrSubRows[k].nAction = kRowDeleted;
             }
-            if (nMode == 3) return Exit::End;
+            if (nMode == kMasterDeleted) return Exit::End;
         }
 
         // The source detail rows of the master row.
         SetSubText(W1251("Чтение данных из субталицы источника"));
         if (OpenSelect(pSourceInfo, hSubSourceSelect, arrSubSourceColumns, arrSubSourceParams, pJob->strSubSQL,
                        false, strError) == SQL_ERROR)
-            return failure(73);
+            return failure(kErrFetchSubSourceRow);
         if (AbortSet()) return Exit::End;
         nFailedFetches = 0;
         for (int j = 1;; ++j) {
@@ -181,25 +181,25 @@ bool CKoldar::ProcessSubRows(int nMode, bool bWithEvents, std::string& strError)
             SetSubText(RowText("Субтаблица: Передача строки  ", j));
             rc = FetchRow(hSubSourceSelect, arrSubSourceColumns, strError);
             if (rc == SQL_NO_DATA) break;
-            if (rc == SQL_ERROR) return fetchFailure(hSubSourceSelect, 73);
-            if (rc == SQL_SUCCESS_WITH_INFO) warning(73);
+            if (rc == SQL_ERROR) return fetchFailure(hSubSourceSelect, kErrFetchSubSourceRow);
+            if (rc == SQL_SUCCESS_WITH_INFO) warning(kErrFetchSubSourceRow);
 
             int nOperation = kOpInsert;
-            int nClass = 0;
+            int nClass = kClassEqual;
             bool bSkip = false;
-            if (bFindSubRow && nMode == 2) {
+            if (bFindSubRow && nMode == kMasterKept) {
                 rc = OpenSelect(pDestInfo, hSubDestSelect, arrSubDestColumns, arrSubDestKeyParams, strSubDestKeySelect,
                                 true, strError);
-                if (rc == SQL_ERROR) return failure(78);
+                if (rc == SQL_ERROR) return failure(kErrFindSubDestRow);
                 if (rc != SQL_NO_DATA) {
-                    if (rc == SQL_SUCCESS_WITH_INFO) warning(78);
-                    if (!CompareRow(arrSubDestColumns, 2, nClass, strError)) warning(97);
-                    if (nClass == 0) bSkip = true;  // equal rows: no statement, no command, no entry
-                    else if (nClass != 5) nOperation = kOpUpdate;
+                    if (rc == SQL_SUCCESS_WITH_INFO) warning(kErrFindSubDestRow);
+                    if (!CompareRow(arrSubDestColumns, kOpUpdate, nClass, strError)) warning(kErrCompareSubDestRow);
+                    if (nClass == kClassEqual) bSkip = true;  // equal rows: no statement, no command, no entry
+                    else if (nClass != kClassReplace) nOperation = kOpUpdate;
                 }
             }
             if (!bSkip) {
-                if (nClass == 5) {  // replace: the old detail row goes first
+                if (nClass == kClassReplace) {  // replace: the old detail row goes first
                     if (bWithEvents && bSubRowEvents) {
                         rc = RunCommand(pDestInfo, arrSubCommands, EVENT_ONDELETE, std::string(), strError);
                         if (rc == SQL_ERROR) return Exit::Fail;
@@ -208,21 +208,21 @@ bool CKoldar::ProcessSubRows(int nMode, bool bWithEvents, std::string& strError)
                     rc = ExecuteModify(pDestInfo, hSubDelete, kOpDelete, arrSubDeleteParams, strSubDelete, false,
                                        strError);
                     if (rc == SQL_ERROR) {
-                        strError = GetErrorText(31, strError) + FailedStatementText(31);
+                        strError = GetErrorText(kErrDeleteSubRow, strError) + FailedStatementText(kErrDeleteSubRow);
                         if (bWithEvents && !bManualCommit) {
                             std::string strSecond;
                             if (RunCommand(pDestInfo, arrSubCommands, EVENT_REDELETE, std::string(), strSecond) ==
                                 SQL_ERROR)
-                                ReportReverseFailure(127, strSecond);
+                                ReportReverseFailure(kErrReverseCommand, strSecond);
                         }
                         return Exit::Fail;
                     }
-                    if (rc == SQL_SUCCESS_WITH_INFO) warning(31);
-                    if (!committed(31)) return Exit::Fail;
-                    SaveRow(arrSubRows, arrSubSourceColumns, arrSubDestColumns, j, 1, bWithEvents ? 1 : 0, 0);
+                    if (rc == SQL_SUCCESS_WITH_INFO) warning(kErrDeleteSubRow);
+                    if (!committed(kErrDeleteSubRow)) return Exit::Fail;
+                    SaveRow(arrSubRows, arrSubSourceColumns, arrSubDestColumns, j, kRowDeleted, bWithEvents ? 1 : 0, 0);
                 }
 
-                const int nCode = nOperation == kOpInsert ? 29 : 30;
+                const int nCode = nOperation == kOpInsert ? kErrInsertSubRow : kErrUpdateSubRow;
                 if (nOperation == kOpInsert) {
                     std::string strIgnored;
                     EvaluateValues(arrSubDestColumns, kOpInsert, strIgnored);
@@ -241,20 +241,20 @@ bool CKoldar::ProcessSubRows(int nMode, bool bWithEvents, std::string& strError)
                 // name when evaluated again (a counter's next number).
                 if (nOperation == kOpInsert) TakeWrittenValues(arrSubInsertParams, arrSubDestColumns);
                 if (rc == SQL_SUCCESS_WITH_INFO) warning(nCode);
-                if (nOperation == kOpInsert && nMode == 1 && !committed(nCode)) return Exit::Fail;
+                if (nOperation == kOpInsert && nMode == kMasterInserted && !committed(nCode)) return Exit::Fail;
 
                 bool bCommandFailed = false;
                 if (bWithEvents && bSubRowEvents) {
                     rc = RunCommand(pDestInfo, arrSubCommands,
                                     nOperation == kOpInsert ? EVENT_ONINSERT : EVENT_ONUPDATE, std::string(),
                                     strError);
-                    if (rc == SQL_ERROR && nOperation == kOpInsert && nMode == 1) {
+                    if (rc == SQL_ERROR && nOperation == kOpInsert && nMode == kMasterInserted) {
                         // The detail rows stay; the reverse commands of those
                         // before run, and no further command of this master row.
                         bResult = false;
                         strKept = strError;
                         UndoSubRows(false);
-                        SaveRow(arrSubRows, arrSubSourceColumns, arrSubDestColumns, j, 3, 0, 0);
+                        SaveRow(arrSubRows, arrSubSourceColumns, arrSubDestColumns, j, kRowInserted, 0, 0);
                         bWithEvents = false;
                         bCommandFailed = true;
                     } else if (rc == SQL_ERROR) {
@@ -267,18 +267,18 @@ bool CKoldar::ProcessSubRows(int nMode, bool bWithEvents, std::string& strError)
                                          : ExecuteModify(pDestInfo, hSubUpdate, kOpUpdate, arrSubUpdateParams,
                                                          strSubUpdate, false, strSecond);
                         if (rcBack != SQL_ERROR && ChangedNoRow(hBack.Get(), rcBack)) {
-                            const int nBackCode = nOperation == kOpInsert ? 31 : 30;
+                            const int nBackCode = nOperation == kOpInsert ? kErrDeleteSubRow : kErrUpdateSubRow;
                             strSecond = GetErrorText(nBackCode, FailedStatementText(nBackCode).substr(1));
                             rcBack = SQL_ERROR;
                         }
-                        if (rcBack == SQL_ERROR) ReportReverseFailure(127, strSecond);
+                        if (rcBack == SQL_ERROR) ReportReverseFailure(kErrReverseCommand, strSecond);
                         return Exit::Fail;
                     } else if (rc == SQL_SUCCESS_WITH_INFO) {
                         ReportWarning(strError);
                     }
                 }
                 if (!bCommandFailed) {
-                    if (bSubHasOnChange && nOperation == kOpUpdate && nClass == 2) {
+                    if (bSubHasOnChange && nOperation == kOpUpdate && nClass == kClassOnChange) {
                         rc = RunOnChangeCommands(pDestInfo, arrSubDestColumns, arrSubCommands, EVENT_ONCHANGE,
                                                  strError);
                         if (rc == SQL_ERROR) {
@@ -287,13 +287,13 @@ bool CKoldar::ProcessSubRows(int nMode, bool bWithEvents, std::string& strError)
                             if (bWithEvents && bSubRowEvents &&
                                 RunCommand(pDestInfo, arrSubCommands, EVENT_REUPDATE, std::string(), strSecond) ==
                                     SQL_ERROR) {
-                                ReportReverseFailure(127, strSecond);
+                                ReportReverseFailure(kErrReverseCommand, strSecond);
                                 return Exit::Fail;
                             }
                             strSecond.clear();
                             if (ExecuteModify(pDestInfo, hSubUpdate, kOpUpdate, arrSubUpdateParams, strSubUpdate,
                                               false, strSecond) == SQL_ERROR)
-                                ReportReverseFailure(127, strSecond);
+                                ReportReverseFailure(kErrReverseCommand, strSecond);
                             return Exit::Fail;
                         }
                         if (rc == SQL_SUCCESS_WITH_INFO) ReportWarning(strError);
@@ -301,22 +301,22 @@ bool CKoldar::ProcessSubRows(int nMode, bool bWithEvents, std::string& strError)
                     if (!committed(nCode)) {
                         // An inserted row committed before its commands stays
                         // (without them) and is taken back with the rest.
-                        if (nOperation == kOpInsert && nMode == 1 && !bCommandFailed)
-                            SaveRow(arrSubRows, arrSubSourceColumns, arrSubDestColumns, j, 3, 0, 0);
+                        if (nOperation == kOpInsert && nMode == kMasterInserted && !bCommandFailed)
+                            SaveRow(arrSubRows, arrSubSourceColumns, arrSubDestColumns, j, kRowInserted, 0, 0);
                         return Exit::Fail;
                     }
                     if (nOperation == kOpInsert)
-                        SaveRow(arrSubRows, arrSubSourceColumns, arrSubDestColumns, j, 3, bWithEvents ? 1 : 0, 0);
+                        SaveRow(arrSubRows, arrSubSourceColumns, arrSubDestColumns, j, kRowInserted, bWithEvents ? 1 : 0, 0);
                     else
-                        SaveRow(arrSubRows, arrSubSourceColumns, arrSubDestColumns, j, 2, bWithEvents ? 1 : 0,
-                                nClass == 2 ? 1 : 0);
+                        SaveRow(arrSubRows, arrSubSourceColumns, arrSubDestColumns, j, kRowUpdated, bWithEvents ? 1 : 0,
+                                nClass == kClassOnChange ? 1 : 0);
                 }
             }
             if (AbortSet()) return Exit::End;
         }
 
         // End command, while the master row's events are still on.
-        if (bWithEvents && nMode == 1) {
+        if (bWithEvents && nMode == kMasterInserted) {
             SetSubText(W1251("Выполнение SQL-команды субтаблицы в конце"));
             rc = RunCommand(pDestInfo, arrSubCommands, EVENT_ONEND, std::string(), strError);
             if (rc == SQL_ERROR) return Exit::Fail;
@@ -346,8 +346,8 @@ bool CKoldar::PostSubRows(int nKind, std::string& strError) {
 
     enum class Exit { End, Fail, Stop };
     auto body = [&]() -> Exit {
-        const bool bPostpone = nKind == 3;
-        const int nCode = bPostpone ? 74 : 73;
+        const bool bPostpone = nKind == kPostponeDetails;
+        const int nCode = bPostpone ? kErrFetchSubDestRow : kErrFetchSubSourceRow;
         if (bPostpone) {
             SetSubText(W1251("Чтение данных из субтаблицы приемника"));
             if (OpenSelect(pDestInfo, hSubDestSelect, arrSubDestColumns, arrSubDestScanParams, strSubDestScanSelect,
@@ -384,11 +384,11 @@ bool CKoldar::PostSubRows(int nKind, std::string& strError) {
             if (rc == SQL_SUCCESS_WITH_INFO) ReportWarning(strError);
             if (bPostpone) {
                 // The row loop commits after the table's OnDelete.
-                SaveRow(arrSubRows, arrSubDestColumns, arrSubDestColumns, j, 4, 1, 0);
+                SaveRow(arrSubRows, arrSubDestColumns, arrSubDestColumns, j, kRowPostponed, 1, 0);
             } else {
                 // A failed commit took the OnInsert back: the row is not posted.
                 if (!Commit(strError)) return Exit::Fail;
-                SaveRow(arrSubRows, arrSubSourceColumns, arrSubDestColumns, j, 6, 1, 0);
+                SaveRow(arrSubRows, arrSubSourceColumns, arrSubDestColumns, j, kRowPosted, 1, 0);
             }
         }
         return Exit::End;
@@ -434,15 +434,15 @@ bool CKoldar::UndoSubRows(bool bWithStatements) {
 
         bool bOk = true;
         switch (row.nAction) {
-            case 1:  // deleted: insert it again, then ReDelete
+            case kRowDeleted:  // deleted: insert it again, then ReDelete
                 SetSubText(RowText("Субтаблица: Восстановление строки  ", row.nRow));
-                bOk = statement(29, hSubInsert, kOpInsert, arrSubInsertParams, strSubInsert, false);
+                bOk = statement(kErrInsertSubRow, hSubInsert, kOpInsert, arrSubInsertParams, strSubInsert, false);
                 if (bOk && row.nMode && bSubRowEvents) {
                     bOk = command(EVENT_REDELETE);
                     if (bOk) row.nMode = 0;
                 }
                 break;
-            case 2:  // updated: ReChange, ReUpdate, then the old values back
+            case kRowUpdated:  // updated: ReChange, ReUpdate, then the old values back
                 SetSubText(RowText("Субтаблица: Откат строки  ", row.nRow));
                 if (row.nAux && bSubHasOnChange) {
                     bOk = step(RunOnChangeCommands(pDestInfo, arrSubDestColumns, arrSubCommands, EVENT_RECHANGE,
@@ -454,25 +454,25 @@ bool CKoldar::UndoSubRows(bool bWithStatements) {
                     bOk = command(EVENT_REUPDATE);
                     if (bOk) row.nMode = 0;
                 }
-                if (bOk) bOk = statement(30, hSubUpdate, kOpUpdate, arrSubUpdateParams, strSubUpdate, false);
+                if (bOk) bOk = statement(kErrUpdateSubRow, hSubUpdate, kOpUpdate, arrSubUpdateParams, strSubUpdate, false);
                 break;
-            case 3:  // inserted: ReInsert, then delete it
+            case kRowInserted:  // inserted: ReInsert, then delete it
                 SetSubText(RowText("Субтаблица: Откат строки  ", row.nRow));
                 if (row.nMode && bSubRowEvents) {
                     bOk = command(EVENT_REINSERT);
                     if (bOk) row.nMode = 0;
                 }
                 // By the values saved when it was written (restored above).
-                if (bOk) bOk = statement(31, hSubDelete, kOpDelete, arrSubDeleteParams, strSubDelete, false);
+                if (bOk) bOk = statement(kErrDeleteSubRow, hSubDelete, kOpDelete, arrSubDeleteParams, strSubDelete, false);
                 break;
-            case 4:  // postponed: ReDelete
+            case kRowPostponed:  // postponed: ReDelete
                 SetSubText(RowText("Субтаблица: Восстановление строки  ", row.nRow));
                 if (row.nMode) {
                     bOk = command(EVENT_REDELETE);
                     if (bOk) row.nMode = 0;
                 }
                 break;
-            case 6:  // posted: ReInsert
+            case kRowPosted:  // posted: ReInsert
                 SetSubText(RowText("Субтаблица: Откат строки  ", row.nRow));
                 if (row.nMode) {
                     bOk = command(EVENT_REINSERT);
@@ -483,7 +483,7 @@ bool CKoldar::UndoSubRows(bool bWithStatements) {
                 continue;
         }
         if (!bOk) {
-            ReportReverseFailure(127, strUndo);
+            ReportReverseFailure(kErrReverseCommand, strUndo);
             continue;
         }
         Commit();
@@ -506,9 +506,9 @@ bool CKoldar::SubtableRowStep(int nOperation, int nClass, bool bCommandFailed, R
             if (p.nParamKind == REF_DEST && p.nParamIndex >= 0 &&
                 static_cast<size_t>(p.nParamIndex) < arrDestColumns.size())
                 arrDestColumns[static_cast<size_t>(p.nParamIndex)].value.Convert(p.value);
-        bOk = ProcessSubRows(1, !bCommandFailed, strSubError);
+        bOk = ProcessSubRows(kMasterInserted, !bCommandFailed, strSubError);
     } else {
-        bOk = ProcessSubRows(2, nClass != 3 && nClass != 4, strSubError);
+        bOk = ProcessSubRows(kMasterKept, nClass != kClassPost && nClass != kClassPostpone, strSubError);
     }
     if (bOk) return true;
 
@@ -522,13 +522,13 @@ bool CKoldar::SubtableRowStep(int nOperation, int nClass, bool bCommandFailed, R
     if (nOperation == kOpInsert) {
         if (bRowEvents && !bCommandFailed &&
             RunCommand(pDestInfo, arrCommands, EVENT_REINSERT, std::string(), strSecond) == SQL_ERROR)
-            return report(127);
+            return report(kErrReverseCommand);
         if (!arrSubRows.empty()) {
             // Detail rows stayed in the subtable (a detail OnInsert failed):
             // the master row stays too, and CallBack tells the destination.
             strSecond.clear();
             if (RunCommand(pDestInfo, arrCommands, EVENT_CALLBACK, std::string(), strSecond) == SQL_ERROR)
-                return report(128);
+                return report(kErrReverseOperation);
         } else {
             // The master row by the values it was written with (above).
             strSecond.clear();
@@ -537,21 +537,21 @@ bool CKoldar::SubtableRowStep(int nOperation, int nClass, bool bCommandFailed, R
                 return false;
             }
             // A replaced master row: the old row and its detail rows return.
-            if (nClass == 5) RestoreReplacedRow(true);
+            if (nClass == kClassReplace) RestoreReplacedRow(true);
         }
-    } else if (nClass != 0) {
-        if (bRowEvents && (nClass == 1 || nClass == 2) &&
+    } else if (nClass != kClassEqual) {
+        if (bRowEvents && (nClass == kClassChanged || nClass == kClassOnChange) &&
             RunCommand(pDestInfo, arrCommands, EVENT_REUPDATE, std::string(), strSecond) == SQL_ERROR)
-            return report(127);
-        if (bHasOnChange && nClass == 2) {
+            return report(kErrReverseCommand);
+        if (bHasOnChange && nClass == kClassOnChange) {
             strSecond.clear();
             int rc = RunOnChangeCommands(pDestInfo, arrDestColumns, arrCommands, EVENT_RECHANGE, strSecond);
-            if (rc == SQL_ERROR) return report(127);
+            if (rc == SQL_ERROR) return report(kErrReverseCommand);
             if (rc == SQL_SUCCESS_WITH_INFO) ReportWarning(strSecond);
         }
         strSecond.clear();
         if (ExecuteModify(pDestInfo, hUpdate, kOpUpdate, arrUpdateParams, strUpdate, false, strSecond) == SQL_ERROR)
-            return report(128);
+            return report(kErrReverseOperation);
     }
     Commit();
     step = RowError(0, strSubError);
@@ -560,18 +560,18 @@ bool CKoldar::SubtableRowStep(int nOperation, int nClass, bool bCommandFailed, R
 
 bool CKoldar::PostSubtableRows(RowStep& step) {
     std::string strSubError;
-    if (PostSubRows(1, strSubError)) {
+    if (PostSubRows(kPostDetails, strSubError)) {
         ClearRowList(arrSubRows);
         return true;
     }
     std::string strSecond;
     int rc = RunCommand(pDestInfo, arrCommands, EVENT_REINSERT, std::string(), strSecond);
-    if (rc == SQL_ERROR) ReportReverseFailure(128, strSecond);
+    if (rc == SQL_ERROR) ReportReverseFailure(kErrReverseOperation, strSecond);
     else if (rc == SQL_SUCCESS_WITH_INFO) ReportWarning(strSecond);
     strSecond.clear();
     rc = RunCommand(pDestInfo, arrCommands, EVENT_CALLBACK, std::string(), strSecond);
     if (rc == SQL_ERROR) {
-        ReportReverseFailure(128, strSecond);
+        ReportReverseFailure(kErrReverseOperation, strSecond);
     } else {
         if (rc == SQL_SUCCESS_WITH_INFO) ReportWarning(strSecond);
         Commit();

@@ -70,59 +70,59 @@ bool CKoldar::PrepareSubtable(std::string& strError) {
     const std::string strSubOwner = pJob->strSubOwner.empty() ? pDestInfo->strUserName : pJob->strSubOwner;
 
     if (!ParseFieldMap(pJob->strSubColumns, arrSubFieldMap)) {
-        strError = GetErrorText(35);
+        strError = GetErrorText(kErrSubFieldMapSyntax);
         return false;
     }
 
     // The sub-query: its result columns, then its references as parameters
     // (the text is changed in place for the run, as the source query is).
     if (!DescribeQuery(*pSourceInfo, pJob->strSubSQL, JobMarkerLists(*this), arrSubSourceColumns, strError))
-        return fail(61);
-    if (!PrepareSelect(pSourceInfo, pJob->strSubSQL, arrSubSourceParams, strSourceOwner, strError)) return fail(60);
+        return fail(kErrSubSourceSelect);
+    if (!PrepareSelect(pSourceInfo, pJob->strSubSQL, arrSubSourceParams, strSourceOwner, strError)) return fail(kErrSubSourceSelectParams);
 
     const bool bCreate = pJob->nSubProcess == PROCESS_CREATE;
     const bool bFull = pJob->nSubProcess == PROCESS_FULL;
     if (bCreate || bFull) {
-        if (!FindMainTable(pJob->strSubSQL, strSubSourceTable, strError)) return fail(45);
+        if (!FindMainTable(pJob->strSubSQL, strSubSourceTable, strError)) return fail(kErrPrepareSourceSubtable);
         if (!FindKeyColumns(*pSourceInfo, arrSubSourceColumns, strSourceOwner, strSubSourceTable, strError))
-            return fail(45);
+            return fail(kErrPrepareSourceSubtable);
     }
 
     std::string strTable = pJob->strSubTable;  // the catalog works on a lower-case copy
     if (bCreate) {
         if (!CreateTable(*pDestInfo, pJob->nSchema, arrSubFieldMap, arrSubSourceColumns, strTable, arrSubDestColumns,
                          strError))
-            return fail(43);
+            return fail(kErrCreateDestSubtable);
     } else if (!DescribeTable(*pDestInfo, pJob->nSchema, strSubOwner, strTable, arrSubFieldMap, arrSubDestColumns,
                               strError)) {
-        return fail(47);
+        return fail(kErrPrepareDestSubtable);
     }
-    if (!ResolveReferences(arrSubDestColumns, true, strError)) return fail(47);
+    if (!ResolveReferences(arrSubDestColumns, true, strError)) return fail(kErrPrepareDestSubtable);
 
     if (bFindSubRow) {
         if (!BuildSelect(arrSubDestColumns, pJob->strSubTable, std::string(), true, strSubDestKeySelect, strError) ||
             !PrepareSelect(pDestInfo, strSubDestKeySelect, arrSubDestKeyParams, strSubOwner, strError))
-            return fail(68);
+            return fail(kErrSubDestQuery);
     }
     if (bFull) {
-        if (!LinkSourceKeysToDestination(arrSubSourceColumns, arrSubDestColumns, true, strError)) return fail(45);
+        if (!LinkSourceKeysToDestination(arrSubSourceColumns, arrSubDestColumns, true, strError)) return fail(kErrPrepareSourceSubtable);
         if (!BuildSelect(arrSubSourceColumns, strSubSourceTable, std::string(), true, strSubSourceKeySelect,
                          strError) ||
             !PrepareSelect(pSourceInfo, strSubSourceKeySelect, arrSubSourceKeyParams, strSourceOwner, strError))
-            return fail(62);
+            return fail(kErrSubSourceQuery);
     }
 
     if (pJob->strSubCondition.find_first_not_of(" \t\r\n") == std::string::npos) {
-        strError = GetErrorText(67, GetErrorText(3));
+        strError = GetErrorText(kErrSubDestSelect, GetErrorText(kErrEmptyExpression));
         return false;
     }
     if (!BuildSelect(arrSubDestColumns, pJob->strSubTable, pJob->strSubCondition, false, strSubDestScanSelect,
                      strError))
-        return fail(67);
+        return fail(kErrSubDestSelect);
     if (!PrepareSelect(pDestInfo, strSubDestScanSelect, arrSubDestScanParams, strSubOwner, strError))
-        return fail(66);
+        return fail(kErrSubDestSelectParams);
     if (!RefersToMasterRow(arrSubDestScanParams)) {
-        strError = GetErrorText(66, GetErrorText(94, pJob->strSubCondition));
+        strError = GetErrorText(kErrSubDestSelectParams, GetErrorText(kErrInvalidReference, pJob->strSubCondition));
         return false;
     }
     // A row the deletion phase of process FULL deletes has no source row:
@@ -132,24 +132,24 @@ bool CKoldar::PrepareSubtable(std::string& strError) {
     if (pJob->nProcess == PROCESS_FULL) {
         for (const _FLD_INFO& p : arrSubDestScanParams) {
             if (p.nRefKind != REF_SOURCE || MapsSourceColumn(arrDestColumns, p.nRefIndex)) continue;
-            strError = GetErrorText(66, GetErrorText(94, "$" + p.strValue));
+            strError = GetErrorText(kErrSubDestSelectParams, GetErrorText(kErrInvalidReference, "$" + p.strValue));
             return false;
         }
     }
 
     if (!ParseCommands(pJob->strSubCommands, arrSubCommands)) {
-        strError = GetErrorText(37, pJob->strSubCommands);
+        strError = GetErrorText(kErrSubCommandsSyntax, pJob->strSubCommands);
         return false;
     }
-    if (!PrepareCommandTable(arrSubCommands, true, true, strError)) return fail(56);
+    if (!PrepareCommandTable(arrSubCommands, true, true, strError)) return fail(kErrPrepareSubCommands);
     if (!MarkChangeCommandColumns(arrSubDestColumns, arrSubCommands, strError)) return false;
 
     if (!BuildInsert(pJob->strSubTable, arrSubDestColumns, true, strSubInsert, arrSubInsertParams, strError))
-        return fail(52);
+        return fail(kErrSubInsertStatement);
     if (!BuildUpdate(pJob->strSubTable, arrSubDestColumns, true, strSubUpdate, arrSubUpdateParams, strError))
-        return fail(53);
+        return fail(kErrSubUpdateStatement);
     if (!BuildDelete(pJob->strSubTable, arrSubDestColumns, true, strSubDelete, arrSubDeleteParams, strError))
-        return fail(54);
+        return fail(kErrSubDeleteStatement);
 
     bSubRowEvents = HasCommand(arrSubCommands, EVENT_ONINSERT) >= 0 ||
                     HasCommand(arrSubCommands, EVENT_ONUPDATE) >= 0 ||

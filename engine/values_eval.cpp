@@ -48,7 +48,7 @@ bool CKoldar::ResolveReferences(std::vector<_FLD_INFO>& fields, bool bSubtable, 
             nKind = f.nRefKind = bSubtable ? REF_SUBSOURCE : REF_SOURCE;
             int n = FindIndex(bSubtable ? arrSubSourceColumns : arrSourceColumns, f.strValue, false);
             if (n < 0) {
-                strError = GetErrorText(83, f.strValue);
+                strError = GetErrorText(kErrSourceColumnNotFound, f.strValue);
                 return false;
             }
             f.nRefIndex = n;
@@ -59,7 +59,7 @@ bool CKoldar::ResolveReferences(std::vector<_FLD_INFO>& fields, bool bSubtable, 
                 if (f.strValue.empty()) {
                     f.value.SetDefault();
                 } else if (!f.value.ConvertFromText(f.strValue.c_str())) {
-                    strError = GetErrorText(91, f.strValue);
+                    strError = GetErrorText(kErrWrongValue, f.strValue);
                     return false;
                 }
                 break;
@@ -69,14 +69,14 @@ bool CKoldar::ResolveReferences(std::vector<_FLD_INFO>& fields, bool bSubtable, 
             case REF_PARAMETER: {
                 int n = pParameters ? FindIndex(*pParameters, f.strValue, true) : -1;
                 if (n < 0) {
-                    strError = GetErrorText(79, f.strValue);
+                    strError = GetErrorText(kErrParameterNotFound, f.strValue);
                     return false;
                 }
                 f.nRefIndex = n;
                 break;
             }
             case REF_CONSTANT:
-                strError = GetErrorText(80, f.strValue);
+                strError = GetErrorText(kErrConstantNotFound, f.strValue);
                 return false;
             case REF_SOURCE:
             case REF_SUBSOURCE:
@@ -100,7 +100,7 @@ bool CKoldar::ResolveReferences(std::vector<_FLD_INFO>& fields, bool bSubtable, 
                 for (int k = 0; k < kFunctionCount; ++k)
                     if (SameName(strName, kFunctions[k].szName)) n = k;
                 if (n < 0) {
-                    strError = GetErrorText(88, f.strValue);
+                    strError = GetErrorText(kErrFunctionNotFound, f.strValue);
                     return false;
                 }
                 f.nRefIndex = n;
@@ -110,7 +110,7 @@ bool CKoldar::ResolveReferences(std::vector<_FLD_INFO>& fields, bool bSubtable, 
                 break;
             }
             case REF_PROCEDURE:
-                strError = GetErrorText(89, f.strValue);
+                strError = GetErrorText(kErrProcedureNotFound, f.strValue);
                 return false;
             default:
                 break;
@@ -130,7 +130,7 @@ bool CKoldar::EvaluateValues(std::vector<_FLD_INFO>& fields, int nOperation, std
         switch (f.nRefKind) {
             case REF_LITERAL:
                 if (!f.value.ConvertFromText(f.strValue.c_str())) {
-                    strError = Labelled(f, GetErrorText(91, f.strValue));
+                    strError = Labelled(f, GetErrorText(kErrWrongValue, f.strValue));
                     bFailed = true;
                 }
                 break;
@@ -148,7 +148,7 @@ bool CKoldar::EvaluateValues(std::vector<_FLD_INFO>& fields, int nOperation, std
                 std::snprintf(szNumber, sizeof szNumber, "%f",
                               std::atof(f.value.ToText().c_str()) + std::atof(f.strValue.c_str()));
                 if (!f.value.ConvertFromText(szNumber)) {
-                    strError = Labelled(f, GetErrorText(91, f.strValue));
+                    strError = Labelled(f, GetErrorText(kErrWrongValue, f.strValue));
                     bFailed = true;
                 }
                 break;
@@ -158,13 +158,13 @@ bool CKoldar::EvaluateValues(std::vector<_FLD_INFO>& fields, int nOperation, std
                 if (pParameters && f.nRefIndex >= 0 && static_cast<size_t>(f.nRefIndex) < pParameters->size())
                     pParam = &(*pParameters)[static_cast<size_t>(f.nRefIndex)];
                 if (!pParam || !f.value.ConvertFromText(pParam->strValue.c_str())) {
-                    strError = GetErrorText(100, pParam ? pParam->strCode : f.strValue);
+                    strError = GetErrorText(kErrParameterValueConversion, pParam ? pParam->strCode : f.strValue);
                     bFailed = true;
                 }
                 break;
             }
             case REF_CONSTANT:
-                strError = GetErrorText(101, f.strValue);
+                strError = GetErrorText(kErrConstantValueConversion, f.strValue);
                 bFailed = true;
                 break;
             case REF_SOURCE:
@@ -175,13 +175,13 @@ bool CKoldar::EvaluateValues(std::vector<_FLD_INFO>& fields, int nOperation, std
                                                          &arrSubDestColumns};
                 const std::vector<_FLD_INFO>& list = *lists[f.nRefKind - REF_SOURCE];
                 if (f.nRefIndex < 0 || static_cast<size_t>(f.nRefIndex) >= list.size()) {
-                    strError = GetErrorText(102, f.strValue);
+                    strError = GetErrorText(kErrColumnValueConversion, f.strValue);
                     bFailed = true;
                     break;
                 }
                 const _FLD_INFO& src = list[static_cast<size_t>(f.nRefIndex)];
                 if (&src != &f && !f.value.Convert(src.value)) {
-                    strError = GetErrorText(102, src.strColumn);
+                    strError = GetErrorText(kErrColumnValueConversion, src.strColumn);
                     bFailed = true;
                 }
                 break;
@@ -197,13 +197,13 @@ bool CKoldar::EvaluateValues(std::vector<_FLD_INFO>& fields, int nOperation, std
                     break;
                 }
                 if (!f.value.Convert(result)) {
-                    strError = Labelled(f, GetErrorText(91, f.strValue));
+                    strError = Labelled(f, GetErrorText(kErrWrongValue, f.strValue));
                     bFailed = true;
                 }
                 break;
             }
             case REF_PROCEDURE:
-                strError = GetErrorText(104, f.strValue);
+                strError = GetErrorText(kErrProcedureValueConversion, f.strValue);
                 bFailed = true;
                 break;
             default:
@@ -223,7 +223,7 @@ int CKoldar::NextCounterValue(_CONNECT_INFO* pConn, _FLD_INFO& field, std::strin
         "select max(" + field.strColumn + ") from " + (bSubtable ? pJob->strSubTable : pJob->strTable);
     CStmtHandle h;
     if (!h.Allocate(pConn->hdbc)) {
-        strError = GetErrorText(39);
+        strError = GetErrorText(kErrStatementHandle);
         return SQL_ERROR;
     }
     WaitCursor wait(Ui());
@@ -237,7 +237,7 @@ int CKoldar::NextCounterValue(_CONNECT_INFO* pConn, _FLD_INFO& field, std::strin
                                              static_cast<SQLLEN>(v.length), &v.indicator))) {
         std::string strDiag;
         GetDiagnosticText(h.Get(), strDiag);
-        strError = GetErrorText(122, field.strColumn + "\n" + strDiag);
+        strError = GetErrorText(kErrBindColumn, field.strColumn + "\n" + strDiag);
         return SQL_ERROR;
     }
     if (!TraceStatement(kTraceSel, "SQL SELECT:\n", strQuery)) return SQL_ERROR;
@@ -267,7 +267,7 @@ int CKoldar::RunValueFunction(_CONNECT_INFO* pConn, int nFunction, const std::st
                               std::string& strResult, std::string& strError, CDataValue* pResult) {
     strResult.clear();
     if (nFunction < 0 || nFunction >= kFunctionCount) {
-        strError = GetErrorText(88);
+        strError = GetErrorText(kErrFunctionNotFound);
         return SQL_ERROR;
     }
     // Split "expression, table, condition". The condition is optional: a
@@ -302,16 +302,16 @@ int CKoldar::RunValueFunction(_CONNECT_INFO* pConn, int nFunction, const std::st
     };
     std::vector<_FLD_INFO> params;
     if (!PrepareSelect(pConn, strQuery, params, pConn->strUserName, strError)) {
-        SetError(strError, 115);
+        SetError(strError, kErrParameterParse);
         return fail(strQuery);
     }
     if (!EvaluateValues(params, kOpOther, strError)) {
-        SetError(strError, 125);
+        SetError(strError, kErrSetParameters);
         return fail(RenderStatement(strQuery, params));
     }
     CStmtHandle h;
     if (!h.Allocate(pConn->hdbc)) {
-        strError = GetErrorText(39);
+        strError = GetErrorText(kErrStatementHandle);
         return fail(strQuery);
     }
     WaitCursor wait(Ui());
@@ -320,7 +320,7 @@ int CKoldar::RunValueFunction(_CONNECT_INFO* pConn, int nFunction, const std::st
         return fail(RenderStatement(strQuery, params));
     }
     if (!params.empty() && !BindParameters(*pConn, h.Get(), params, strError)) {
-        SetError(strError, 123);
+        SetError(strError, kErrBindParameters);
         return fail(RenderStatement(strQuery, params));
     }
     std::vector<char> szName(static_cast<size_t>(pConn->nMaxColumnNameLen) + 1);
@@ -329,7 +329,7 @@ int CKoldar::RunValueFunction(_CONNECT_INFO* pConn, int nFunction, const std::st
     if (SQLDescribeCol(h.Get(), 1, reinterpret_cast<SQLCHAR*>(szName.data()), static_cast<SQLSMALLINT>(szName.size()),
                        &nNameLen, &nType, &nSize, &nDecimals, &nNullable) == SQL_ERROR) {
         GetDiagnosticText(h.Get(), strError);
-        SetError(strError, 117);
+        SetError(strError, kErrColumnDescription);
         return fail(RenderStatement(strQuery, params));
     }
     CDataValue value;
@@ -337,7 +337,7 @@ int CKoldar::RunValueFunction(_CONNECT_INFO* pConn, int nFunction, const std::st
     if (!pBuffer || !SqlSucceeded(SQLBindCol(h.Get(), 1, static_cast<SQLSMALLINT>(value.type), pBuffer,
                                              static_cast<SQLLEN>(value.length), &value.indicator))) {
         GetDiagnosticText(h.Get(), strError);
-        SetError(strError, 122);
+        SetError(strError, kErrBindColumn);
         return fail(RenderStatement(strQuery, params));
     }
     std::string strShown = RenderStatement(strQuery, params);

@@ -132,7 +132,7 @@ int CRunDriver::RunSteps() {
     m_bMainVisible = !m_ui.IsMainMinimised();
 
     // 4-6.
-    if (m_req.strPath.empty()) return EarlyStop(2, {});
+    if (m_req.strPath.empty()) return EarlyStop(kErrNoProfileFile, {});
     if (!ReadAndParse()) return 0;
 
     // 7-9.
@@ -173,7 +173,7 @@ int CRunDriver::RunSteps() {
 void CRunDriver::OpenMessageFile() {
     const std::tm start = m_files.Now();
     if (m_files.OpenMessageFile(start)) return;
-    const std::string strError = GetErrorText(22, m_files.MessageFileName(start));
+    const std::string strError = GetErrorText(kErrFileOpen, m_files.MessageFileName(start));
     if (m_files.IsProtocolOpen()) m_files.WriteMessage(strError);
     if (ShowErr()) Warn(m_req.strTitle, strError);
 }
@@ -192,7 +192,7 @@ bool CRunDriver::ReadAndParse() {
     }
     std::vector<std::string> arrRejected;
     if (!ReadProfile(m_req.strPath, m_data, &arrRejected)) {
-        EarlyStop(21, m_req.strPath);
+        EarlyStop(kErrFileRead, m_req.strPath);
         return false;
     }
     // Job sections the reader rejected are not jobs. Each is an error of the
@@ -208,7 +208,7 @@ bool CRunDriver::ReadAndParse() {
     Trace(strParams);
     Show(strParams);
     if (!ParseParameters(m_data.strParameters, m_arrParams)) {
-        EarlyStop(33, {});
+        EarlyStop(kErrParametersSyntax, {});
         return false;
     }
     ApplyParameterAssignments(m_arrParams, m_req.strAssignments);
@@ -220,7 +220,7 @@ bool CRunDriver::Connect(RunConnection& conn, const std::string& strConnect, con
     const std::string strConnecting = W1251(szConnecting);
     Trace(strConnecting);
     if (m_bMainVisible) {
-        if (nErrorCode == 24) m_ui.SetStatusCaption(W1251("Установка соединения"));
+        if (nErrorCode == kErrSourceConnect) m_ui.SetStatusCaption(W1251("Установка соединения"));
         m_ui.SetStatusText(strConnecting);
     } else {
         Show(strConnecting);
@@ -383,7 +383,7 @@ int RunProfile(RunContext& ctx, const RunRequest& request, RunOutcome* pOutcome)
     RunOutcome& out = pOutcome ? *pOutcome : outcome;
     out = RunOutcome{};
     if (!ctx.pSettings || !ctx.pFiles || !ctx.pUi) {
-        out.strError = GetErrorText(1);
+        out.strError = GetErrorText(kErrNotInitialized);
         return 0;
     }
     int nResult = 0;

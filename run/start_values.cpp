@@ -121,7 +121,7 @@ void ApplyStartDialog(const StartDialogState& state, std::vector<_FLD_INFO>& par
 
 std::string StartMissingValueText() { return W1251("Введите значение!"); }
 std::string StartMissingValueCaption() { return W1251("Параметры"); }
-std::string StartInvalidValueText() { return GetErrorText(91, ""); }
+std::string StartInvalidValueText() { return GetErrorText(kErrWrongValue, ""); }
 std::string StartDialogDefaultCaption() { return W1251("Передача данных"); }
 
 std::tm LocalNow() {

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "db/diagnostics.h"
-#include "engine/db_glue.h"
+#include "engine/job_sql.h"
 #include "errors/errors.h"
 #include "engine/koldar.h"
 #include "engine/koldar_internal.h"

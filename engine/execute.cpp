@@ -8,7 +8,7 @@
 #include "config/settings.h"
 #include "db/connect_info.h"
 #include "db/diagnostics.h"
-#include "engine/db_glue.h"
+#include "engine/job_sql.h"
 #include "errors/errors.h"
 #include "engine/koldar.h"
 #include "engine/koldar_internal.h"
@@ -71,7 +71,7 @@ bool CKoldar::BuildStatements(std::string& strError) {
             return false;
         }
     }
-    if (AbortSet()) return false;
+    if (RunAborted()) return false;
     if (!BuildInsert(pJob->strTable, arrDestColumns, false, strInsert, arrInsertParams, strError)) {
         SetError(strError, kErrInsertStatement);
         return false;
@@ -172,7 +172,7 @@ bool CKoldar::Execute(std::string& strError, int32_t& nWarnings, int32_t& nError
     // the job as a failure with its message; everything below is released
     // as after any other end.
     try {
-    if (!AbortSet()) {
+    if (!RunAborted()) {
         WaitCursor wait(pUi);
         if (pUi) {
             pUi->CreateProgress(pJob->strJobName);
@@ -191,10 +191,10 @@ bool CKoldar::Execute(std::string& strError, int32_t& nWarnings, int32_t& nError
 
         bool bGoOn = true;
         if (!BuildStatements(strError)) {
-            bResult = strError.empty() && AbortSet();  // an abort while building is a stop, not a failure
+            bResult = strError.empty() && RunAborted();  // an abort while building is a stop, not a failure
             bGoOn = false;
         }
-        if (bGoOn && !AbortSet()) bGoOn = RunStartCommand();
+        if (bGoOn && !RunAborted()) bGoOn = RunStartCommand();
         else bGoOn = false;
         if (bGoOn && pJob->nProcess == PROCESS_FULL) {
             bGoOn = DeletionPhase(strError);

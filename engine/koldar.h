@@ -230,7 +230,9 @@ public:
         std::string strIgnored;
         return Commit(strIgnored);
     }
-    bool AbortSet() const;
+    // Whether the run abort flag is set (a stop asked for, or a failure that
+    // ends the run).
+    bool RunAborted() const;
 
     std::vector<CDataValue> arrCompareValues;  // CompareRow's new values, reused row after row
     std::string strStage;          // current stage text of the progress dialog

@@ -30,7 +30,7 @@ std::string TimeStamp() {
 
 IRunUi* CKoldar::Ui() const { return pContext ? pContext->pUi : nullptr; }
 
-bool CKoldar::AbortSet() const { return pContext && pContext->bRunAbort; }
+bool CKoldar::RunAborted() const { return pContext && pContext->bRunAbort; }
 
 void CKoldar::WriteProtocol(const std::string& strText) {
     if (pContext && pContext->pFiles) pContext->pFiles->WriteProtocol(strText);

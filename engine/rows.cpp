@@ -5,7 +5,7 @@
 
 #include "db/connect_info.h"
 #include "db/diagnostics.h"
-#include "engine/db_glue.h"
+#include "engine/job_sql.h"
 #include "errors/errors.h"
 #include "engine/koldar.h"
 #include "engine/koldar_internal.h"
@@ -174,7 +174,7 @@ bool CKoldar::DestinationLost() const {
 }
 
 bool CKoldar::DeletionPhase(std::string& strError) {
-    if (AbortSet()) return false;
+    if (RunAborted()) return false;
     SetStage(W1251("Чтение данных из приемника"));
     // The count only feeds the progress display: an empty table ends the
     // scan at its first fetch.
@@ -187,7 +187,7 @@ bool CKoldar::DeletionPhase(std::string& strError) {
         }
         strError.clear();  // only the progress display needed the count
     }
-    if (AbortSet()) return false;
+    if (RunAborted()) return false;
     {
         WaitCursor wait(Ui());
         if (OpenSelect(pDestInfo, hDestSelect, arrDestColumns, arrDestParams, strDestScanSelect, false, strError) ==
@@ -196,7 +196,7 @@ bool CKoldar::DeletionPhase(std::string& strError) {
             return false;
         }
     }
-    if (AbortSet()) return false;
+    if (RunAborted()) return false;
     nShownPercent = 0;
     nFailedFetches = 0;
     // The deletion of a row needs its key columns; commands, the message
@@ -217,7 +217,7 @@ bool CKoldar::DeletionPhase(std::string& strError) {
                 return false;
             }
             if (RowError(kErrFetchDestRow, strRowError) == RowStep::End) return false;
-            if (AbortSet()) return false;
+            if (RunAborted()) return false;
             continue;
         }
         nFailedFetches = 0;
@@ -243,17 +243,17 @@ bool CKoldar::DeletionPhase(std::string& strError) {
             for (size_t k : arrDeleteColumns) row.values.push_back(arrDestColumns[k].value);
             arrDeleteRows.push_back(std::move(row));
         }
-        if (AbortSet()) return false;
+        if (RunAborted()) return false;
     }
     hSourceSelect.Free();
     hDestSelect.Free();
     for (_FLD_INFO& c : arrSourceColumns) c.value.SetDefault();
-    if (AbortSet()) return false;
+    if (RunAborted()) return false;
 
     SetStage(W1251("Обработка приемника"));
     nShownPercent = 0;
     for (DeletedRow& row : arrDeleteRows) {
-        if (AbortSet()) return false;
+        if (RunAborted()) return false;
         if (PumpAndCheckStop()) {
             bAbortRequested = 1;
             return false;
@@ -281,7 +281,7 @@ bool CKoldar::DeletionPhase(std::string& strError) {
                 if (RowError(0, strRowError) == RowStep::End) return false;
                 continue;
             }
-            if (AbortSet()) return false;  // stopped among its detail rows: the row stays
+            if (RunAborted()) return false;  // stopped among its detail rows: the row stays
         }
         if (bRowEvents) {
             int rc = RunCommand(pDestInfo, arrCommands, EVENT_ONDELETE, std::string(), strRowError);
@@ -323,13 +323,13 @@ bool CKoldar::DeletionPhase(std::string& strError) {
 
 bool CKoldar::MainPhase(std::string& strError, bool& bExhausted) {
     bExhausted = false;
-    if (AbortSet()) return false;
+    if (RunAborted()) return false;
     SetStage(W1251("Чтение данных из источника"));
     if (bProgressShown && Ui()) {
         Ui()->SetBottomText(std::string());
         Ui()->SetPos(0);
     }
-    if (AbortSet()) return false;
+    if (RunAborted()) return false;
     if (!PrepareSelect(pSourceInfo, pJob->strSource, arrSourceParams, pSourceInfo->strUserName, strError)) {
         SetError(strError, kErrSourceSelectParams);
         return false;
@@ -338,7 +338,7 @@ bool CKoldar::MainPhase(std::string& strError, bool& bExhausted) {
         SetError(strError, kErrDestQuery);
         return false;
     }
-    if (AbortSet()) return false;
+    if (RunAborted()) return false;
     // The count only feeds the progress bar. It is taken by rewriting the
     // select at its first "from", which miscounts some selects (a union
     // whose first part is empty counts 0): whether there are rows is left
@@ -354,14 +354,14 @@ bool CKoldar::MainPhase(std::string& strError, bool& bExhausted) {
     }
     {
         WaitCursor wait(Ui());
-        if (AbortSet()) return false;
+        if (RunAborted()) return false;
         if (OpenSelect(pSourceInfo, hSourceSelect, arrSourceColumns, arrSourceParams, pJob->strSource, false,
                        strError) == SQL_ERROR) {
             SetError(strError, kErrFetchSourceRow);
             return false;
         }
     }
-    if (AbortSet()) return false;
+    if (RunAborted()) return false;
     SetStage(W1251("Передача данных"));
     nShownPercent = 0;
     nFailedFetches = 0;
@@ -373,7 +373,7 @@ bool CKoldar::MainPhase(std::string& strError, bool& bExhausted) {
             bExhausted = true;
             return true;
         }
-        if (step == RowStep::End || AbortSet()) return false;
+        if (step == RowStep::End || RunAborted()) return false;
     }
 }
 
@@ -417,7 +417,7 @@ CKoldar::RowStep CKoldar::ProcessSourceRow(int i, int n, std::string& strError) 
     if (nClass == kClassPostpone) {  // postpone
         if (bHasSubtable) {
             if (!PostSubRows(kPostponeDetails, strRowError)) return RowError(0, strRowError);
-            if (AbortSet()) return RowStep::End;
+            if (RunAborted()) return RowStep::End;
         }
         if (bRowEvents) {
             rc = RunCommand(pDestInfo, arrCommands, EVENT_ONDELETE, std::string(), strRowError);
@@ -438,7 +438,7 @@ CKoldar::RowStep CKoldar::ProcessSourceRow(int i, int n, std::string& strError) 
     if (nClass == kClassReplace) {  // replace: the old row goes, the new one is inserted
         if (bHasSubtable) {  // its detail rows go first
             if (!ProcessSubRows(kMasterDeleted, true, strRowError)) return RowError(0, strRowError);
-            if (AbortSet()) return RowStep::End;
+            if (RunAborted()) return RowStep::End;
         }
         if (bRowEvents) {
             rc = RunCommand(pDestInfo, arrCommands, EVENT_ONDELETE, std::string(), strRowError);

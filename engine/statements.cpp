@@ -6,7 +6,7 @@
 
 #include "db/connect_info.h"
 #include "db/diagnostics.h"
-#include "engine/db_glue.h"
+#include "engine/job_sql.h"
 #include "errors/errors.h"
 #include "engine/koldar.h"
 #include "engine/koldar_internal.h"

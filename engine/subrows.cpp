@@ -7,7 +7,7 @@
 #include <string>
 
 #include "db/connect_info.h"
-#include "engine/db_glue.h"
+#include "engine/job_sql.h"
 #include "errors/errors.h"
 #include "engine/koldar.h"
 #include "engine/koldar_internal.h"
@@ -96,7 +96,7 @@ bool CKoldar::ProcessSubRows(int nMode, bool bWithEvents, std::string& strError)
             if (OpenSelect(pDestInfo, hSubDestSelect, arrSubDestColumns, arrSubDestScanParams, strSubDestScanSelect,
                            false, strError) == SQL_ERROR)
                 return failure(kErrFetchSubDestRow);
-            if (AbortSet()) return Exit::End;
+            if (RunAborted()) return Exit::End;
             nFailedFetches = 0;
             for (int j = 1;; ++j) {
                 if (SubStopCheck()) {
@@ -127,7 +127,7 @@ bool CKoldar::ProcessSubRows(int nMode, bool bWithEvents, std::string& strError)
                     }
                 }
                 if (bSave) SaveRow(arrSubRows, arrSubSourceColumns, arrSubDestColumns, j, kRowChosen, 0, 0);
-                if (AbortSet()) return Exit::End;
+                if (RunAborted()) return Exit::End;
             }
 
             // Deletion of the rows chosen by the scan.
@@ -135,7 +135,7 @@ bool CKoldar::ProcessSubRows(int nMode, bool bWithEvents, std::string& strError)
             hSubDestSelect.Free();
             for (_FLD_INFO& c : arrSubSourceColumns) c.value.SetDefault();
             for (size_t k = 0; k < arrSubRows.size(); ++k) {
-                if (AbortSet()) return Exit::End;
+                if (RunAborted()) return Exit::End;
                 if (SubStopCheck()) return Exit::Stop;
                 SetSubText(RowText("Субтаблица: Удаление строки  ", arrSubRows[k].nRow));
                 for (size_t i = 0; i < arrSubDestColumns.size() && i < arrSubRows[k].pSecondCopy.size(); ++i) {
@@ -174,7 +174,7 @@ bool CKoldar::ProcessSubRows(int nMode, bool bWithEvents, std::string& strError)
         if (OpenSelect(pSourceInfo, hSubSourceSelect, arrSubSourceColumns, arrSubSourceParams, pJob->strSubSQL,
                        false, strError) == SQL_ERROR)
             return failure(kErrFetchSubSourceRow);
-        if (AbortSet()) return Exit::End;
+        if (RunAborted()) return Exit::End;
         nFailedFetches = 0;
         for (int j = 1;; ++j) {
             if (SubStopCheck()) return Exit::Stop;
@@ -312,7 +312,7 @@ bool CKoldar::ProcessSubRows(int nMode, bool bWithEvents, std::string& strError)
                                 nClass == kClassOnChange ? 1 : 0);
                 }
             }
-            if (AbortSet()) return Exit::End;
+            if (RunAborted()) return Exit::End;
         }
 
         // End command, while the master row's events are still on.
@@ -364,7 +364,7 @@ bool CKoldar::PostSubRows(int nKind, std::string& strError) {
             }
         }
         nFailedFetches = 0;
-        for (int j = 1; !AbortSet(); ++j) {
+        for (int j = 1; !RunAborted(); ++j) {
             if (SubStopCheck()) return Exit::Stop;
             SetSubText(RowText(bPostpone ? "Субтаблица: Обработка строки  " : "Субтаблица: Передача строки  ", j));
             int rc = bPostpone ? FetchRow(hSubDestSelect, arrSubDestColumns, strError)

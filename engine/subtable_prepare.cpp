@@ -32,7 +32,7 @@
 
 #include "db/connect_info.h"
 #include "db/field_lists.h"
-#include "engine/db_glue.h"
+#include "engine/job_sql.h"
 #include "errors/errors.h"
 #include "engine/job_links.h"
 #include "engine/koldar.h"

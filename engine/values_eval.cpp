@@ -10,7 +10,7 @@
 #include "errors/errors.h"
 #include "engine/koldar.h"
 #include "engine/koldar_internal.h"
-#include "engine/db_glue.h"
+#include "engine/job_sql.h"
 #include "profile/text.h"
 #include "values/data_value.h"
 

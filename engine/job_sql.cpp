@@ -1,7 +1,8 @@
-// Engine helpers over the database layer: the reference lists of a job, the
-// marker conversion of selects and commands, long parameter data, copies of
-// field arrays and the message line.
-#include "engine/db_glue.h"
+// The SQL side of a job: the reference lists of its markers, the marker
+// conversion of selects and commands, the command tables, the values a
+// written row leaves in its columns, copies of field arrays and the message
+// line.
+#include "engine/job_sql.h"
 
 #include <string>
 

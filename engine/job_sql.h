@@ -22,7 +22,7 @@ namespace koldar {
 
 class CKoldar;
 
-// ---- engine helpers over the database layer (db_glue.cpp) ----
+// ---- the engine's helpers over the database layer (job_sql.cpp) ----
 
 // The lists a job's references may name.
 MarkerLists JobMarkerLists(const CKoldar& job);

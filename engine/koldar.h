@@ -208,6 +208,17 @@ public:
     // cursor or connection is lost, or too many fetches failed in a row).
     bool FetchCannotGoOn(CStmtHandle& h);
     RowStep RowError(int nCode, std::string& strError);
+    // The steps of one source row (rows.cpp). Those returning bool give
+    // false when the row ended there, `step` saying how the loop goes on.
+    bool LookUpDestRow(int& nOperation, int& nClass, RowStep& step);
+    bool PostponeRow(RowStep& step);
+    bool WriteRow(int nOperation, bool bReplaced, RowStep& step);
+    bool RowCommand(int nOperation, int nClass, bool bReplaced, RowStep& step);
+    bool RowChangeCommands(int nOperation, RowStep& step);
+    // The deletion phase's row, and the deletion of the row in the table's
+    // columns (detail rows, OnDelete, delete) that FULL and a replace share.
+    RowStep DeleteChosenRow(const DeletedRow& row);
+    RowStep DeleteCurrentRow(std::string& strRowError, bool& bDeleted);
     // True when the destination's connection is gone (the driver says so):
     // every later row would fail alike.
     bool DestinationLost() const;
@@ -219,6 +230,43 @@ public:
     bool PostSubtableRows(RowStep& step);
     // False when the undo failed (reported as a reverse failure).
     bool ReverseOperation(int nOperation);
+
+    // ---- steps shared by the table and the subtable (rows.cpp) ----
+    // The command of an event: false with its message when it fails; a
+    // warning is counted and written.
+    bool RunEvent(std::vector<_CMD_INFO>& commands, int nEvent, std::string& strError);
+    // Deletes the current row of the table or the subtable by its key. A
+    // failure gets its statement in the message and, with bReverseCommand
+    // and without manual commit, the row's OnDelete is taken back by its
+    // ReDelete (*pReversed tells whether that ran).
+    bool DeleteRow(bool bSubtable, bool bReverseCommand, std::string& strError, bool* pReversed = nullptr);
+    // Takes back the insert (by a delete) or the update (by the old values)
+    // of the current row; false with the message when nothing was undone.
+    bool ReverseStatement(bool bSubtable, int nOperation, std::string& strSecond);
+    // The columns take a saved row's values, position by position.
+    static void RestoreColumns(std::vector<_FLD_INFO>& columns, const std::vector<_FLD_INFO>& saved,
+                               bool bMarkUnchanged);
+
+    // ---- the detail rows of one master row (subrows.cpp) ----
+    enum class SubExit { Next, End, Fail, Stop };  // go on; done; failed (taken back); stopped by the user
+    struct SubRowsRun {
+        int nMode = 0;             // kMasterInserted, kMasterKept, kMasterDeleted
+        bool bWithEvents = true;   // the detail rows' commands run
+        bool bResult = true;       // false: a detail OnInsert failed, the rows stay
+        std::string strKept;       // that command's message
+    };
+    SubExit SubFailure(int nCode, std::string& strError);
+    void SubWarning(int nCode, const std::string& strError);
+    SubExit SubFetchFailure(CStmtHandle& h, int nCode, std::string& strError);
+    bool CommitStep(int nCode, std::string& strError);
+    SubExit SubTableEvent(int nEvent, const char* szStageUtf8, std::string& strError);
+    SubExit ChooseSubRowsToDelete(int nMode, std::string& strError);
+    SubExit DeleteChosenSubRows(bool bWithEvents, std::string& strError);
+    SubExit CarrySourceSubRows(SubRowsRun& run, std::string& strError);
+    SubExit CarrySubRow(SubRowsRun& run, int j, std::string& strError);
+    SubExit WriteSubRow(SubRowsRun& run, int nOperation, std::string& strError);
+    SubExit SubRowCommand(SubRowsRun& run, int j, int nOperation, bool& bCommandFailed, std::string& strError);
+    bool SubRowChangeCommands(SubRowsRun& run, std::string& strError);
     void RestoreReplacedRow(bool bReinsert);
     void RunEndCommand();
     void ShowProgress(int i, int n, bool bSecondLine);

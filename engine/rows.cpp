@@ -118,22 +118,70 @@ bool CKoldar::CompareRow(std::vector<_FLD_INFO>& columns, int /*nMode*/, int& nC
     return true;
 }
 
-// Undoes the statement of a row whose command failed: the inserted row is
-// deleted, the updated row gets back the values read from the destination.
-// The delete names the row by the values the insert wrote (the table's
-// columns hold them from then on), never by its references evaluated again:
-// a counter or a function would give another key and delete nothing.
-bool CKoldar::ReverseOperation(int nOperation) {
-    std::string strSecond;
+// ---- steps shared by the table and the subtable ----
+
+bool CKoldar::RunEvent(std::vector<_CMD_INFO>& commands, int nEvent, std::string& strError) {
+    const int rc = RunCommand(pDestInfo, commands, nEvent, std::string(), strError);
+    if (rc == SQL_ERROR) return false;
+    if (rc == SQL_SUCCESS_WITH_INFO) ReportWarning(strError);
+    return true;
+}
+
+bool CKoldar::DeleteRow(bool bSubtable, bool bReverseCommand, std::string& strError, bool* pReversed) {
+    const int nCode = bSubtable ? kErrDeleteSubRow : kErrDeleteRow;
+    const int rc = bSubtable ? ExecuteModify(pDestInfo, hSubDelete, kOpDelete, arrSubDeleteParams, strSubDelete, false,
+                                             strError)
+                             : ExecuteModify(pDestInfo, hDelete, kOpDelete, arrDeleteParams, strDelete, false, strError);
+    if (rc == SQL_ERROR) {
+        strError = GetErrorText(nCode, strError) + FailedStatementText(nCode);
+        // With manual commit the failed delete has rolled its OnDelete back.
+        if (bReverseCommand && !bManualCommit) {
+            std::string strSecond;
+            if (RunCommand(pDestInfo, bSubtable ? arrSubCommands : arrCommands, EVENT_REDELETE, std::string(),
+                           strSecond) == SQL_ERROR)
+                ReportReverseFailure(kErrReverseCommand, strSecond);
+            else if (pReversed)
+                *pReversed = true;
+        }
+        return false;
+    }
+    if (rc == SQL_SUCCESS_WITH_INFO) ReportWarning(GetErrorText(nCode, strError));
+    return true;
+}
+
+// The delete names the row by the values the insert wrote (the columns hold
+// them from then on), never by its references evaluated again: a counter or
+// a function would give another key and delete nothing. An update or delete
+// that finds no row has undone nothing: that is a failure too.
+bool CKoldar::ReverseStatement(bool bSubtable, int nOperation, std::string& strSecond) {
     const bool bInsert = nOperation == kOpInsert;
-    int rc = bInsert ? ExecuteModify(pDestInfo, hDelete, kOpDelete, arrDeleteParams, strDelete, false, strSecond)
-                     : ExecuteModify(pDestInfo, hUpdate, kOpUpdate, arrUpdateParams, strUpdate, false, strSecond);
-    if (rc != SQL_ERROR && ChangedNoRow((bInsert ? hDelete : hUpdate).Get(), rc)) {
-        const int nCode = bInsert ? kErrDeleteRow : kErrUpdateRow;
+    CStmtHandle& h = bInsert ? (bSubtable ? hSubDelete : hDelete) : (bSubtable ? hSubUpdate : hUpdate);
+    int rc = bInsert ? ExecuteModify(pDestInfo, h, kOpDelete, bSubtable ? arrSubDeleteParams : arrDeleteParams,
+                                     bSubtable ? strSubDelete : strDelete, false, strSecond)
+                     : ExecuteModify(pDestInfo, h, kOpUpdate, bSubtable ? arrSubUpdateParams : arrUpdateParams,
+                                     bSubtable ? strSubUpdate : strUpdate, false, strSecond);
+    if (rc != SQL_ERROR && ChangedNoRow(h.Get(), rc)) {
+        const int nCode = bInsert ? (bSubtable ? kErrDeleteSubRow : kErrDeleteRow)
+                                  : (bSubtable ? kErrUpdateSubRow : kErrUpdateRow);
         strSecond = GetErrorText(nCode, FailedStatementText(nCode).substr(1));
         rc = SQL_ERROR;
     }
-    if (rc != SQL_ERROR) return true;
+    return rc != SQL_ERROR;
+}
+
+void CKoldar::RestoreColumns(std::vector<_FLD_INFO>& columns, const std::vector<_FLD_INFO>& saved,
+                             bool bMarkUnchanged) {
+    for (size_t k = 0; k < columns.size() && k < saved.size(); ++k) {
+        if (bMarkUnchanged) columns[k].bChanged = 0;
+        columns[k].value.Copy(saved[k].value);
+    }
+}
+
+// Undoes the statement of a row whose command failed: the inserted row is
+// deleted, the updated row gets back the values read from the destination.
+bool CKoldar::ReverseOperation(int nOperation) {
+    std::string strSecond;
+    if (ReverseStatement(false, nOperation, strSecond)) return true;
     ReportReverseFailure(kErrReverseOperation, strSecond);
     return false;
 }
@@ -259,66 +307,63 @@ bool CKoldar::DeletionPhase(std::string& strError) {
             return false;
         }
         ShowProgress(row.nRow, n, true);
-        for (size_t j = 0; j < arrDeleteColumns.size() && j < row.values.size(); ++j) {
-            _FLD_INFO& c = arrDestColumns[arrDeleteColumns[j]];
-            c.bChanged = 0;
-            c.value.Copy(row.values[j]);
-        }
-        // A deleted row has no source row. So that its message line and its
-        // commands name the row, the source columns the field map reads take
-        // the destination row's values.
-        for (const _FLD_INFO& c : arrDestColumns)
-            if (c.nRefKind == REF_SOURCE && c.nRefIndex >= 0 &&
-                static_cast<size_t>(c.nRefIndex) < arrSourceColumns.size())
-                arrSourceColumns[static_cast<size_t>(c.nRefIndex)].value.Convert(c.value);
-        if (bHasMessageLine) {
-            strMessageLine = EvaluateMessageLine();
-            SetStage(strMessageLine);
-        }
-        std::string strRowError;
-        if (bHasSubtable) {  // the detail rows of the row go first
-            if (!ProcessSubRows(kMasterDeleted, true, strRowError)) {
-                if (RowError(0, strRowError) == RowStep::End) return false;
-                continue;
-            }
-            if (RunAborted()) return false;  // stopped among its detail rows: the row stays
-        }
-        if (bRowEvents) {
-            int rc = RunCommand(pDestInfo, arrCommands, EVENT_ONDELETE, std::string(), strRowError);
-            if (rc == SQL_ERROR) {
-                if (bHasSubtable) UndoSubRows(true);
-                if (RowError(0, strRowError) == RowStep::End) return false;
-                continue;
-            }
-            if (rc == SQL_SUCCESS_WITH_INFO) ReportWarning(strRowError);
-        }
-        int rc = ExecuteModify(pDestInfo, hDelete, kOpDelete, arrDeleteParams, strDelete, false, strRowError);
-        if (rc == SQL_ERROR) {
-            strRowError = GetErrorText(kErrDeleteRow, strRowError) + FailedStatementText(kErrDeleteRow);
-            if (!bManualCommit) {
-                std::string strSecond;
-                if (RunCommand(pDestInfo, arrCommands, EVENT_REDELETE, std::string(), strSecond) == SQL_ERROR)
-                    ReportReverseFailure(kErrReverseCommand, strSecond);
-            }
-            if (bHasSubtable) UndoSubRows(true);
-            if (RowError(0, strRowError) == RowStep::End) return false;
-            continue;
-        }
-        if (rc == SQL_SUCCESS_WITH_INFO) ReportWarning(GetErrorText(kErrDeleteRow, strRowError));
-        if (!Commit(strRowError)) {
-            // Rolled back with its commands; its detail rows were committed
-            // apart and come back.
-            strRowError = GetErrorText(kErrDeleteRow, strRowError);
-            if (bHasSubtable) UndoSubRows(true);
-            if (RowError(0, strRowError) == RowStep::End) return false;
-            continue;
-        }
-        WriteMessageLine(RowEvent::Deleted);
+        if (DeleteChosenRow(row) == RowStep::End) return false;
         row.values = std::vector<CDataValue>();  // done with: its memory goes now
     }
     arrDeleteRows.clear();
     arrDeleteRows.shrink_to_fit();
     return true;
+}
+
+// One destination row the source no longer has: put back into the columns,
+// deleted with its detail rows and commands, committed.
+CKoldar::RowStep CKoldar::DeleteChosenRow(const DeletedRow& row) {
+    for (size_t j = 0; j < arrDeleteColumns.size() && j < row.values.size(); ++j) {
+        _FLD_INFO& c = arrDestColumns[arrDeleteColumns[j]];
+        c.bChanged = 0;
+        c.value.Copy(row.values[j]);
+    }
+    // A deleted row has no source row. So that its message line and its
+    // commands name the row, the source columns the field map reads take
+    // the destination row's values.
+    for (const _FLD_INFO& c : arrDestColumns)
+        if (c.nRefKind == REF_SOURCE && c.nRefIndex >= 0 && static_cast<size_t>(c.nRefIndex) < arrSourceColumns.size())
+            arrSourceColumns[static_cast<size_t>(c.nRefIndex)].value.Convert(c.value);
+    if (bHasMessageLine) {
+        strMessageLine = EvaluateMessageLine();
+        SetStage(strMessageLine);
+    }
+    std::string strRowError;
+    bool bDeleted = false;
+    const RowStep step = DeleteCurrentRow(strRowError, bDeleted);
+    if (!bDeleted) return step;
+    if (!Commit(strRowError)) {
+        // Rolled back with its commands; its detail rows were committed
+        // apart and come back.
+        strRowError = GetErrorText(kErrDeleteRow, strRowError);
+        if (bHasSubtable) UndoSubRows(true);
+        return RowError(0, strRowError);
+    }
+    WriteMessageLine(RowEvent::Deleted);
+    return RowStep::Next;
+}
+
+// Deletes the row in the table's columns: its detail rows first, then its
+// OnDelete command and the delete itself (not committed). A failure takes
+// the detail rows back and is a row error; bDeleted tells whether the row
+// went.
+CKoldar::RowStep CKoldar::DeleteCurrentRow(std::string& strRowError, bool& bDeleted) {
+    bDeleted = false;
+    if (bHasSubtable) {
+        if (!ProcessSubRows(kMasterDeleted, true, strRowError)) return RowError(0, strRowError);
+        if (RunAborted()) return RowStep::End;  // stopped among its detail rows: the row stays
+    }
+    if ((bRowEvents && !RunEvent(arrCommands, EVENT_ONDELETE, strRowError)) || !DeleteRow(false, true, strRowError)) {
+        if (bHasSubtable) UndoSubRows(true);
+        return RowError(0, strRowError);
+    }
+    bDeleted = true;
+    return RowStep::Next;
 }
 
 bool CKoldar::MainPhase(std::string& strError, bool& bExhausted) {
@@ -399,133 +444,33 @@ CKoldar::RowStep CKoldar::ProcessSourceRow(int i, int n, std::string& strError) 
 
     int nOperation = kOpInsert;
     int nClass = kClassEqual;
-    if (bFindDestRow) {
-        rc = OpenSelect(pDestInfo, hDestSelect, arrDestColumns, arrDestParams, strDestKeySelect, true, strRowError);
-        if (rc == SQL_ERROR) return RowError(kErrFindDestRow, strRowError);
-        if (rc != SQL_NO_DATA) {
-            if (rc == SQL_SUCCESS_WITH_INFO) ReportWarning(GetErrorText(kErrFindDestRow, strRowError));
-            if (!CompareRow(arrDestColumns, kOpUpdate, nClass, strRowError)) ReportWarning(GetErrorText(kErrCompareDestRow, strRowError));
-            nOperation = nClass == kClassReplace ? kOpInsert : kOpUpdate;
-        }
-    }
+    RowStep step = RowStep::Next;
+    if (bFindDestRow && !LookUpDestRow(nOperation, nClass, step)) return step;
     if (nOperation == kOpUpdate && nClass == kClassEqual) {  // equal rows: nothing to write
-        RowStep step = RowStep::Next;
         if (bHasSubtable && !SubtableRowStep(kOpUpdate, kClassEqual, false, step)) return step;
         return RowStep::Next;
     }
-
-    if (nClass == kClassPostpone) {  // postpone
-        if (bHasSubtable) {
-            if (!PostSubRows(kPostponeDetails, strRowError)) return RowError(0, strRowError);
-            if (RunAborted()) return RowStep::End;
-        }
-        if (bRowEvents) {
-            rc = RunCommand(pDestInfo, arrCommands, EVENT_ONDELETE, std::string(), strRowError);
-            if (rc == SQL_ERROR) {
-                if (bHasSubtable) UndoSubRows(true);
-                return RowError(0, strRowError);
-            }
-            if (rc == SQL_SUCCESS_WITH_INFO) ReportWarning(strRowError);
-        }
-        if (!Commit(strRowError)) {
-            if (bHasSubtable) UndoSubRows(true);
-            return RowError(0, strRowError);
-        }
-        ClearRowList(arrSubRows);
-        WriteMessageLine(RowEvent::Deferred);
-    }
+    if (nClass == kClassPostpone && !PostponeRow(step)) return step;
     bool bReplaced = false;
     if (nClass == kClassReplace) {  // replace: the old row goes, the new one is inserted
-        if (bHasSubtable) {  // its detail rows go first
-            if (!ProcessSubRows(kMasterDeleted, true, strRowError)) return RowError(0, strRowError);
-            if (RunAborted()) return RowStep::End;
-        }
-        if (bRowEvents) {
-            rc = RunCommand(pDestInfo, arrCommands, EVENT_ONDELETE, std::string(), strRowError);
-            if (rc == SQL_ERROR) {
-                if (bHasSubtable) UndoSubRows(true);
-                return RowError(0, strRowError);
-            }
-            if (rc == SQL_SUCCESS_WITH_INFO) ReportWarning(strRowError);
-        }
-        rc = ExecuteModify(pDestInfo, hDelete, kOpDelete, arrDeleteParams, strDelete, false, strRowError);
-        if (rc == SQL_ERROR) {
-            strRowError = GetErrorText(kErrDeleteRow, strRowError) + FailedStatementText(kErrDeleteRow);
-            if (!bManualCommit) {
-                std::string strSecond;
-                if (RunCommand(pDestInfo, arrCommands, EVENT_REDELETE, std::string(), strSecond) == SQL_ERROR)
-                    ReportReverseFailure(kErrReverseCommand, strSecond);
-            }
-            if (bHasSubtable) UndoSubRows(true);
-            return RowError(0, strRowError);
-        }
-        if (rc == SQL_SUCCESS_WITH_INFO) ReportWarning(GetErrorText(kErrDeleteRow, strRowError));
+        bool bDeleted = false;
+        step = DeleteCurrentRow(strRowError, bDeleted);
+        if (!bDeleted) return step;
         // With manual commit the delete stays open until the insert is done,
-        // so that a failing insert rolls both back.
+        // so that a failing insert rolls both back. The old row and the
+        // entries of its deleted detail rows are kept until the new row is
+        // in: a failure from here on puts them back.
         bReplaced = true;
-        // The old row and the entries of its deleted detail rows are kept
-        // until the new row is in: a failure from here on puts them back.
         arrReplacedRow = CopyFields(arrDestColumns);
         arrReplacedSubRows = std::move(arrSubRows);
         arrSubRows.clear();
     }
-
-    if (nOperation == kOpInsert)
-        rc = ExecuteModify(pDestInfo, hInsert, kOpInsert, arrInsertParams, strInsert, true, strRowError);
-    else
-        rc = ExecuteModify(pDestInfo, hUpdate, kOpUpdate, arrUpdateParams, strUpdate, true, strRowError);
-    if (rc == SQL_ERROR) {
-        int nCode = nOperation == kOpInsert ? kErrInsertRow : kErrUpdateRow;
-        strRowError = GetErrorText(nCode, strRowError) + FailedStatementText(nCode);
-        // With manual commit the failed insert has rolled the delete back.
-        if (bReplaced) RestoreReplacedRow(!bManualCommit);
-        return RowError(0, strRowError);
-    }
-    if (rc == SQL_SUCCESS_WITH_INFO) ReportWarning(GetErrorText(nOperation == kOpInsert ? kErrInsertRow : kErrUpdateRow, strRowError));
-
-    if (bRowEvents && (nOperation == kOpInsert || (nClass != kClassPost && nClass != kClassPostpone))) {
-        rc = RunCommand(pDestInfo, arrCommands, nOperation == kOpInsert ? EVENT_ONINSERT : EVENT_ONUPDATE,
-                        std::string(), strRowError);
-        if (rc == SQL_ERROR) {
-            if (!bManualCommit && nOperation == kOpInsert && bHasSubtable) {
-                std::string strSecond;
-                if (RunCommand(pDestInfo, arrCommands, EVENT_CALLBACK, std::string(), strSecond) == SQL_ERROR) {
-                    ReportReverseFailure(kErrReverseOperation, strSecond);
-                    if (ReverseOperation(nOperation) && bReplaced) RestoreReplacedRow(true);
-                    return RowError(0, strRowError);
-                }
-                // The row stays; its detail rows go in without commands.
-                RowStep step = RowStep::Next;
-                if (!SubtableRowStep(kOpInsert, nClass, true, step)) return step;
-                return RowError(0, strRowError);
-            }
-            // With manual commit the failing command has rolled the row back,
-            // and a replaced row's delete with it; its detail rows were
-            // committed apart and come back in any case.
-            if (!bManualCommit) {
-                if (ReverseOperation(nOperation) && bReplaced) RestoreReplacedRow(true);
-            } else if (bReplaced) {
-                RestoreReplacedRow(false);
-            }
-            return RowError(0, strRowError);
-        }
-        if (rc == SQL_SUCCESS_WITH_INFO) ReportWarning(strRowError);
-    }
-    if (bHasOnChange && nOperation == kOpUpdate && nClass == kClassOnChange) {
-        rc = RunOnChangeCommands(pDestInfo, arrDestColumns, arrCommands, EVENT_ONCHANGE, strRowError);
-        if (rc == SQL_ERROR) {
-            if (!bManualCommit) {
-                if (bRowEvents) {
-                    std::string strSecond;
-                    if (RunCommand(pDestInfo, arrCommands, EVENT_REUPDATE, std::string(), strSecond) == SQL_ERROR)
-                        ReportReverseFailure(kErrReverseCommand, strSecond);
-                }
-                ReverseOperation(nOperation);
-            }
-            return RowError(0, strRowError);
-        }
-        if (rc == SQL_SUCCESS_WITH_INFO) ReportWarning(strRowError);
-    }
+    if (!WriteRow(nOperation, bReplaced, step)) return step;
+    if (bRowEvents && (nOperation == kOpInsert || (nClass != kClassPost && nClass != kClassPostpone)) &&
+        !RowCommand(nOperation, nClass, bReplaced, step))
+        return step;
+    if (bHasOnChange && nOperation == kOpUpdate && nClass == kClassOnChange && !RowChangeCommands(nOperation, step))
+        return step;
     // A deferred constraint fails only here: the row is not written, and the
     // rollback has taken its commands and a replaced row's delete with it.
     if (!Commit(strRowError)) {
@@ -533,10 +478,7 @@ CKoldar::RowStep CKoldar::ProcessSourceRow(int i, int n, std::string& strError) 
         if (bReplaced) RestoreReplacedRow(false);
         return RowError(0, strRowError);
     }
-    if (bHasSubtable) {
-        RowStep step = RowStep::Next;
-        if (!SubtableRowStep(nOperation, nClass, false, step)) return step;
-    }
+    if (bHasSubtable && !SubtableRowStep(nOperation, nClass, false, step)) return step;
     if (nOperation == kOpInsert) {
         WriteMessageLine(RowEvent::Inserted);
         return RowStep::Next;
@@ -544,6 +486,120 @@ CKoldar::RowStep CKoldar::ProcessSourceRow(int i, int n, std::string& strError) 
     WriteMessageLine(RowEvent::Updated);
     if (nClass == kClassPost) return PostRow();
     return RowStep::Next;
+}
+
+// The destination row of the source row, by key, compared: an update of the
+// change class found, or an insert (no row, or a row to replace). False
+// when the lookup failed (a row error; `step` says how the loop goes on).
+bool CKoldar::LookUpDestRow(int& nOperation, int& nClass, RowStep& step) {
+    std::string strRowError;
+    const int rc =
+        OpenSelect(pDestInfo, hDestSelect, arrDestColumns, arrDestParams, strDestKeySelect, true, strRowError);
+    if (rc == SQL_ERROR) {
+        step = RowError(kErrFindDestRow, strRowError);
+        return false;
+    }
+    if (rc == SQL_NO_DATA) return true;
+    if (rc == SQL_SUCCESS_WITH_INFO) ReportWarning(GetErrorText(kErrFindDestRow, strRowError));
+    if (!CompareRow(arrDestColumns, kOpUpdate, nClass, strRowError))
+        ReportWarning(GetErrorText(kErrCompareDestRow, strRowError));
+    nOperation = nClass == kClassReplace ? kOpInsert : kOpUpdate;
+    return true;
+}
+
+// A postponed row: its detail rows' and its own OnDelete commands run, no
+// statement; then it is updated like any changed row.
+bool CKoldar::PostponeRow(RowStep& step) {
+    std::string strRowError;
+    if (bHasSubtable) {
+        if (!PostSubRows(kPostponeDetails, strRowError)) {
+            step = RowError(0, strRowError);
+            return false;
+        }
+        if (RunAborted()) {
+            step = RowStep::End;
+            return false;
+        }
+    }
+    if ((bRowEvents && !RunEvent(arrCommands, EVENT_ONDELETE, strRowError)) || !Commit(strRowError)) {
+        if (bHasSubtable) UndoSubRows(true);
+        step = RowError(0, strRowError);
+        return false;
+    }
+    ClearRowList(arrSubRows);
+    WriteMessageLine(RowEvent::Deferred);
+    return true;
+}
+
+// The insert or update of the row. A failure puts a replaced row back.
+bool CKoldar::WriteRow(int nOperation, bool bReplaced, RowStep& step) {
+    std::string strRowError;
+    const int nCode = nOperation == kOpInsert ? kErrInsertRow : kErrUpdateRow;
+    const int rc = nOperation == kOpInsert
+                       ? ExecuteModify(pDestInfo, hInsert, kOpInsert, arrInsertParams, strInsert, true, strRowError)
+                       : ExecuteModify(pDestInfo, hUpdate, kOpUpdate, arrUpdateParams, strUpdate, true, strRowError);
+    if (rc == SQL_ERROR) {
+        strRowError = GetErrorText(nCode, strRowError) + FailedStatementText(nCode);
+        // With manual commit the failed insert has rolled the delete back.
+        if (bReplaced) RestoreReplacedRow(!bManualCommit);
+        step = RowError(0, strRowError);
+        return false;
+    }
+    if (rc == SQL_SUCCESS_WITH_INFO) ReportWarning(GetErrorText(nCode, strRowError));
+    return true;
+}
+
+// The OnInsert or OnUpdate command of the written row. A failure takes the
+// row back (and puts a replaced row back); a failed OnInsert of a master row
+// whose detail rows follow keeps the row when its CallBack succeeds, and its
+// detail rows go in without commands.
+bool CKoldar::RowCommand(int nOperation, int nClass, bool bReplaced, RowStep& step) {
+    std::string strRowError;
+    const int rc = RunCommand(pDestInfo, arrCommands, nOperation == kOpInsert ? EVENT_ONINSERT : EVENT_ONUPDATE,
+                              std::string(), strRowError);
+    if (rc == SQL_SUCCESS_WITH_INFO) ReportWarning(strRowError);
+    if (rc != SQL_ERROR) return true;
+    if (!bManualCommit && nOperation == kOpInsert && bHasSubtable) {
+        std::string strSecond;
+        if (RunCommand(pDestInfo, arrCommands, EVENT_CALLBACK, std::string(), strSecond) == SQL_ERROR) {
+            ReportReverseFailure(kErrReverseOperation, strSecond);
+            if (ReverseOperation(nOperation) && bReplaced) RestoreReplacedRow(true);
+            step = RowError(0, strRowError);
+            return false;
+        }
+        // The row stays; its detail rows go in without commands.
+        if (SubtableRowStep(kOpInsert, nClass, true, step)) step = RowError(0, strRowError);
+        return false;
+    }
+    // With manual commit the failing command has rolled the row back, and a
+    // replaced row's delete with it; its detail rows were committed apart
+    // and come back in any case.
+    if (!bManualCommit) {
+        if (ReverseOperation(nOperation) && bReplaced) RestoreReplacedRow(true);
+    } else if (bReplaced) {
+        RestoreReplacedRow(false);
+    }
+    step = RowError(0, strRowError);
+    return false;
+}
+
+// The OnChange commands of an updated row; a failure takes back its
+// OnUpdate and its update.
+bool CKoldar::RowChangeCommands(int nOperation, RowStep& step) {
+    std::string strRowError;
+    const int rc = RunOnChangeCommands(pDestInfo, arrDestColumns, arrCommands, EVENT_ONCHANGE, strRowError);
+    if (rc == SQL_SUCCESS_WITH_INFO) ReportWarning(strRowError);
+    if (rc != SQL_ERROR) return true;
+    if (!bManualCommit) {
+        if (bRowEvents) {
+            std::string strSecond;
+            if (RunCommand(pDestInfo, arrCommands, EVENT_REUPDATE, std::string(), strSecond) == SQL_ERROR)
+                ReportReverseFailure(kErrReverseCommand, strSecond);
+        }
+        ReverseOperation(nOperation);
+    }
+    step = RowError(0, strRowError);
+    return false;
 }
 
 // Puts back a replaced row whose new row failed (and was taken back): with

@@ -36,307 +36,290 @@ bool CKoldar::SubStopCheck() {
 }
 
 void CKoldar::RestoreSubRow(const _ROW_INFO& row) {
-    // A copy shorter than the array it restores (a postponed row's first copy
-    // is the subtable's columns, not the sub-query's) restores what it holds;
-    // the rest of the array keeps its values.
-    // A postponed row (action 4) saved the subtable's columns as its first
-    // copy too: copied position by position into the sub-query's columns
-    // they would change those columns' types, and every later opening of
-    // the sub-query would fail. Its commands read only the subtable's.
-    if (row.nAction != kRowPostponed)
-        for (size_t i = 0; i < arrSubSourceColumns.size() && i < row.pFirstCopy.size(); ++i)
-            arrSubSourceColumns[i].value.Copy(row.pFirstCopy[i].value);
-    for (size_t i = 0; i < arrSubDestColumns.size() && i < row.pSecondCopy.size(); ++i)
-        arrSubDestColumns[i].value.Copy(row.pSecondCopy[i].value);
+    // A copy shorter than the array it restores restores what it holds; the
+    // rest of the array keeps its values. A postponed row saved the
+    // subtable's columns as its first copy too: copied position by position
+    // into the sub-query's columns they would change those columns' types,
+    // and every later opening of the sub-query would fail. Its commands read
+    // only the subtable's. The marks of changed columns stay: ReChange reads
+    // them.
+    if (row.nAction != kRowPostponed) RestoreColumns(arrSubSourceColumns, row.pFirstCopy, false);
+    RestoreColumns(arrSubDestColumns, row.pSecondCopy, false);
+}
+
+// ---- the detail rows of one master row, step by step ----
+
+CKoldar::SubExit CKoldar::SubFailure(int nCode, std::string& strError) {
+    SetError(strError, nCode);
+    return SubExit::Fail;
+}
+
+void CKoldar::SubWarning(int nCode, const std::string& strError) { ReportWarning(GetErrorText(nCode, strError)); }
+
+// A failed fetch fails the detail step; one whose cursor or connection is
+// gone ends the job as well.
+CKoldar::SubExit CKoldar::SubFetchFailure(CStmtHandle& h, int nCode, std::string& strError) {
+    const bool bLost = FetchCannotGoOn(h);
+    SetError(strError, nCode);
+    if (bLost) strLostDetailFetch = strError;
+    return SubExit::Fail;
+}
+
+// A commit that failed was rolled back with the statements and commands it
+// held: the detail step fails as for a failed statement.
+bool CKoldar::CommitStep(int nCode, std::string& strError) {
+    std::string strCommit;
+    if (Commit(strCommit)) return true;
+    strError = nCode ? GetErrorText(nCode, strCommit) : strCommit;
+    return false;
+}
+
+// The start or end command of the detail rows of an inserted master row.
+CKoldar::SubExit CKoldar::SubTableEvent(int nEvent, const char* szStageUtf8, std::string& strError) {
+    SetSubText(W1251(szStageUtf8));
+    if (!RunEvent(arrSubCommands, nEvent, strError) || !CommitStep(0, strError)) return SubExit::Fail;
+    return SubExit::Next;
+}
+
+// Scans the subtable rows of the master row and keeps those to delete: all
+// of them for a deleted master row, those the source no longer has (or that
+// must be replaced) otherwise.
+CKoldar::SubExit CKoldar::ChooseSubRowsToDelete(int nMode, std::string& strError) {
+    SetSubText(W1251("Чтение данных из субтаблицы приемника"));
+    if (OpenSelect(pDestInfo, hSubDestSelect, arrSubDestColumns, arrSubDestScanParams, strSubDestScanSelect, false,
+                   strError) == SQL_ERROR)
+        return SubFailure(kErrFetchSubDestRow, strError);
+    if (RunAborted()) return SubExit::End;
+    nFailedFetches = 0;
+    for (int j = 1;; ++j) {
+        if (SubStopCheck()) {
+            ClearRowList(arrSubRows);  // nothing deleted yet: the entries just go
+            return SubExit::Stop;
+        }
+        SetSubText(RowText("Субтаблица: Обработка строки  ", j));
+        int rc = FetchRow(hSubDestSelect, arrSubDestColumns, strError);
+        if (rc == SQL_NO_DATA) return SubExit::Next;
+        if (rc == SQL_ERROR) {
+            ClearRowList(arrSubRows);
+            return SubFetchFailure(hSubDestSelect, kErrFetchSubDestRow, strError);
+        }
+        if (rc == SQL_SUCCESS_WITH_INFO) SubWarning(kErrFetchSubDestRow, strError);
+        bool bSave = true;
+        if (nMode != kMasterDeleted) {
+            rc = OpenSelect(pSourceInfo, hSubSourceSelect, arrSubSourceColumns, arrSubSourceKeyParams,
+                            strSubSourceKeySelect, true, strError);
+            if (rc == SQL_ERROR) {
+                ClearRowList(arrSubRows);
+                return SubFailure(kErrFindSubSourceRow, strError);
+            }
+            if (rc != SQL_NO_DATA) {
+                if (rc == SQL_SUCCESS_WITH_INFO) SubWarning(kErrFindSubSourceRow, strError);
+                int nClass = kClassEqual;
+                if (!CompareRow(arrSubDestColumns, kOpUpdate, nClass, strError))
+                    SubWarning(kErrCompareSubDestRow, strError);
+                bSave = nClass == kClassReplace;
+            }
+        }
+        if (bSave) SaveRow(arrSubRows, arrSubSourceColumns, arrSubDestColumns, j, kRowChosen, 0, 0);
+        if (RunAborted()) return SubExit::End;
+    }
+}
+
+// Deletes the rows the scan chose, each with its OnDelete command.
+CKoldar::SubExit CKoldar::DeleteChosenSubRows(bool bWithEvents, std::string& strError) {
+    hSubSourceSelect.Free();
+    hSubDestSelect.Free();
+    for (_FLD_INFO& c : arrSubSourceColumns) c.value.SetDefault();
+    for (_ROW_INFO& row : arrSubRows) {
+        if (RunAborted()) return SubExit::End;
+        if (SubStopCheck()) return SubExit::Stop;
+        SetSubText(RowText("Субтаблица: Удаление строки  ", row.nRow));
+        RestoreColumns(arrSubDestColumns, row.pSecondCopy, true);
+        if (bWithEvents && bSubRowEvents) {
+            if (!RunEvent(arrSubCommands, EVENT_ONDELETE, strError)) return SubExit::Fail;
+            row.nMode = 1;
+        }
+        bool bReversed = false;
+        if (!DeleteRow(true, bWithEvents, strError, &bReversed)) {
+            if (bReversed) row.nMode = 0;
+            return SubExit::Fail;
+        }
+        // Rolled back with its OnDelete: nothing to undo.
+        if (!CommitStep(kErrDeleteSubRow, strError)) return SubExit::Fail;
+        row.nAction = kRowDeleted;
+    }
+    return SubExit::Next;
+}
+
+// Carries the source detail rows of the master row into the subtable.
+CKoldar::SubExit CKoldar::CarrySourceSubRows(SubRowsRun& run, std::string& strError) {
+    SetSubText(W1251("Чтение данных из субталицы источника"));
+    if (OpenSelect(pSourceInfo, hSubSourceSelect, arrSubSourceColumns, arrSubSourceParams, pJob->strSubSQL, false,
+                   strError) == SQL_ERROR)
+        return SubFailure(kErrFetchSubSourceRow, strError);
+    if (RunAborted()) return SubExit::End;
+    nFailedFetches = 0;
+    for (int j = 1;; ++j) {
+        if (SubStopCheck()) return SubExit::Stop;
+        SetSubText(RowText("Субтаблица: Передача строки  ", j));
+        const int rc = FetchRow(hSubSourceSelect, arrSubSourceColumns, strError);
+        if (rc == SQL_NO_DATA) return SubExit::Next;
+        if (rc == SQL_ERROR) return SubFetchFailure(hSubSourceSelect, kErrFetchSubSourceRow, strError);
+        if (rc == SQL_SUCCESS_WITH_INFO) SubWarning(kErrFetchSubSourceRow, strError);
+        const SubExit exit = CarrySubRow(run, j, strError);
+        if (exit != SubExit::Next) return exit;
+        if (RunAborted()) return SubExit::End;
+    }
+}
+
+// One source detail row: looked up (for a kept master row), replaced,
+// inserted or updated, its commands run, committed and recorded for undo.
+CKoldar::SubExit CKoldar::CarrySubRow(SubRowsRun& run, int j, std::string& strError) {
+    int nOperation = kOpInsert;
+    int nClass = kClassEqual;
+    if (bFindSubRow && run.nMode == kMasterKept) {
+        const int rc = OpenSelect(pDestInfo, hSubDestSelect, arrSubDestColumns, arrSubDestKeyParams,
+                                  strSubDestKeySelect, true, strError);
+        if (rc == SQL_ERROR) return SubFailure(kErrFindSubDestRow, strError);
+        if (rc != SQL_NO_DATA) {
+            if (rc == SQL_SUCCESS_WITH_INFO) SubWarning(kErrFindSubDestRow, strError);
+            if (!CompareRow(arrSubDestColumns, kOpUpdate, nClass, strError)) SubWarning(kErrCompareSubDestRow, strError);
+            if (nClass == kClassEqual) return SubExit::Next;  // equal rows: no statement, no command, no entry
+            if (nClass != kClassReplace) nOperation = kOpUpdate;
+        }
+    }
+    if (nClass == kClassReplace) {  // replace: the old detail row goes first
+        if (run.bWithEvents && bSubRowEvents && !RunEvent(arrSubCommands, EVENT_ONDELETE, strError))
+            return SubExit::Fail;
+        if (!DeleteRow(true, run.bWithEvents, strError) || !CommitStep(kErrDeleteSubRow, strError))
+            return SubExit::Fail;
+        SaveRow(arrSubRows, arrSubSourceColumns, arrSubDestColumns, j, kRowDeleted, run.bWithEvents ? 1 : 0, 0);
+    }
+    const int nCode = nOperation == kOpInsert ? kErrInsertSubRow : kErrUpdateSubRow;
+    const SubExit exit = WriteSubRow(run, nOperation, strError);
+    if (exit != SubExit::Next) return exit;
+
+    bool bCommandFailed = false;
+    if (run.bWithEvents && bSubRowEvents) {
+        const SubExit commands = SubRowCommand(run, j, nOperation, bCommandFailed, strError);
+        if (commands != SubExit::Next) return commands;
+    }
+    if (bCommandFailed) return SubExit::Next;
+    if (bSubHasOnChange && nOperation == kOpUpdate && nClass == kClassOnChange && !SubRowChangeCommands(run, strError))
+        return SubExit::Fail;
+    if (!CommitStep(nCode, strError)) {
+        // An inserted row committed before its commands stays (without
+        // them) and is taken back with the rest.
+        if (nOperation == kOpInsert && run.nMode == kMasterInserted)
+            SaveRow(arrSubRows, arrSubSourceColumns, arrSubDestColumns, j, kRowInserted, 0, 0);
+        return SubExit::Fail;
+    }
+    if (nOperation == kOpInsert)
+        SaveRow(arrSubRows, arrSubSourceColumns, arrSubDestColumns, j, kRowInserted, run.bWithEvents ? 1 : 0, 0);
+    else
+        SaveRow(arrSubRows, arrSubSourceColumns, arrSubDestColumns, j, kRowUpdated, run.bWithEvents ? 1 : 0,
+                nClass == kClassOnChange ? 1 : 0);
+    return SubExit::Next;
+}
+
+// The insert or update of a detail row. An inserted row of an inserted
+// master row is committed at once.
+CKoldar::SubExit CKoldar::WriteSubRow(SubRowsRun& run, int nOperation, std::string& strError) {
+    const int nCode = nOperation == kOpInsert ? kErrInsertSubRow : kErrUpdateSubRow;
+    int rc;
+    if (nOperation == kOpInsert) {
+        std::string strIgnored;
+        EvaluateValues(arrSubDestColumns, kOpInsert, strIgnored);
+        rc = ExecuteModify(pDestInfo, hSubInsert, kOpInsert, arrSubInsertParams, strSubInsert, true, strError);
+    } else {
+        rc = ExecuteModify(pDestInfo, hSubUpdate, kOpUpdate, arrSubUpdateParams, strSubUpdate, true, strError);
+    }
+    if (rc == SQL_ERROR) {
+        strError = GetErrorText(nCode, strError) + FailedStatementText(nCode);
+        return SubExit::Fail;
+    }
+    // The subtable's columns take the values written, so that an undo
+    // deletes this row and not one its references would name when evaluated
+    // again (a counter's next number).
+    if (nOperation == kOpInsert) TakeWrittenValues(arrSubInsertParams, arrSubDestColumns);
+    if (rc == SQL_SUCCESS_WITH_INFO) SubWarning(nCode, strError);
+    if (nOperation == kOpInsert && run.nMode == kMasterInserted && !CommitStep(nCode, strError)) return SubExit::Fail;
+    return SubExit::Next;
+}
+
+// The OnInsert or OnUpdate command of a written detail row. When the
+// OnInsert of a row of an inserted master row fails, the detail rows stay:
+// the reverse commands of those before run, and no further command of this
+// master row (bCommandFailed). Otherwise a failed command takes its row back.
+CKoldar::SubExit CKoldar::SubRowCommand(SubRowsRun& run, int j, int nOperation, bool& bCommandFailed,
+                                        std::string& strError) {
+    const int rc = RunCommand(pDestInfo, arrSubCommands, nOperation == kOpInsert ? EVENT_ONINSERT : EVENT_ONUPDATE,
+                              std::string(), strError);
+    if (rc == SQL_SUCCESS_WITH_INFO) ReportWarning(strError);
+    if (rc != SQL_ERROR) return SubExit::Next;
+    if (nOperation == kOpInsert && run.nMode == kMasterInserted) {
+        run.bResult = false;
+        run.strKept = strError;
+        UndoSubRows(false);
+        SaveRow(arrSubRows, arrSubSourceColumns, arrSubDestColumns, j, kRowInserted, 0, 0);
+        run.bWithEvents = false;
+        bCommandFailed = true;
+        return SubExit::Next;
+    }
+    if (bManualCommit) return SubExit::Fail;  // the command rolled the statement back
+    std::string strSecond;
+    if (!ReverseStatement(true, nOperation, strSecond)) ReportReverseFailure(kErrReverseCommand, strSecond);
+    return SubExit::Fail;
+}
+
+// The OnChange commands of an updated detail row; a failure takes back its
+// OnUpdate and its update.
+bool CKoldar::SubRowChangeCommands(SubRowsRun& run, std::string& strError) {
+    const int rc = RunOnChangeCommands(pDestInfo, arrSubDestColumns, arrSubCommands, EVENT_ONCHANGE, strError);
+    if (rc == SQL_SUCCESS_WITH_INFO) ReportWarning(strError);
+    if (rc != SQL_ERROR) return true;
+    if (bManualCommit) return false;
+    std::string strSecond;
+    if (run.bWithEvents && bSubRowEvents &&
+        RunCommand(pDestInfo, arrSubCommands, EVENT_REUPDATE, std::string(), strSecond) == SQL_ERROR) {
+        ReportReverseFailure(kErrReverseCommand, strSecond);
+        return false;
+    }
+    strSecond.clear();
+    if (ExecuteModify(pDestInfo, hSubUpdate, kOpUpdate, arrSubUpdateParams, strSubUpdate, false, strSecond) ==
+        SQL_ERROR)
+        ReportReverseFailure(kErrReverseCommand, strSecond);
+    return false;
 }
 
 bool CKoldar::ProcessSubRows(int nMode, bool bWithEvents, std::string& strError) {
-    enum class Exit { End, Fail, Stop };
-    bool bResult = true;
-    std::string strKept;
     strError.clear();
     ClearRowList(arrSubRows);
-
-    auto failure = [&](int nCode) {
-        SetError(strError, nCode);
-        return Exit::Fail;
-    };
-    auto warning = [&](int nCode) { ReportWarning(GetErrorText(nCode, strError)); };
-    // A failed fetch fails the detail step; one whose cursor or connection
-    // is gone ends the job as well.
-    auto fetchFailure = [&](CStmtHandle& h, int nCode) {
-        const bool bLost = FetchCannotGoOn(h);
-        SetError(strError, nCode);
-        if (bLost) strLostDetailFetch = strError;
-        return Exit::Fail;
-    };
-    // A commit that failed was rolled back with the statements and commands
-    // it held: the detail step fails as for a failed statement.
-    auto committed = [&](int nCode) {
-        std::string strCommit;
-        if (Commit(strCommit)) return true;
-        strError = nCode ? GetErrorText(nCode, strCommit) : strCommit;
-        return false;
-    };
-
-    auto body = [&]() -> Exit {
-        int rc;
-        // Start command of the detail rows of an inserted master row.
-        if (bWithEvents && nMode == kMasterInserted) {
-            SetSubText(W1251("Выполнение SQL-команды субтаблицы на старте"));
-            rc = RunCommand(pDestInfo, arrSubCommands, EVENT_ONSTART, std::string(), strError);
-            if (rc == SQL_ERROR) return Exit::Fail;
-            if (rc == SQL_SUCCESS_WITH_INFO) ReportWarning(strError);
-            if (!committed(0)) return Exit::Fail;
-        }
-
-        // Scan of the subtable rows of the master row: the rows to delete.
-        if (nMode == kMasterDeleted || pJob->nSubProcess == PROCESS_FULL) {
-            SetSubText(W1251("Чтение данных из субтаблицы приемника"));
-            if (OpenSelect(pDestInfo, hSubDestSelect, arrSubDestColumns, arrSubDestScanParams, strSubDestScanSelect,
-                           false, strError) == SQL_ERROR)
-                return failure(kErrFetchSubDestRow);
-            if (RunAborted()) return Exit::End;
-            nFailedFetches = 0;
-            for (int j = 1;; ++j) {
-                if (SubStopCheck()) {
-                    ClearRowList(arrSubRows);  // nothing deleted yet: the entries just go
-                    return Exit::Stop;
-                }
-                SetSubText(RowText("Субтаблица: Обработка строки  ", j));
-                rc = FetchRow(hSubDestSelect, arrSubDestColumns, strError);
-                if (rc == SQL_NO_DATA) break;
-                if (rc == SQL_ERROR) {
-                    ClearRowList(arrSubRows);
-                    return fetchFailure(hSubDestSelect, kErrFetchSubDestRow);
-                }
-                if (rc == SQL_SUCCESS_WITH_INFO) warning(kErrFetchSubDestRow);
-                bool bSave = true;
-                if (nMode != kMasterDeleted) {
-                    rc = OpenSelect(pSourceInfo, hSubSourceSelect, arrSubSourceColumns, arrSubSourceKeyParams,
-                                    strSubSourceKeySelect, true, strError);
-                    if (rc == SQL_ERROR) {
-                        ClearRowList(arrSubRows);
-                        return failure(kErrFindSubSourceRow);
-                    }
-                    if (rc != SQL_NO_DATA) {
-                        if (rc == SQL_SUCCESS_WITH_INFO) warning(kErrFindSubSourceRow);
-                        int nClass = kClassEqual;
-                        if (!CompareRow(arrSubDestColumns, kOpUpdate, nClass, strError)) warning(kErrCompareSubDestRow);
-                        bSave = nClass == kClassReplace;
-                    }
-                }
-                if (bSave) SaveRow(arrSubRows, arrSubSourceColumns, arrSubDestColumns, j, kRowChosen, 0, 0);
-                if (RunAborted()) return Exit::End;
-            }
-
-            // Deletion of the rows chosen by the scan.
-            hSubSourceSelect.Free();
-            hSubDestSelect.Free();
-            for (_FLD_INFO& c : arrSubSourceColumns) c.value.SetDefault();
-            for (size_t k = 0; k < arrSubRows.size(); ++k) {
-                if (RunAborted()) return Exit::End;
-                if (SubStopCheck()) return Exit::Stop;
-                SetSubText(RowText("Субтаблица: Удаление строки  ", arrSubRows[k].nRow));
-                for (size_t i = 0; i < arrSubDestColumns.size() && i < arrSubRows[k].pSecondCopy.size(); ++i) {
-                    arrSubDestColumns[i].bChanged = 0;
-                    arrSubDestColumns[i].value.Copy(arrSubRows[k].pSecondCopy[i].value);
-                }
-                if (bWithEvents && bSubRowEvents) {
-                    rc = RunCommand(pDestInfo, arrSubCommands, EVENT_ONDELETE, std::string(), strError);
-                    if (rc == SQL_ERROR) return Exit::Fail;
-                    if (rc == SQL_SUCCESS_WITH_INFO) ReportWarning(strError);
-                    arrSubRows[k].nMode = 1;
-                }
-                rc = ExecuteModify(pDestInfo, hSubDelete, kOpDelete, arrSubDeleteParams, strSubDelete, false,
-                                   strError);
-                if (rc == SQL_ERROR) {
-                    strError = GetErrorText(kErrDeleteSubRow, strError) + FailedStatementText(kErrDeleteSubRow);
-                    if (bWithEvents && !bManualCommit) {
-                        std::string strSecond;
-                        if (RunCommand(pDestInfo, arrSubCommands, EVENT_REDELETE, std::string(), strSecond) ==
-                            SQL_ERROR)
-                            ReportReverseFailure(kErrReverseCommand, strSecond);
-                        else
-                            arrSubRows[k].nMode = 0;
-                    }
-                    return Exit::Fail;
-                }
-                if (rc == SQL_SUCCESS_WITH_INFO) warning(kErrDeleteSubRow);
-                if (!committed(kErrDeleteSubRow)) return Exit::Fail;  // rolled back with its OnDelete: nothing to undo
-                arrSubRows[k].nAction = kRowDeleted;
-            }
-            if (nMode == kMasterDeleted) return Exit::End;
-        }
-
-        // The source detail rows of the master row.
-        SetSubText(W1251("Чтение данных из субталицы источника"));
-        if (OpenSelect(pSourceInfo, hSubSourceSelect, arrSubSourceColumns, arrSubSourceParams, pJob->strSubSQL,
-                       false, strError) == SQL_ERROR)
-            return failure(kErrFetchSubSourceRow);
-        if (RunAborted()) return Exit::End;
-        nFailedFetches = 0;
-        for (int j = 1;; ++j) {
-            if (SubStopCheck()) return Exit::Stop;
-            SetSubText(RowText("Субтаблица: Передача строки  ", j));
-            rc = FetchRow(hSubSourceSelect, arrSubSourceColumns, strError);
-            if (rc == SQL_NO_DATA) break;
-            if (rc == SQL_ERROR) return fetchFailure(hSubSourceSelect, kErrFetchSubSourceRow);
-            if (rc == SQL_SUCCESS_WITH_INFO) warning(kErrFetchSubSourceRow);
-
-            int nOperation = kOpInsert;
-            int nClass = kClassEqual;
-            bool bSkip = false;
-            if (bFindSubRow && nMode == kMasterKept) {
-                rc = OpenSelect(pDestInfo, hSubDestSelect, arrSubDestColumns, arrSubDestKeyParams, strSubDestKeySelect,
-                                true, strError);
-                if (rc == SQL_ERROR) return failure(kErrFindSubDestRow);
-                if (rc != SQL_NO_DATA) {
-                    if (rc == SQL_SUCCESS_WITH_INFO) warning(kErrFindSubDestRow);
-                    if (!CompareRow(arrSubDestColumns, kOpUpdate, nClass, strError)) warning(kErrCompareSubDestRow);
-                    if (nClass == kClassEqual) bSkip = true;  // equal rows: no statement, no command, no entry
-                    else if (nClass != kClassReplace) nOperation = kOpUpdate;
-                }
-            }
-            if (!bSkip) {
-                if (nClass == kClassReplace) {  // replace: the old detail row goes first
-                    if (bWithEvents && bSubRowEvents) {
-                        rc = RunCommand(pDestInfo, arrSubCommands, EVENT_ONDELETE, std::string(), strError);
-                        if (rc == SQL_ERROR) return Exit::Fail;
-                        if (rc == SQL_SUCCESS_WITH_INFO) ReportWarning(strError);
-                    }
-                    rc = ExecuteModify(pDestInfo, hSubDelete, kOpDelete, arrSubDeleteParams, strSubDelete, false,
-                                       strError);
-                    if (rc == SQL_ERROR) {
-                        strError = GetErrorText(kErrDeleteSubRow, strError) + FailedStatementText(kErrDeleteSubRow);
-                        if (bWithEvents && !bManualCommit) {
-                            std::string strSecond;
-                            if (RunCommand(pDestInfo, arrSubCommands, EVENT_REDELETE, std::string(), strSecond) ==
-                                SQL_ERROR)
-                                ReportReverseFailure(kErrReverseCommand, strSecond);
-                        }
-                        return Exit::Fail;
-                    }
-                    if (rc == SQL_SUCCESS_WITH_INFO) warning(kErrDeleteSubRow);
-                    if (!committed(kErrDeleteSubRow)) return Exit::Fail;
-                    SaveRow(arrSubRows, arrSubSourceColumns, arrSubDestColumns, j, kRowDeleted, bWithEvents ? 1 : 0, 0);
-                }
-
-                const int nCode = nOperation == kOpInsert ? kErrInsertSubRow : kErrUpdateSubRow;
-                if (nOperation == kOpInsert) {
-                    std::string strIgnored;
-                    EvaluateValues(arrSubDestColumns, kOpInsert, strIgnored);
-                    rc = ExecuteModify(pDestInfo, hSubInsert, kOpInsert, arrSubInsertParams, strSubInsert, true,
-                                       strError);
-                } else {
-                    rc = ExecuteModify(pDestInfo, hSubUpdate, kOpUpdate, arrSubUpdateParams, strSubUpdate, true,
-                                       strError);
-                }
-                if (rc == SQL_ERROR) {
-                    strError = GetErrorText(nCode, strError) + FailedStatementText(nCode);
-                    return Exit::Fail;
-                }
-                // The subtable's columns take the values written, so that
-                // an undo deletes this row and not one its references would
-                // name when evaluated again (a counter's next number).
-                if (nOperation == kOpInsert) TakeWrittenValues(arrSubInsertParams, arrSubDestColumns);
-                if (rc == SQL_SUCCESS_WITH_INFO) warning(nCode);
-                if (nOperation == kOpInsert && nMode == kMasterInserted && !committed(nCode)) return Exit::Fail;
-
-                bool bCommandFailed = false;
-                if (bWithEvents && bSubRowEvents) {
-                    rc = RunCommand(pDestInfo, arrSubCommands,
-                                    nOperation == kOpInsert ? EVENT_ONINSERT : EVENT_ONUPDATE, std::string(),
-                                    strError);
-                    if (rc == SQL_ERROR && nOperation == kOpInsert && nMode == kMasterInserted) {
-                        // The detail rows stay; the reverse commands of those
-                        // before run, and no further command of this master row.
-                        bResult = false;
-                        strKept = strError;
-                        UndoSubRows(false);
-                        SaveRow(arrSubRows, arrSubSourceColumns, arrSubDestColumns, j, kRowInserted, 0, 0);
-                        bWithEvents = false;
-                        bCommandFailed = true;
-                    } else if (rc == SQL_ERROR) {
-                        if (bManualCommit) return Exit::Fail;  // the command rolled the statement back
-                        std::string strSecond;
-                        CStmtHandle& hBack = nOperation == kOpInsert ? hSubDelete : hSubUpdate;
-                        int rcBack = nOperation == kOpInsert
-                                         ? ExecuteModify(pDestInfo, hSubDelete, kOpDelete, arrSubDeleteParams,
-                                                         strSubDelete, false, strSecond)
-                                         : ExecuteModify(pDestInfo, hSubUpdate, kOpUpdate, arrSubUpdateParams,
-                                                         strSubUpdate, false, strSecond);
-                        if (rcBack != SQL_ERROR && ChangedNoRow(hBack.Get(), rcBack)) {
-                            const int nBackCode = nOperation == kOpInsert ? kErrDeleteSubRow : kErrUpdateSubRow;
-                            strSecond = GetErrorText(nBackCode, FailedStatementText(nBackCode).substr(1));
-                            rcBack = SQL_ERROR;
-                        }
-                        if (rcBack == SQL_ERROR) ReportReverseFailure(kErrReverseCommand, strSecond);
-                        return Exit::Fail;
-                    } else if (rc == SQL_SUCCESS_WITH_INFO) {
-                        ReportWarning(strError);
-                    }
-                }
-                if (!bCommandFailed) {
-                    if (bSubHasOnChange && nOperation == kOpUpdate && nClass == kClassOnChange) {
-                        rc = RunOnChangeCommands(pDestInfo, arrSubDestColumns, arrSubCommands, EVENT_ONCHANGE,
-                                                 strError);
-                        if (rc == SQL_ERROR) {
-                            if (bManualCommit) return Exit::Fail;
-                            std::string strSecond;
-                            if (bWithEvents && bSubRowEvents &&
-                                RunCommand(pDestInfo, arrSubCommands, EVENT_REUPDATE, std::string(), strSecond) ==
-                                    SQL_ERROR) {
-                                ReportReverseFailure(kErrReverseCommand, strSecond);
-                                return Exit::Fail;
-                            }
-                            strSecond.clear();
-                            if (ExecuteModify(pDestInfo, hSubUpdate, kOpUpdate, arrSubUpdateParams, strSubUpdate,
-                                              false, strSecond) == SQL_ERROR)
-                                ReportReverseFailure(kErrReverseCommand, strSecond);
-                            return Exit::Fail;
-                        }
-                        if (rc == SQL_SUCCESS_WITH_INFO) ReportWarning(strError);
-                    }
-                    if (!committed(nCode)) {
-                        // An inserted row committed before its commands stays
-                        // (without them) and is taken back with the rest.
-                        if (nOperation == kOpInsert && nMode == kMasterInserted && !bCommandFailed)
-                            SaveRow(arrSubRows, arrSubSourceColumns, arrSubDestColumns, j, kRowInserted, 0, 0);
-                        return Exit::Fail;
-                    }
-                    if (nOperation == kOpInsert)
-                        SaveRow(arrSubRows, arrSubSourceColumns, arrSubDestColumns, j, kRowInserted, bWithEvents ? 1 : 0, 0);
-                    else
-                        SaveRow(arrSubRows, arrSubSourceColumns, arrSubDestColumns, j, kRowUpdated, bWithEvents ? 1 : 0,
-                                nClass == kClassOnChange ? 1 : 0);
-                }
-            }
-            if (RunAborted()) return Exit::End;
-        }
-
-        // End command, while the master row's events are still on.
-        if (bWithEvents && nMode == kMasterInserted) {
-            SetSubText(W1251("Выполнение SQL-команды субтаблицы в конце"));
-            rc = RunCommand(pDestInfo, arrSubCommands, EVENT_ONEND, std::string(), strError);
-            if (rc == SQL_ERROR) return Exit::Fail;
-            if (rc == SQL_SUCCESS_WITH_INFO) ReportWarning(strError);
-            if (!committed(0)) return Exit::Fail;
-        }
-        return Exit::End;
-    };
-
-    Exit exit = body();
+    SubRowsRun run;
+    run.nMode = nMode;
+    run.bWithEvents = bWithEvents;
+    SubExit exit = SubExit::Next;
+    if (bWithEvents && nMode == kMasterInserted)
+        exit = SubTableEvent(EVENT_ONSTART, "Выполнение SQL-команды субтаблицы на старте", strError);
+    if (exit == SubExit::Next && (nMode == kMasterDeleted || pJob->nSubProcess == PROCESS_FULL)) {
+        exit = ChooseSubRowsToDelete(nMode, strError);
+        if (exit == SubExit::Next) exit = DeleteChosenSubRows(bWithEvents, strError);
+        if (exit == SubExit::Next && nMode == kMasterDeleted) exit = SubExit::End;
+    }
+    if (exit == SubExit::Next) exit = CarrySourceSubRows(run, strError);
+    // The end command, while the master row's events are still on.
+    if (exit == SubExit::Next && run.bWithEvents && nMode == kMasterInserted)
+        exit = SubTableEvent(EVENT_ONEND, "Выполнение SQL-команды субтаблицы в конце", strError);
     hSubSourceSelect.Free();
     hSubDestSelect.Free();
-    if (exit == Exit::End) {
+    if (exit == SubExit::Next || exit == SubExit::End) {
         SetSubText(std::string());
-        if (!bResult) strError = strKept;
-        return bResult;  // the entries stay for the row loop
+        if (!run.bResult) strError = run.strKept;
+        return run.bResult;  // the entries stay for the row loop
     }
     UndoSubRows(true);
     SetSubText(std::string());
-    return exit == Exit::Stop;
+    return exit == SubExit::Stop;
 }
 
 bool CKoldar::PostSubRows(int nKind, std::string& strError) {

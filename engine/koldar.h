@@ -20,6 +20,7 @@ namespace koldar {
 struct _CONNECT_INFO;
 struct RunContext;
 class IRunUi;
+struct MarkerLists;  // db/markers.h
 enum class RowEvent;  // runio/protocol.h
 
 class CKoldar {
@@ -43,64 +44,12 @@ public:
     // are counted into the run's counters.
     bool Execute(std::string& strError, int32_t& nWarnings, int32_t& nErrors);
 
-    // ---- state (names shared with the rest of the engine) ----
-    int32_t bReady = 0;
-    int32_t bShowMessages = 1;
-    int32_t bAbortRequested = 0;
-    int32_t bHasSubtable = 0;
-    int32_t bHasMessageLine = 0;
-    int32_t bManualCommit = 0;
-    int32_t bFindDestRow = 0;
-    int32_t bFindSubRow = 0;
-    int32_t bRowEvents = 0;
-    int32_t bSubRowEvents = 0;
-    int32_t bHasOnChange = 0;
-    int32_t bSubHasOnChange = 0;
-    bool bProgressShown = false;   // the progress dialog exists (it lives in the run interface)
-    int32_t nProfileKind = 0;
-    _CONNECT_INFO* pSourceInfo = nullptr;
-    _CONNECT_INFO* pDestInfo = nullptr;
-    _KOLDAR_INFO* pJob = nullptr;
-    std::vector<_FLD_INFO>* pParameters = nullptr;
-    RunContext* pContext = nullptr;
+    // What preparation found: for the tests and the run's summary.
+    bool HasSubtable() const { return bHasSubtable != 0; }
+    bool HasSubRowEvents() const { return bSubRowEvents != 0; }
 
-    std::vector<DeletedRow> arrDeleteRows;
-    std::vector<size_t> arrDeleteColumns;  // the destination columns a deleted row keeps
-    std::vector<_ROW_INFO> arrSubRows;
-    // A replaced row until its new row is in: the old values and the
-    // entries of its deleted detail rows.
-    std::vector<_FLD_INFO> arrReplacedRow;
-    std::vector<_ROW_INFO> arrReplacedSubRows;
-    std::vector<_FLD_INFO> arrMessageParams;
-    std::vector<_FLD_INFO> arrFieldMap;
-    std::vector<_FLD_INFO> arrSubFieldMap;
-    std::vector<_FLD_INFO> arrSourceParams;
-    std::vector<_FLD_INFO> arrSourceColumns;
-    std::vector<_FLD_INFO> arrSubSourceKeyParams;
-    std::vector<_FLD_INFO> arrSubSourceParams;
-    std::vector<_FLD_INFO> arrSubSourceColumns;
-    std::vector<_FLD_INFO> arrDestParams;
-    std::vector<_FLD_INFO> arrDestColumns;
-    std::vector<_FLD_INFO> arrSubDestKeyParams;
-    std::vector<_FLD_INFO> arrSubDestScanParams;
-    std::vector<_FLD_INFO> arrSubDestColumns;
-    std::vector<_FLD_INFO> arrInsertParams, arrUpdateParams, arrDeleteParams;
-    std::vector<_FLD_INFO> arrSubInsertParams, arrSubUpdateParams, arrSubDeleteParams;
-    std::vector<_CMD_INFO> arrCommands;
-    std::vector<_CMD_INFO> arrSubCommands;
-    // The statement handle of each command of the two tables, made on first use.
-    std::map<const _CMD_INFO*, CStmtHandle> mapCommandHandles;
-
-    std::string strSourceTable;
-    std::string strSourceKeySelect;
-    std::string strDestScanSelect;
-    std::string strDestKeySelect;
-    std::string strInsert, strUpdate, strDelete;
-    std::string strSubSourceTable, strSubSourceKeySelect, strSubDestScanSelect, strSubDestKeySelect;
-    std::string strSubInsert, strSubUpdate, strSubDelete;
-
-    CStmtHandle hSourceSelect, hDestSelect, hInsert, hUpdate, hDelete;
-    CStmtHandle hSubSourceSelect, hSubDestSelect, hSubInsert, hSubUpdate, hSubDelete;
+private:
+    friend MarkerLists JobMarkerLists(const CKoldar& job);
 
     // Empties every working array (values reset, saved rows and prepared
     // commands freed); the two field maps stay.
@@ -282,19 +231,85 @@ public:
     // ends the run).
     bool RunAborted() const;
 
+    // ---- the job and what the run lends it ----
+    int32_t nProfileKind = 0;
+    _CONNECT_INFO* pSourceInfo = nullptr;
+    _CONNECT_INFO* pDestInfo = nullptr;
+    _KOLDAR_INFO* pJob = nullptr;
+    std::vector<_FLD_INFO>* pParameters = nullptr;
+    RunContext* pContext = nullptr;
+
+    // ---- found by preparation: what the job does ----
+    int32_t bReady = 0;
+    int32_t bHasSubtable = 0;
+    int32_t bHasMessageLine = 0;
+    int32_t bManualCommit = 0;
+    int32_t bFindDestRow = 0;
+    int32_t bFindSubRow = 0;
+    int32_t bRowEvents = 0;
+    int32_t bSubRowEvents = 0;
+    int32_t bHasOnChange = 0;
+    int32_t bSubHasOnChange = 0;
+
+    // ---- prepared field lists, statement texts and commands ----
+    std::vector<_FLD_INFO> arrFieldMap;
+    std::vector<_FLD_INFO> arrSubFieldMap;
+    std::vector<_FLD_INFO> arrMessageParams;
+    std::vector<_FLD_INFO> arrSourceParams;
+    std::vector<_FLD_INFO> arrSourceColumns;
+    std::vector<_FLD_INFO> arrSubSourceKeyParams;
+    std::vector<_FLD_INFO> arrSubSourceParams;
+    std::vector<_FLD_INFO> arrSubSourceColumns;
+    std::vector<_FLD_INFO> arrDestParams;
+    std::vector<_FLD_INFO> arrDestColumns;
+    std::vector<_FLD_INFO> arrSubDestKeyParams;
+    std::vector<_FLD_INFO> arrSubDestScanParams;
+    std::vector<_FLD_INFO> arrSubDestColumns;
+    std::vector<_FLD_INFO> arrInsertParams, arrUpdateParams, arrDeleteParams;
+    std::vector<_FLD_INFO> arrSubInsertParams, arrSubUpdateParams, arrSubDeleteParams;
+    std::vector<_CMD_INFO> arrCommands;
+    std::vector<_CMD_INFO> arrSubCommands;
+    std::string strSourceTable;
+    std::string strSourceKeySelect;
+    std::string strDestScanSelect;
+    std::string strDestKeySelect;
+    std::string strInsert, strUpdate, strDelete;
+    std::string strSubSourceTable, strSubSourceKeySelect, strSubDestScanSelect, strSubDestKeySelect;
+    std::string strSubInsert, strSubUpdate, strSubDelete;
+
+    // ---- statements of an execution ----
+    CStmtHandle hSourceSelect, hDestSelect, hInsert, hUpdate, hDelete;
+    CStmtHandle hSubSourceSelect, hSubDestSelect, hSubInsert, hSubUpdate, hSubDelete;
+    // The statement handle of each command of the two tables, made on first use.
+    std::map<const _CMD_INFO*, CStmtHandle> mapCommandHandles;
+
+    // ---- the rows of an execution, and what their undo needs ----
+    std::vector<DeletedRow> arrDeleteRows;    // FULL: the rows to delete
+    std::vector<size_t> arrDeleteColumns;     // the destination columns a deleted row keeps
+    std::vector<_ROW_INFO> arrSubRows;        // the detail rows of the current master row
+    // A replaced row until its new row is in: the old values and the
+    // entries of its deleted detail rows.
+    std::vector<_FLD_INFO> arrReplacedRow;
+    std::vector<_ROW_INFO> arrReplacedSubRows;
     std::vector<CDataValue> arrCompareValues;  // CompareRow's new values, reused row after row
-    std::string strStage;          // current stage text of the progress dialog
     std::string strMessageLine;    // current message line of the row
     std::string strMessageTemplate;
+    int nFailedFetches = 0;        // fetches of the scanned select failed in a row
+    // A detail row's fetch whose cursor or connection is gone, or a lost
+    // destination: the message the job fails with once the row's step is
+    // taken back.
+    std::string strLostDetailFetch;
+
+    // ---- reporting and progress of an execution ----
+    int32_t bShowMessages = 1;
+    int32_t bAbortRequested = 0;
+    bool bJobEnd = false;          // a prompt ended the job (Cancel, trace stop)
+    bool bProgressShown = false;   // the progress dialog exists (it lives in the run interface)
+    std::string strStage;          // current stage text of the progress dialog
+    int nShownPercent = 0;
     int32_t* pWarnings = nullptr;  // the run's counters during Execute
     int32_t* pErrors = nullptr;
     int32_t nDummyWarnings = 0, nDummyErrors = 0;
-    int nShownPercent = 0;
-    bool bJobEnd = false;          // a prompt ended the job (Cancel, trace stop)
-    int nFailedFetches = 0;        // fetches of the scanned select failed in a row
-    // A detail row's fetch whose cursor or connection is gone: the message
-    // the job fails with once the master row's step is taken back.
-    std::string strLostDetailFetch;
 };
 
 }  // namespace koldar

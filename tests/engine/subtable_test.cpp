@@ -424,15 +424,15 @@ TEST_P(SubtableTest, SubtablePreparationFailuresNameTheirStep) {
         EXPECT_FALSE(k.Prepare(err));
         EXPECT_FALSE(k.IsReady());
         EXPECT_EQ(ToUtf8(err).rfind(c.szFirstLine, 0), 0u) << ToUtf8(err);
-        EXPECT_FALSE(k.bHasSubtable);
+        EXPECT_FALSE(k.HasSubtable());
     }
     // The same job as it stands is ready, with its subtable.
     auto job = Job(PROCESS_REPLACE, PROCESS_REPLACE);
     CKoldar k(0, &src.info, &dst.info, &job, &params, &ctx);
     std::string err;
     EXPECT_TRUE(k.Prepare(err)) << ToUtf8(err);
-    EXPECT_TRUE(k.bHasSubtable);
-    EXPECT_TRUE(k.bSubRowEvents);
+    EXPECT_TRUE(k.HasSubtable());
+    EXPECT_TRUE(k.HasSubRowEvents());
 }
 
 // A source whose connection is lost among the detail rows of a master row

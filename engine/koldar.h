@@ -136,6 +136,8 @@ private:
     // Takes back the saved detail rows, last first; with statements the
     // subtable rows are changed back and the list is emptied.
     bool UndoSubRows(bool bWithStatements);
+    bool UndoSubRow(_ROW_INFO& row, bool bWithStatements, std::string& strUndo);
+    bool UndoSubStatement(int nOperation, bool bWithStatements, std::string& strUndo);
     void RestoreSubRow(const _ROW_INFO& row);
     void SetSubText(const std::string& strText);
     bool SubStopCheck();

@@ -389,83 +389,9 @@ bool CKoldar::UndoSubRows(bool bWithStatements) {
     for (size_t k = arrSubRows.size(); k-- > 0;) {
         _ROW_INFO& row = arrSubRows[k];
         RestoreSubRow(row);
+        if (row.nAction == kRowChosen) continue;  // chosen by a scan and never touched
         std::string strUndo;
-        int rc = SQL_SUCCESS;
-        // Runs one reverse step; false when it failed (the entry stops there).
-        auto step = [&](int nResult, int nWarnCode) {
-            rc = nResult;
-            if (rc == SQL_SUCCESS_WITH_INFO)
-                ReportWarning(nWarnCode ? GetErrorText(nWarnCode, strUndo) : strUndo);
-            return rc != SQL_ERROR;
-        };
-        auto statement = [&](int nCode, CStmtHandle& h, int nOperation, std::vector<_FLD_INFO>& params,
-                             const std::string& strStatement, bool bEvaluate) {
-            if (!bWithStatements) return true;
-            int rcStatement = ExecuteModify(pDestInfo, h, nOperation, params, strStatement, bEvaluate, strUndo);
-            // An update or delete that finds no row has undone nothing.
-            if (nOperation != kOpInsert && rcStatement != SQL_ERROR && ChangedNoRow(h.Get(), rcStatement)) {
-                strUndo = GetErrorText(nCode, FailedStatementText(nCode).substr(1));
-                return false;
-            }
-            if (step(rcStatement, nCode)) return true;
-            strUndo = GetErrorText(nCode, strUndo) + FailedStatementText(nCode);
-            return false;
-        };
-        auto command = [&](int nEvent) {
-            return step(RunCommand(pDestInfo, arrSubCommands, nEvent, std::string(), strUndo), 0);
-        };
-
-        bool bOk = true;
-        switch (row.nAction) {
-            case kRowDeleted:  // deleted: insert it again, then ReDelete
-                SetSubText(RowText("Субтаблица: Восстановление строки  ", row.nRow));
-                bOk = statement(kErrInsertSubRow, hSubInsert, kOpInsert, arrSubInsertParams, strSubInsert, false);
-                if (bOk && row.nMode && bSubRowEvents) {
-                    bOk = command(EVENT_REDELETE);
-                    if (bOk) row.nMode = 0;
-                }
-                break;
-            case kRowUpdated:  // updated: ReChange, ReUpdate, then the old values back
-                SetSubText(RowText("Субтаблица: Откат строки  ", row.nRow));
-                if (row.nAux && bSubHasOnChange) {
-                    bOk = step(RunOnChangeCommands(pDestInfo, arrSubDestColumns, arrSubCommands, EVENT_RECHANGE,
-                                                   strUndo),
-                               0);
-                    if (bOk) row.nAux = 0;
-                }
-                if (bOk && row.nMode && bSubRowEvents) {
-                    bOk = command(EVENT_REUPDATE);
-                    if (bOk) row.nMode = 0;
-                }
-                if (bOk) bOk = statement(kErrUpdateSubRow, hSubUpdate, kOpUpdate, arrSubUpdateParams, strSubUpdate, false);
-                break;
-            case kRowInserted:  // inserted: ReInsert, then delete it
-                SetSubText(RowText("Субтаблица: Откат строки  ", row.nRow));
-                if (row.nMode && bSubRowEvents) {
-                    bOk = command(EVENT_REINSERT);
-                    if (bOk) row.nMode = 0;
-                }
-                // By the values saved when it was written (restored above).
-                if (bOk) bOk = statement(kErrDeleteSubRow, hSubDelete, kOpDelete, arrSubDeleteParams, strSubDelete, false);
-                break;
-            case kRowPostponed:  // postponed: ReDelete
-                SetSubText(RowText("Субтаблица: Восстановление строки  ", row.nRow));
-                if (row.nMode) {
-                    bOk = command(EVENT_REDELETE);
-                    if (bOk) row.nMode = 0;
-                }
-                break;
-            case kRowPosted:  // posted: ReInsert
-                SetSubText(RowText("Субтаблица: Откат строки  ", row.nRow));
-                if (row.nMode) {
-                    bOk = command(EVENT_REINSERT);
-                    if (bOk) row.nMode = 0;
-                }
-                break;
-            default:  // chosen by a scan and never touched
-                continue;
-        }
-        if (!bOk) {
+        if (!UndoSubRow(row, bWithStatements, strUndo)) {
             ReportReverseFailure(kErrReverseCommand, strUndo);
             continue;
         }
@@ -473,6 +399,72 @@ bool CKoldar::UndoSubRows(bool bWithStatements) {
     }
     if (bWithStatements) ClearRowList(arrSubRows);
     return true;
+}
+
+// Takes back what was done to one saved detail row (its values are back in
+// the columns), last step first; each step done clears its mark, so that a
+// row whose undo failed is not taken back twice. False with the message of
+// the step that failed.
+bool CKoldar::UndoSubRow(_ROW_INFO& row, bool bWithStatements, std::string& strUndo) {
+    // A reverse command; row.nMode marks that the row's command ran.
+    auto reverseCommand = [&](int nEvent) {
+        if (!RunEvent(arrSubCommands, nEvent, strUndo)) return false;
+        row.nMode = 0;
+        return true;
+    };
+    switch (row.nAction) {
+        case kRowDeleted:  // insert it again, then ReDelete
+            SetSubText(RowText("Субтаблица: Восстановление строки  ", row.nRow));
+            if (!UndoSubStatement(kOpInsert, bWithStatements, strUndo)) return false;
+            return !(row.nMode && bSubRowEvents) || reverseCommand(EVENT_REDELETE);
+        case kRowUpdated:  // ReChange, ReUpdate, then the old values back
+            SetSubText(RowText("Субтаблица: Откат строки  ", row.nRow));
+            if (row.nAux && bSubHasOnChange) {
+                const int rc =
+                    RunOnChangeCommands(pDestInfo, arrSubDestColumns, arrSubCommands, EVENT_RECHANGE, strUndo);
+                if (rc == SQL_ERROR) return false;
+                if (rc == SQL_SUCCESS_WITH_INFO) ReportWarning(strUndo);
+                row.nAux = 0;
+            }
+            if (row.nMode && bSubRowEvents && !reverseCommand(EVENT_REUPDATE)) return false;
+            return UndoSubStatement(kOpUpdate, bWithStatements, strUndo);
+        case kRowInserted:  // ReInsert, then delete it by the values saved when it was written
+            SetSubText(RowText("Субтаблица: Откат строки  ", row.nRow));
+            if (row.nMode && bSubRowEvents && !reverseCommand(EVENT_REINSERT)) return false;
+            return UndoSubStatement(kOpDelete, bWithStatements, strUndo);
+        case kRowPostponed:  // ReDelete
+            SetSubText(RowText("Субтаблица: Восстановление строки  ", row.nRow));
+            return !row.nMode || reverseCommand(EVENT_REDELETE);
+        case kRowPosted:  // ReInsert
+            SetSubText(RowText("Субтаблица: Откат строки  ", row.nRow));
+            return !row.nMode || reverseCommand(EVENT_REINSERT);
+        default: return true;
+    }
+}
+
+// One statement of an undo on the subtable, by the values in its columns:
+// an insert of a deleted row, an update back to the old values, a delete of
+// an inserted row. An update or delete that finds no row has undone nothing.
+bool CKoldar::UndoSubStatement(int nOperation, bool bWithStatements, std::string& strUndo) {
+    if (!bWithStatements) return true;
+    const int nCode = nOperation == kOpInsert   ? kErrInsertSubRow
+                      : nOperation == kOpUpdate ? kErrUpdateSubRow
+                                                : kErrDeleteSubRow;
+    CStmtHandle& h = nOperation == kOpInsert ? hSubInsert : nOperation == kOpUpdate ? hSubUpdate : hSubDelete;
+    std::vector<_FLD_INFO>& params = nOperation == kOpInsert   ? arrSubInsertParams
+                                     : nOperation == kOpUpdate ? arrSubUpdateParams
+                                                               : arrSubDeleteParams;
+    const std::string& strStatement =
+        nOperation == kOpInsert ? strSubInsert : nOperation == kOpUpdate ? strSubUpdate : strSubDelete;
+    const int rc = ExecuteModify(pDestInfo, h, nOperation, params, strStatement, false, strUndo);
+    if (nOperation != kOpInsert && rc != SQL_ERROR && ChangedNoRow(h.Get(), rc)) {
+        strUndo = GetErrorText(nCode, FailedStatementText(nCode).substr(1));
+        return false;
+    }
+    if (rc == SQL_SUCCESS_WITH_INFO) ReportWarning(GetErrorText(nCode, strUndo));
+    if (rc != SQL_ERROR) return true;
+    strUndo = GetErrorText(nCode, strUndo) + FailedStatementText(nCode);
+    return false;
 }
 
 // ---- the row loop's side ----

@@ -92,6 +92,9 @@ private:
     // References and values (values_eval.cpp).
     bool ResolveReferences(std::vector<_FLD_INFO>& fields, bool bSubtable, std::string& strError);
     bool EvaluateValues(std::vector<_FLD_INFO>& fields, int nOperation, std::string& strError);
+    // The column a source, subsource, destination or subdestination
+    // reference names; null for another kind or an index out of range.
+    const _FLD_INFO* ReferencedColumn(const _FLD_INFO& field) const;
     int NextCounterValue(_CONNECT_INFO* pConn, _FLD_INFO& field, std::string& strError);
     // The function's value as the data source gives it (NULL for NULL or no
     // row) in `result`, and as text in strResult.

@@ -55,15 +55,10 @@ bool CKoldar::CompareRow(std::vector<_FLD_INFO>& columns, int /*nMode*/, int& nC
             case REF_SUBSOURCE:
             case REF_DEST:
             case REF_SUBDEST: {
-                const std::vector<_FLD_INFO>* lists[] = {&arrSourceColumns, &arrSubSourceColumns, &arrDestColumns,
-                                                         &arrSubDestColumns};
-                const std::vector<_FLD_INFO>& list = *lists[col.nRefKind - REF_SOURCE];
-                bOk = col.nRefIndex >= 0 && static_cast<size_t>(col.nRefIndex) < list.size() &&
-                      v.Convert(list[static_cast<size_t>(col.nRefIndex)].value);
+                const _FLD_INFO* pSource = ReferencedColumn(col);
+                bOk = pSource && v.Convert(pSource->value);
                 if (!bOk) {
-                    strError = GetErrorText(kErrColumnValueConversion, col.nRefIndex >= 0 && static_cast<size_t>(col.nRefIndex) < list.size()
-                                                     ? list[static_cast<size_t>(col.nRefIndex)].strColumn
-                                                     : col.strValue);
+                    strError = GetErrorText(kErrColumnValueConversion, pSource ? pSource->strColumn : col.strValue);
                     return false;
                 }
                 // Compared as it would be written: a source text in the

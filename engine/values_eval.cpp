@@ -119,6 +119,15 @@ bool CKoldar::ResolveReferences(std::vector<_FLD_INFO>& fields, bool bSubtable, 
     return true;
 }
 
+const _FLD_INFO* CKoldar::ReferencedColumn(const _FLD_INFO& field) const {
+    const std::vector<_FLD_INFO>* lists[] = {&arrSourceColumns, &arrSubSourceColumns, &arrDestColumns,
+                                             &arrSubDestColumns};
+    if (field.nRefKind < REF_SOURCE || field.nRefKind > REF_SUBDEST) return nullptr;
+    const std::vector<_FLD_INFO>& list = *lists[field.nRefKind - REF_SOURCE];
+    if (field.nRefIndex < 0 || static_cast<size_t>(field.nRefIndex) >= list.size()) return nullptr;
+    return &list[static_cast<size_t>(field.nRefIndex)];
+}
+
 bool CKoldar::EvaluateValues(std::vector<_FLD_INFO>& fields, int nOperation, std::string& strError) {
     bool bFailed = false;
     for (_FLD_INFO& f : fields) {
@@ -171,15 +180,13 @@ bool CKoldar::EvaluateValues(std::vector<_FLD_INFO>& fields, int nOperation, std
             case REF_SUBSOURCE:
             case REF_DEST:
             case REF_SUBDEST: {
-                const std::vector<_FLD_INFO>* lists[] = {&arrSourceColumns, &arrSubSourceColumns, &arrDestColumns,
-                                                         &arrSubDestColumns};
-                const std::vector<_FLD_INFO>& list = *lists[f.nRefKind - REF_SOURCE];
-                if (f.nRefIndex < 0 || static_cast<size_t>(f.nRefIndex) >= list.size()) {
+                const _FLD_INFO* pSource = ReferencedColumn(f);
+                if (!pSource) {
                     strError = GetErrorText(kErrColumnValueConversion, f.strValue);
                     bFailed = true;
                     break;
                 }
-                const _FLD_INFO& src = list[static_cast<size_t>(f.nRefIndex)];
+                const _FLD_INFO& src = *pSource;
                 if (&src != &f && !f.value.Convert(src.value)) {
                     strError = GetErrorText(kErrColumnValueConversion, src.strColumn);
                     bFailed = true;

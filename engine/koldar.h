@@ -171,6 +171,7 @@ private:
     bool RowChangeCommands(int nOperation, RowStep& step);
     // The deletion phase's row, and the deletion of the row in the table's
     // columns (detail rows, OnDelete, delete) that FULL and a replace share.
+    bool ChooseRowsToDelete(int n, std::string& strError);
     RowStep DeleteChosenRow(const DeletedRow& row);
     RowStep DeleteCurrentRow(std::string& strRowError, bool& bDeleted);
     // True when the destination's connection is gone (the driver says so):

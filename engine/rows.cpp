@@ -216,38 +216,10 @@ bool CKoldar::DestinationLost() const {
            nDead == SQL_CD_TRUE;
 }
 
-bool CKoldar::DeletionPhase(std::string& strError) {
-    if (RunAborted()) return false;
-    SetStage(W1251("Чтение данных из приемника"));
-    // The count only feeds the progress display: an empty table ends the
-    // scan at its first fetch.
-    int n = CountRows(pDestInfo, arrDestParams, strDestScanSelect, strError);
-    if (n < 0) {
-        if (bAbortRequested) {
-            if (pContext) pContext->bRunAbort = true;
-            SetError(strError, kErrCountDestRows);
-            return false;
-        }
-        strError.clear();  // only the progress display needed the count
-    }
-    if (RunAborted()) return false;
-    {
-        WaitCursor wait(Ui());
-        if (OpenSelect(pDestInfo, hDestSelect, arrDestColumns, arrDestParams, strDestScanSelect, false, strError) ==
-            SQL_ERROR) {
-            SetError(strError, kErrFetchDestRow);
-            return false;
-        }
-    }
-    if (RunAborted()) return false;
-    nShownPercent = 0;
-    nFailedFetches = 0;
-    // The deletion of a row needs its key columns; commands, the message
-    // line and detail rows may read any column of it.
-    arrDeleteColumns.clear();
-    const bool bWholeRow = bRowEvents || bHasMessageLine || bHasSubtable;
-    for (size_t k = 0; k < arrDestColumns.size(); ++k)
-        if (bWholeRow || arrDestColumns[k].nFlag == FLAG_KEY) arrDeleteColumns.push_back(k);
+// The scan of the destination: each row the source no longer has (or that
+// must be replaced) is kept, with only what its deletion needs. False when
+// the job must end.
+bool CKoldar::ChooseRowsToDelete(int n, std::string& strError) {
     for (int i = 1;; ++i) {
         if (PumpAndCheckStop()) return false;
         ShowProgress(i, n, false);
@@ -288,6 +260,42 @@ bool CKoldar::DeletionPhase(std::string& strError) {
         }
         if (RunAborted()) return false;
     }
+    return true;
+}
+
+bool CKoldar::DeletionPhase(std::string& strError) {
+    if (RunAborted()) return false;
+    SetStage(W1251("Чтение данных из приемника"));
+    // The count only feeds the progress display: an empty table ends the
+    // scan at its first fetch.
+    int n = CountRows(pDestInfo, arrDestParams, strDestScanSelect, strError);
+    if (n < 0) {
+        if (bAbortRequested) {
+            if (pContext) pContext->bRunAbort = true;
+            SetError(strError, kErrCountDestRows);
+            return false;
+        }
+        strError.clear();  // only the progress display needed the count
+    }
+    if (RunAborted()) return false;
+    {
+        WaitCursor wait(Ui());
+        if (OpenSelect(pDestInfo, hDestSelect, arrDestColumns, arrDestParams, strDestScanSelect, false, strError) ==
+            SQL_ERROR) {
+            SetError(strError, kErrFetchDestRow);
+            return false;
+        }
+    }
+    if (RunAborted()) return false;
+    nShownPercent = 0;
+    nFailedFetches = 0;
+    // The deletion of a row needs its key columns; commands, the message
+    // line and detail rows may read any column of it.
+    arrDeleteColumns.clear();
+    const bool bWholeRow = bRowEvents || bHasMessageLine || bHasSubtable;
+    for (size_t k = 0; k < arrDestColumns.size(); ++k)
+        if (bWholeRow || arrDestColumns[k].nFlag == FLAG_KEY) arrDeleteColumns.push_back(k);
+    if (!ChooseRowsToDelete(n, strError)) return false;
     hSourceSelect.Free();
     hDestSelect.Free();
     for (_FLD_INFO& c : arrSourceColumns) c.value.SetDefault();

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Configures and builds the project into $KOLDAR_BUILD_DIR (default build/).
-# KOLDAR_SANITIZE=ON builds with ASan and UBSan. Extra arguments go to cmake.
+# KOLDAR_SANITIZE=ON builds with ASan and UBSan; KOLDAR_WERROR=ON makes every
+# warning an error (CI), in a build dir configured before too. Extra arguments
+# go to cmake when it configures a fresh build dir.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${KOLDAR_BUILD_DIR:-$root/build}"
@@ -8,6 +10,9 @@ generator=()
 command -v ninja >/dev/null && generator=(-G Ninja)
 if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake -S "$root" -B "$build" "${generator[@]}" \
-    -DKOLDAR_SANITIZE="${KOLDAR_SANITIZE:-OFF}" -DKOLDAR_BUILD_UI="${KOLDAR_BUILD_UI:-OFF}" "$@"
+    -DKOLDAR_SANITIZE="${KOLDAR_SANITIZE:-OFF}" -DKOLDAR_BUILD_UI="${KOLDAR_BUILD_UI:-OFF}" \
+    -DKOLDAR_WERROR="${KOLDAR_WERROR:-OFF}" "$@"
+elif [ -n "${KOLDAR_WERROR:-}" ] && ! grep -qx "KOLDAR_WERROR:BOOL=$KOLDAR_WERROR" "$build/CMakeCache.txt"; then
+  cmake "$build" -DKOLDAR_WERROR="$KOLDAR_WERROR"
 fi
 cmake --build "$build" -j "$(nproc)"

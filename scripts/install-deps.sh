@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# Installs, when missing, every Debian package the build, the tests, the demo
-# and the benchmarks need. Does nothing when all are present.
+# Installs, when missing, every Debian package the build, the tests, the demo,
+# the benchmarks and the format check need. Does nothing when all are present.
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
+  build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev clang-format-14
   libgtest-dev libgmock-dev libbenchmark-dev
   unixodbc unixodbc-dev libsqliteodbc odbc-postgresql
   postgresql sqlite3

@@ -230,7 +230,7 @@ TEST_P(ServerHalt, ALostServerEndsTheJobAndASecondRunBringsTheDestinationInLine)
 
 INSTANTIATE_TEST_SUITE_P(Processes, ServerHalt,
                          ::testing::Values(HaltCase{"REPLACE", 150}, HaltCase{"FULL", 200}),
-                         [](const auto& info) { return std::string(info.param.szProcess); });
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.szProcess); });
 
 TEST_F(FaultTest, AWrongPasswordReachesNeitherTheProtocolNorTheScreen) {
     TestDatabase src(DbKind::SQLite);

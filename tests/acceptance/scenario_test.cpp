@@ -223,8 +223,8 @@ INSTANTIATE_TEST_SUITE_P(
     Folders, Scenario,
     ::testing::Combine(::testing::ValuesIn(accept::ScenarioNames()),
                        ::testing::Values(DbKind::SQLite, DbKind::PostgreSQL)),
-    [](const auto& info) {
-        return std::get<0>(info.param) + "_" + test::KindName(std::get<1>(info.param));
+    [](const auto& paramInfo) {
+        return std::get<0>(paramInfo.param) + "_" + test::KindName(std::get<1>(paramInfo.param));
     });
 
 }  // namespace

@@ -108,7 +108,7 @@ TEST_P(ComplexRunTest, FullSyncOfOrdersAndTheirLines) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, ComplexRunTest, ::testing::Values(DbKind::SQLite, DbKind::PostgreSQL),
-                         [](const auto& info) { return test::KindName(info.param); });
+                         [](const auto& paramInfo) { return test::KindName(paramInfo.param); });
 
 }  // namespace
 }  // namespace koldar

@@ -221,7 +221,7 @@ TEST_P(FidelityRunTest, NullsStayNullFractionsStayAndBadDatesFailTheirRow) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Destinations, FidelityRunTest, ::testing::Values(DbKind::SQLite, DbKind::PostgreSQL),
-                         [](const auto& info) { return test::KindName(info.param); });
+                         [](const auto& paramInfo) { return test::KindName(paramInfo.param); });
 
 }  // namespace
 }  // namespace koldar

@@ -548,9 +548,9 @@ TEST_P(SubtableTest, FailedDetailCommitFailsTheDetailStep) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, SubtableTest, ::testing::Values(DbKind::SQLite, DbKind::PostgreSQL),
-                         [](const auto& info) { return test::KindName(info.param); });
+                         [](const auto& param) { return test::KindName(param.param); });
 INSTANTIATE_TEST_SUITE_P(Drivers, FailingDetailTest, ::testing::Values(DbKind::SQLite, DbKind::PostgreSQL),
-                         [](const auto& info) { return test::KindName(info.param); });
+                         [](const auto& param) { return test::KindName(param.param); });
 
 }  // namespace
 }  // namespace koldar

@@ -155,8 +155,8 @@ TEST_P(SectionRules, Apply)
 }
 
 INSTANTIATE_TEST_SUITE_P(Profile, SectionRules, ::testing::ValuesIn(kSectionCases),
-                         [](const auto& info) {
-                             std::string s = info.param.szName;
+                         [](const auto& paramInfo) {
+                             std::string s = paramInfo.param.szName;
                              for (char& ch : s)
                                  if (!isalnum(static_cast<unsigned char>(ch)))
                                      ch = '_';

@@ -212,7 +212,7 @@ INSTANTIATE_TEST_SUITE_P(
                       EarlyStopCase{"ParameterSyntax", 2, "Ошибка синтаксиса параметров"},
                       EarlyStopCase{"UnknownSourceDsn", 3, "Ошибка соединения с БД источника:\n"},
                       EarlyStopCase{"UnknownDestinationDsn", 4, "Ошибка соединения с БД приемника:\n"}),
-    [](const auto& info) { return std::string(info.param.szName); });
+    [](const auto& paramInfo) { return std::string(paramInfo.param.szName); });
 
 TEST_F(RunDriverTest, StartDialogGetsNormalisedValuesAndCancelRunsNothing) {
     std::string path = Profile({CopyJob("Копия", "goods_copy")},

@@ -79,9 +79,9 @@ IRunUi::Answer ConsoleRunUi::AutomaticAnswer(Icon icon, Buttons buttons) {
     return icon == Icon::Question ? Answer::No : Answer::Yes;
 }
 
-IRunUi::Answer ConsoleRunUi::MessageBox(Icon icon, const std::string& strCaption,
-                                        const std::string& strText, Buttons buttons, Answer) {
-    if (m_nShown >= 0) {   // end the progress line first
+IRunUi::Answer ConsoleRunUi::MessageBox(Icon icon, const std::string& strCaption, const std::string& strText,
+                                        Buttons buttons, Answer) {
+    if (m_nShown >= 0) {  // end the progress line first
         std::fputc('\n', stderr);
         m_nShown = -1;
     }

@@ -29,8 +29,8 @@ public:
     // questions (a trace prompt, "Прервать процесс?") No, single buttons OK.
     static Answer AutomaticAnswer(Icon icon, Buttons buttons);
 
-    Answer MessageBox(Icon icon, const std::string& strCaption, const std::string& strText,
-                      Buttons buttons, Answer defaultAnswer) override;
+    Answer MessageBox(Icon icon, const std::string& strCaption, const std::string& strText, Buttons buttons,
+                      Answer defaultAnswer) override;
     void CreateStatus() override {}
     void SetStatusCaption(const std::string&) override {}
     void SetStatusText(const std::string&) override {}
@@ -48,7 +48,7 @@ public:
     bool IsAborted() override;
     void DestroyProgress() override;
     bool RunStartDialog(const std::string&, std::vector<_KOLDAR_INFO>&, std::vector<_FLD_INFO>&) override {
-        return true;   // never shown: the console runs are not interactive
+        return true;  // never shown: the console runs are not interactive
     }
     void OpenDocument(const std::string& strPath) override;
 

@@ -15,9 +15,9 @@
 #include "app/console_ui.h"
 #include "config/settings.h"
 #include "run/command_line.h"
+#include "run/run_driver.h"
 #include "runio/protocol.h"
 #include "runio/run_context.h"
-#include "run/run_driver.h"
 #include "values/codepage.h"
 
 namespace {
@@ -63,11 +63,11 @@ int RunMain(int argc, char** argv) {
     cl.strParameters = ui.FromTerminal(cl.strParameters);
     CProtocolFiles& files = RunFiles();
     if (AppSettings.DelFile) files.DeleteProtocolFile();
-    if (cl.bNoMessages) AppSettings.ShowErr = 0;   // this run only, never stored
+    if (cl.bNoMessages) AppSettings.ShowErr = 0;  // this run only, never stored
 
     if (cl.strPath.empty() && AppSettings.ShowErr)
-        ui.MessageBox(IRunUi::Icon::Warning, W1251("Колдар"), W1251("Не указан файл профиля"),
-                      IRunUi::Buttons::Ok, IRunUi::Answer::Ok);
+        ui.MessageBox(IRunUi::Icon::Warning, W1251("Колдар"), W1251("Не указан файл профиля"), IRunUi::Buttons::Ok,
+                      IRunUi::Answer::Ok);
 
     RunContext ctx;
     ctx.pSettings = &AppSettings;
@@ -87,7 +87,7 @@ int RunMain(int argc, char** argv) {
         ui.PrintError(out.strError);
         return 2;
     }
-    if (!out.strError.empty()) ui.PrintError(out.strError);   // why the run was cut short
+    if (!out.strError.empty()) ui.PrintError(out.strError);  // why the run was cut short
     if (out.nPrepareFailures > 0)
         ui.PrintOut(W1251("Не подготовлено колдаров: ") + std::to_string(out.nPrepareFailures));
     if (out.bAborted) ui.PrintOut(W1251("Выполнение прервано"));

@@ -84,8 +84,8 @@ BENCHMARK(BM_ToText)->DenseRange(0, kKindCount - 1);
 // One row of ten columns: convert every source column into its parameter and
 // compare it with the destination column, as the REPLACE process does.
 void BM_RowConvertAndCompare(benchmark::State& state) {
-    const int kinds[] = {kInteger, kBigint, kDouble, kWideNumeric, kVarchar,
-                         kTimestamp, kVarchar, kInteger, kDouble, kTimestamp};
+    const int kinds[] = {kInteger,   kBigint,  kDouble,  kWideNumeric, kVarchar,
+                         kTimestamp, kVarchar, kInteger, kDouble,      kTimestamp};
     std::vector<CDataValue> source, params, dest;
     for (int k : kinds) {
         source.push_back(MakeValue(k));

@@ -22,27 +22,27 @@
 namespace koldar {
 
 enum class RegKind {
-  String,  // "Name"="text"
-  Dword,   // "Name"=dword:0000000a
-  Other,   // a value of another kind ("Name"=hex:...), kept as written
-  Line,    // a line that is no value (comment, broken line), kept as written
+    String,  // "Name"="text"
+    Dword,   // "Name"=dword:0000000a
+    Other,   // a value of another kind ("Name"=hex:...), kept as written
+    Line,    // a line that is no value (comment, broken line), kept as written
 };
 
 struct _REG_VALUE {
-  RegKind nKind = RegKind::String;
-  std::string strName;  // empty for RegKind::Line
-  std::string strText;  // String: the text; Other: what follows "="; Line: the line
-  uint32_t nDword = 0;
+    RegKind nKind = RegKind::String;
+    std::string strName;  // empty for RegKind::Line
+    std::string strText;  // String: the text; Other: what follows "="; Line: the line
+    uint32_t nDword = 0;
 };
 
 struct _REG_KEY {
-  std::string strPath;  // full path with the root: HKEY_LOCAL_MACHINE\Software\...
-  std::vector<_REG_VALUE> arrValues;
+    std::string strPath;  // full path with the root: HKEY_LOCAL_MACHINE\Software\...
+    std::vector<_REG_VALUE> arrValues;
 };
 
 struct _REG_DOCUMENT {
-  std::vector<std::string> arrPreamble;  // lines before the first section, kept
-  std::vector<_REG_KEY> arrKeys;
+    std::vector<std::string> arrPreamble;  // lines before the first section, kept
+    std::vector<_REG_KEY> arrKeys;
 };
 
 // Reads as much of `text` as it can; never fails. A later value of the same

@@ -42,55 +42,49 @@ std::string RegFilePath(HKEY_ROOT root);
 // A snapshot of one key taken by Open; later reads look at the snapshot only,
 // so a group of values (the options, the profile list) is read consistently.
 class CRegKey {
- public:
-  // False when the key (or the file) does not exist; the reads then give
-  // their defaults.
-  bool Open(HKEY_ROOT root, std::string_view strKey);
-  bool IsOpen() const { return m_bOpen; }
+public:
+    // False when the key (or the file) does not exist; the reads then give
+    // their defaults.
+    bool Open(HKEY_ROOT root, std::string_view strKey);
+    bool IsOpen() const { return m_bOpen; }
 
-  bool ReadString(std::string_view strName, std::string& strOut,
-                  const std::optional<std::string>& strDefault = std::nullopt) const;
-  bool ReadDword(std::string_view strName, uint32_t& nOut, uint32_t nDefault) const;
-  // Signed read for window coordinates: the stored double word is taken as a
-  // two's-complement 32-bit integer, so negative positions come back negative.
-  bool ReadDword(std::string_view strName, int32_t& nOut, int32_t nDefault) const;
+    bool ReadString(std::string_view strName, std::string& strOut,
+                    const std::optional<std::string>& strDefault = std::nullopt) const;
+    bool ReadDword(std::string_view strName, uint32_t& nOut, uint32_t nDefault) const;
+    // Signed read for window coordinates: the stored double word is taken as a
+    // two's-complement 32-bit integer, so negative positions come back negative.
+    bool ReadDword(std::string_view strName, int32_t& nOut, int32_t nDefault) const;
 
-  // The snapshot, or null when the key does not exist.
-  const _REG_KEY* Data() const { return m_bOpen ? &m_key : nullptr; }
+    // The snapshot, or null when the key does not exist.
+    const _REG_KEY* Data() const { return m_bOpen ? &m_key : nullptr; }
 
- private:
-  bool m_bOpen = false;
-  _REG_KEY m_key;
+private:
+    bool m_bOpen = false;
+    _REG_KEY m_key;
 };
 
 // On success `strOut` receives the stored text; otherwise the default, or it
 // is left as it was when no default is given.
-bool ReadRegString(HKEY_ROOT root, std::string_view strKey, std::string_view strName,
-                   std::string& strOut,
+bool ReadRegString(HKEY_ROOT root, std::string_view strKey, std::string_view strName, std::string& strOut,
                    const std::optional<std::string>& strDefault = std::nullopt);
-bool ReadRegDword(HKEY_ROOT root, std::string_view strKey, std::string_view strName,
-                  uint32_t& nOut, uint32_t nDefault);
-bool ReadRegDword(HKEY_ROOT root, std::string_view strKey, std::string_view strName,
-                  int32_t& nOut, int32_t nDefault);
+bool ReadRegDword(HKEY_ROOT root, std::string_view strKey, std::string_view strName, uint32_t& nOut, uint32_t nDefault);
+bool ReadRegDword(HKEY_ROOT root, std::string_view strKey, std::string_view strName, int32_t& nOut, int32_t nDefault);
 
 // Writing creates the key (and the file and its directory) when missing.
-bool WriteRegString(HKEY_ROOT root, std::string_view strKey, std::string_view strName,
-                    std::string_view strText);
-bool WriteRegDword(HKEY_ROOT root, std::string_view strKey, std::string_view strName,
-                   uint32_t nValue);
-bool WriteRegDword(HKEY_ROOT root, std::string_view strKey, std::string_view strName,
-                   int32_t nValue);
+bool WriteRegString(HKEY_ROOT root, std::string_view strKey, std::string_view strName, std::string_view strText);
+bool WriteRegDword(HKEY_ROOT root, std::string_view strKey, std::string_view strName, uint32_t nValue);
+bool WriteRegDword(HKEY_ROOT root, std::string_view strKey, std::string_view strName, int32_t nValue);
 
 // Removes a key with every key below it. True also when there was none.
 bool DeleteRegKey(HKEY_ROOT root, std::string_view strKey);
 
 // One change of a batch.
 struct _REG_WRITE {
-  enum Op { DeleteKey, SetString, SetDword } nOp = SetString;
-  std::string strKey;
-  std::string strName;
-  std::string strText;
-  uint32_t nDword = 0;
+    enum Op { DeleteKey, SetString, SetDword } nOp = SetString;
+    std::string strKey;
+    std::string strName;
+    std::string strText;
+    uint32_t nDword = 0;
 };
 
 // Applies all changes, in order, as one atomic write.
@@ -107,7 +101,6 @@ std::string RegKeyPath(HKEY_ROOT root, std::string_view strKey);
 // Read helpers on a key of a document, with the semantics of CRegKey.
 bool ReadKeyString(const _REG_KEY* pKey, std::string_view strName, std::string& strOut,
                    const std::optional<std::string>& strDefault = std::nullopt);
-bool ReadKeyDword(const _REG_KEY* pKey, std::string_view strName, uint32_t& nOut,
-                  uint32_t nDefault);
+bool ReadKeyDword(const _REG_KEY* pKey, std::string_view strName, uint32_t& nOut, uint32_t nDefault);
 
 }  // namespace koldar

@@ -22,24 +22,24 @@ std::string ToolbarValueName(int nToolbar);
 // One member per option, named like its value in the store. Until
 // LoadSettings runs, texts are empty and switches 0.
 struct _APP_SETTINGS {
-  std::string DirPpl, DirLog, DirMsg, FileLog, FileMsg, PplImp, PplExp;
-  uint32_t UseImp = 0, UseExp = 0;
-  std::string LangID;
-  uint32_t SplashW = 0, Minimize = 0, SysTray = 0, SavePos = 0, SaveMDI = 0, MaxiMDI = 0;
-  uint32_t DefType = 0, AutoExc = 0, DelFile = 0, WriteOpr = 0, WriteMsg = 0, ShowErr = 0;
-  uint32_t TraceOpr = 0, TraceCmd = 0, TraceSel = 0;
-  uint32_t Depart = 0, ExcTime = 0, IntTime = 0;
-  std::string FileImp, FileExp, FileEmp, DirPut, DirGet, NameArc;
+    std::string DirPpl, DirLog, DirMsg, FileLog, FileMsg, PplImp, PplExp;
+    uint32_t UseImp = 0, UseExp = 0;
+    std::string LangID;
+    uint32_t SplashW = 0, Minimize = 0, SysTray = 0, SavePos = 0, SaveMDI = 0, MaxiMDI = 0;
+    uint32_t DefType = 0, AutoExc = 0, DelFile = 0, WriteOpr = 0, WriteMsg = 0, ShowErr = 0;
+    uint32_t TraceOpr = 0, TraceCmd = 0, TraceSel = 0;
+    uint32_t Depart = 0, ExcTime = 0, IntTime = 0;
+    std::string FileImp, FileExp, FileEmp, DirPut, DirGet, NameArc;
 };
 
 // One row of the options table: the value name, which member holds it (a
 // text or an integer member) and its default when missing.
 struct _OPTION_INFO {
-  const char* pszName;
-  std::string _APP_SETTINGS::*pText;  // null for integer options
-  uint32_t _APP_SETTINGS::*pDword;    // null for text options
-  const char* pszDefault;             // text options
-  uint32_t nDefault;                  // integer options
+    const char* pszName;
+    std::string _APP_SETTINGS::*pText;  // null for integer options
+    uint32_t _APP_SETTINGS::*pDword;    // null for text options
+    const char* pszDefault;             // text options
+    uint32_t nDefault;                  // integer options
 };
 
 // The options in table order (the order of loading and saving).

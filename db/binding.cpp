@@ -87,9 +87,7 @@ SQLLEN DateTimeColumnSize(int nType, int nDecimals) {
     return nDecimals > 0 ? 20 + nDecimals : 19;
 }
 
-int ColumnSizeOfType(const _CONNECT_INFO& info, int nType) {
-    return GetTypeInfo(info.arrTypes, nType).nColumnSize;
-}
+int ColumnSizeOfType(const _CONNECT_INFO& info, int nType) { return GetTypeInfo(info.arrTypes, nType).nColumnSize; }
 
 std::string NameAndDriverText(const _FLD_INFO& field, const std::string& strDriver) {
     return field.strColumn + "\n" + strDriver;
@@ -171,8 +169,8 @@ bool BindParameters(const _CONNECT_INFO& info, SQLHSTMT hstmt, std::vector<_FLD_
             if (v.isNull) v.indicator = SQL_NULL_DATA;
         }
         SQLRETURN nRet = SQLBindParameter(hstmt, nParam, SQL_PARAM_INPUT, nCType, nSqlType,
-                                          static_cast<SQLULEN>(nColumnSize),
-                                          static_cast<SQLSMALLINT>(nDecimals), pBuffer, nBufferLength, &v.indicator);
+                                          static_cast<SQLULEN>(nColumnSize), static_cast<SQLSMALLINT>(nDecimals),
+                                          pBuffer, nBufferLength, &v.indicator);
         std::string strDriver;
         if (!CheckSql(nRet, SQL_HANDLE_STMT, hstmt, strDriver)) {
             strError = GetErrorText(kErrBindParameter, NameAndDriverText(p, strDriver));
@@ -182,8 +180,8 @@ bool BindParameters(const _CONNECT_INFO& info, SQLHSTMT hstmt, std::vector<_FLD_
     return true;
 }
 
-bool BindColumns(const _CONNECT_INFO& info, SQLHSTMT hstmt, std::vector<_FLD_INFO>& arrColumns,
-                 std::string& strError, std::vector<ColumnBinding>* pBound) {
+bool BindColumns(const _CONNECT_INFO& info, SQLHSTMT hstmt, std::vector<_FLD_INFO>& arrColumns, std::string& strError,
+                 std::vector<ColumnBinding>* pBound) {
     if (pBound) pBound->clear();
     for (size_t i = 0; i < arrColumns.size(); ++i) {
         _FLD_INFO& c = arrColumns[i];
@@ -197,8 +195,7 @@ bool BindColumns(const _CONNECT_INFO& info, SQLHSTMT hstmt, std::vector<_FLD_INF
         if (pBuffer != nullptr && c.value.type == SQL_C_CHAR && !c.value.IsDecimal()) {
             if (!c.value.ReserveText(static_cast<size_t>(std::max(c.nSize, 1)) * kBytesPerCharacter + 1))
                 pBuffer = nullptr;
-            else
-                pBuffer = c.value.buffer;
+            else pBuffer = c.value.buffer;
         }
         if (pBuffer == nullptr) {
             strError = GetErrorText(kErrBindColumn, NameAndDriverText(c, ""));
@@ -288,8 +285,7 @@ SQLRETURN PutLongData(SQLHSTMT hstmt, const CDataValue& value) {
     if (value.type == SQL_C_CHAR) {
         if (value.length > 0 && value.buffer) return SQLPutData(hstmt, value.buffer, SQL_NTS);
     } else if (value.type == SQL_C_BINARY) {
-        if (value.length > 0 && value.buffer)
-            return SQLPutData(hstmt, value.buffer, static_cast<SQLLEN>(value.length));
+        if (value.length > 0 && value.buffer) return SQLPutData(hstmt, value.buffer, static_cast<SQLLEN>(value.length));
     } else {
         return SQL_SUCCESS;
     }
@@ -308,7 +304,8 @@ bool CheckFetchedValue(const _FLD_INFO& column, std::string& strError) {
             if (!v.isLong && (v.indicator == SQL_NO_TOTAL || v.indicator >= static_cast<SQLLEN>(v.length))) {
                 std::string strSize = v.indicator == SQL_NO_TOTAL ? "?" : std::to_string(v.indicator);
                 strError = GetErrorText(kErrInvalidValue, column.strColumn + W1251(": длина значения ") + strSize +
-                                                W1251(" байт, размер поля ") + std::to_string(column.nSize));
+                                                              W1251(" байт, размер поля ") +
+                                                              std::to_string(column.nSize));
                 return false;
             }
             return true;
@@ -384,7 +381,8 @@ SQLRETURN ExecuteBound(SQLHSTMT hstmt, std::vector<_FLD_INFO>& arrParams, const 
     SQLRETURN nRet;
     if (pSql) {
         std::string strText = *pSql;
-        nRet = SQLExecDirect(hstmt, reinterpret_cast<SQLCHAR*>(strText.data()), static_cast<SQLINTEGER>(strText.size()));
+        nRet = SQLExecDirect(hstmt, reinterpret_cast<SQLCHAR*>(strText.data()),
+                             static_cast<SQLINTEGER>(strText.size()));
     } else {
         nRet = SQLExecute(hstmt);
     }
@@ -441,8 +439,9 @@ SQLRETURN FetchRow(const _CONNECT_INFO& info, CStmtHandle& hStmt, std::vector<_F
 
 bool PrepareStatement(SQLHSTMT hstmt, std::string_view strSql, std::string& strError) {
     std::string strText(strSql);
-    return CheckSql(SQLPrepare(hstmt, reinterpret_cast<SQLCHAR*>(strText.data()), static_cast<SQLINTEGER>(strText.size())),
-                    SQL_HANDLE_STMT, hstmt, strError);
+    return CheckSql(
+        SQLPrepare(hstmt, reinterpret_cast<SQLCHAR*>(strText.data()), static_cast<SQLINTEGER>(strText.size())),
+        SQL_HANDLE_STMT, hstmt, strError);
 }
 
 void ResetStatement(SQLHSTMT hstmt) noexcept {

@@ -25,8 +25,8 @@ bool BindParameters(const _CONNECT_INFO& info, SQLHSTMT hstmt, std::vector<_FLD_
 // are not bound (read them with GetLongData after each fetch). With pBound
 // the bindings are recorded there (see SameColumnBindings). Failure: code
 // 122 with the column name and the driver's text.
-bool BindColumns(const _CONNECT_INFO& info, SQLHSTMT hstmt, std::vector<_FLD_INFO>& arrColumns,
-                 std::string& strError, std::vector<ColumnBinding>* pBound = nullptr);
+bool BindColumns(const _CONNECT_INFO& info, SQLHSTMT hstmt, std::vector<_FLD_INFO>& arrColumns, std::string& strError,
+                 std::vector<ColumnBinding>* pBound = nullptr);
 
 // Whether BindColumns would now bind exactly what `bound` records: the same
 // number of columns, and every buffer, C type, length and indicator still in

@@ -85,14 +85,14 @@ std::string KeyMarkerOf(const _FLD_INFO& column) {
     s += bOwnName ? column.strColumn : column.strValue;
     s += "(" + ShortCodeOf(column.nType);
     switch (NormalizeSqlType(column.nType)) {
-        case SQL_CHAR: case SQL_FLOAT: case SQL_VARCHAR: case SQL_VARBINARY: case SQL_BINARY:
-            s += "," + std::to_string(column.nSize);
-            break;
-        case SQL_NUMERIC: case SQL_DECIMAL:
-            s += "," + std::to_string(column.nSize) + "," + std::to_string(column.nDecimals);
-            break;
-        default:
-            break;
+        case SQL_CHAR:
+        case SQL_FLOAT:
+        case SQL_VARCHAR:
+        case SQL_VARBINARY:
+        case SQL_BINARY: s += "," + std::to_string(column.nSize); break;
+        case SQL_NUMERIC:
+        case SQL_DECIMAL: s += "," + std::to_string(column.nSize) + "," + std::to_string(column.nDecimals); break;
+        default: break;
     }
     return s + ")";
 }
@@ -185,8 +185,8 @@ bool BuildDelete(std::string_view strTable, const std::vector<_FLD_INFO>& arrCol
 }
 
 bool BuildCreateTable(const _CONNECT_INFO& info, int nSchema, const std::vector<_FLD_INFO>& arrFieldMap,
-                      const std::vector<_FLD_INFO>& arrSource, std::string& strTable,
-                      std::vector<_FLD_INFO>& arrDest, CreateTableTexts& texts, std::string& strError) {
+                      const std::vector<_FLD_INFO>& arrSource, std::string& strTable, std::vector<_FLD_INFO>& arrDest,
+                      CreateTableTexts& texts, std::string& strError) {
     arrDest.clear();
     texts = {};
     strTable = ToLower1251(strTable);
@@ -328,10 +328,10 @@ bool CreateTable(const _CONNECT_INFO& info, int nSchema, const std::vector<_FLD_
         return false;
     }
     auto run = [&](std::string& strSql) {
-        return CheckSql(SQLExecDirect(hStmt.Get(), reinterpret_cast<SQLCHAR*>(strSql.data()), SQL_NTS),
-                        SQL_HANDLE_STMT, hStmt.Get(), strDriver);
+        return CheckSql(SQLExecDirect(hStmt.Get(), reinterpret_cast<SQLCHAR*>(strSql.data()), SQL_NTS), SQL_HANDLE_STMT,
+                        hStmt.Get(), strDriver);
     };
-    run(texts.strDrop);   // the table may not exist
+    run(texts.strDrop);  // the table may not exist
     SQLFreeStmt(hStmt.Get(), SQL_CLOSE);
     if (!run(texts.strCreate)) {
         strError = GetErrorText(kErrCreateTable, strDriver);

@@ -43,8 +43,8 @@ struct CreateTableTexts {
 // then changed by the field map) and its texts, without running them.
 // strTable is lower-cased in place.
 bool BuildCreateTable(const _CONNECT_INFO& info, int nSchema, const std::vector<_FLD_INFO>& arrFieldMap,
-                      const std::vector<_FLD_INFO>& arrSource, std::string& strTable,
-                      std::vector<_FLD_INFO>& arrDest, CreateTableTexts& texts, std::string& strError);
+                      const std::vector<_FLD_INFO>& arrSource, std::string& strTable, std::vector<_FLD_INFO>& arrDest,
+                      CreateTableTexts& texts, std::string& strError);
 
 // BuildCreateTable, then drops the table (ignoring failure), creates it and
 // its unique index "<table>_pk" on the key columns.

@@ -14,9 +14,7 @@ namespace {
 
 // Buffer size of a name read from a catalog result: the driver's maximum
 // plus the terminating zero; a driver that reports no maximum gets 256.
-size_t NameBufferSize(int nMaxLen) {
-    return static_cast<size_t>(nMaxLen > 0 ? nMaxLen : 255) + 1;
-}
+size_t NameBufferSize(int nMaxLen) { return static_cast<size_t>(nMaxLen > 0 ? nMaxLen : 255) + 1; }
 
 // Owner argument of SQLTables, SQLColumns and SQLStatistics.
 struct OwnerArg {
@@ -288,8 +286,7 @@ bool FindKeyColumns(const _CONNECT_INFO& info, std::vector<_FLD_INFO>& arrColumn
 }
 
 bool DescribeStatementParameters(const _CONNECT_INFO& info, std::string_view strSql, std::string_view strProcedure,
-                                 std::string_view strOwner, std::vector<_FLD_INFO>& arrParams,
-                                 std::string& strError) {
+                                 std::string_view strOwner, std::vector<_FLD_INFO>& arrParams, std::string& strError) {
     CStmtHandle hStmt;
     std::string strInner;
     if (!AllocStatement(info.hdbc, hStmt, strInner)) {
@@ -313,9 +310,9 @@ bool DescribeStatementParameters(const _CONNECT_INFO& info, std::string_view str
         const bool bOwner = info.bOwnerInProcedureCall && !strSchema.empty();
         SQLHSTMT hp = h;
         SQLFreeStmt(hp, SQL_CLOSE);
-        if (!CheckSql(SQLProcedureColumns(hp, nullptr, 0, bOwner ? reinterpret_cast<SQLCHAR*>(strSchema.data()) : nullptr,
-                                          bOwner ? SQL_NTS : 0, reinterpret_cast<SQLCHAR*>(strProc.data()), SQL_NTS,
-                                          nullptr, 0),
+        if (!CheckSql(SQLProcedureColumns(
+                          hp, nullptr, 0, bOwner ? reinterpret_cast<SQLCHAR*>(strSchema.data()) : nullptr,
+                          bOwner ? SQL_NTS : 0, reinterpret_cast<SQLCHAR*>(strProc.data()), SQL_NTS, nullptr, 0),
                       SQL_HANDLE_STMT, hp, strInner)) {
             strError = GetErrorText(kErrParameterDescription, strInner);
             return false;

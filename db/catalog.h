@@ -35,8 +35,7 @@ bool FindKeyColumns(const _CONNECT_INFO& info, std::vector<_FLD_INFO>& arrColumn
 // SQLProcedureColumns for a call (strProcedure not empty), else from
 // SQLDescribeParam where the driver offers it.
 bool DescribeStatementParameters(const _CONNECT_INFO& info, std::string_view strSql, std::string_view strProcedure,
-                                 std::string_view strOwner, std::vector<_FLD_INFO>& arrParams,
-                                 std::string& strError);
+                                 std::string_view strOwner, std::vector<_FLD_INFO>& arrParams, std::string& strError);
 
 // Names of the tables of the data source (owner, or the login name when
 // empty, where the data source uses owners in table definitions).

@@ -41,9 +41,7 @@ int32_t GetInfoLong(SQLHDBC hdbc, SQLUSMALLINT nInfoType) {
     return static_cast<int32_t>(nValue);
 }
 
-bool GetInfoFlag(SQLHDBC hdbc, SQLUSMALLINT nInfoType) {
-    return GetInfoText(hdbc, nInfoType) == "Y";
-}
+bool GetInfoFlag(SQLHDBC hdbc, SQLUSMALLINT nInfoType) { return GetInfoText(hdbc, nInfoType) == "Y"; }
 
 void CollectConnectionInfo(SQLHDBC hdbc, _CONNECT_INFO& i) {
     const SQLHDBC h = hdbc;
@@ -98,48 +96,62 @@ void CollectConnectionInfo(SQLHDBC hdbc, _CONNECT_INFO& i) {
     i.strOuterJoins = GetInfoText(h, SQL_OUTER_JOINS);
     SplitBits(GetInfoLong(h, SQL_POSITIONED_STATEMENTS),
               {{1, &i.bPosDelete}, {2, &i.bPosUpdate}, {4, &i.bPosSelectForUpdate}});
-    SplitBits(GetInfoLong(h, SQL_SUBQUERIES), {{16, &i.bSubqCorrelated}, {1, &i.bSubqComparison},
-                                               {2, &i.bSubqExists}, {4, &i.bSubqIn}, {8, &i.bSubqQuantified}});
+    SplitBits(GetInfoLong(h, SQL_SUBQUERIES), {{16, &i.bSubqCorrelated},
+                                               {1, &i.bSubqComparison},
+                                               {2, &i.bSubqExists},
+                                               {4, &i.bSubqIn},
+                                               {8, &i.bSubqQuantified}});
     SplitBits(GetInfoLong(h, SQL_UNION), {{1, &i.bUnion}, {2, &i.bUnionAll}});
     i.nTxnCapable = GetInfoShort(h, SQL_TXN_CAPABLE);
     i.nCursorCommitBehavior = GetInfoShort(h, SQL_CURSOR_COMMIT_BEHAVIOR);
     i.nCursorRollbackBehavior = GetInfoShort(h, SQL_CURSOR_ROLLBACK_BEHAVIOR);
-    SplitBits(GetInfoLong(h, SQL_TXN_ISOLATION_OPTION),
-              {{2, &i.bTxnReadCommitted}, {1, &i.bTxnReadUncommitted}, {4, &i.bTxnRepeatableRead},
-               {8, &i.bTxnSerializable}});
+    SplitBits(
+        GetInfoLong(h, SQL_TXN_ISOLATION_OPTION),
+        {{2, &i.bTxnReadCommitted}, {1, &i.bTxnReadUncommitted}, {4, &i.bTxnRepeatableRead}, {8, &i.bTxnSerializable}});
     i.nDefaultTxnIsolation = GetInfoLong(h, SQL_DEFAULT_TXN_ISOLATION);
     i.bMultipleActiveTxn = GetInfoFlag(h, SQL_MULTIPLE_ACTIVE_TXN);
-    SplitBits(GetInfoLong(h, SQL_BOOKMARK_PERSISTENCE),
-              {{1, &i.bBpClose}, {2, &i.bBpDelete}, {4, &i.bBpDrop}, {64, &i.bBpScroll},
-               {8, &i.bBpTransaction}, {16, &i.bBpUpdate}, {32, &i.bBpOtherHstmt}});
+    SplitBits(GetInfoLong(h, SQL_BOOKMARK_PERSISTENCE), {{1, &i.bBpClose},
+                                                         {2, &i.bBpDelete},
+                                                         {4, &i.bBpDrop},
+                                                         {64, &i.bBpScroll},
+                                                         {8, &i.bBpTransaction},
+                                                         {16, &i.bBpUpdate},
+                                                         {32, &i.bBpOtherHstmt}});
     SplitBits(GetInfoLong(h, SQL_LOCK_TYPES), {{1, &i.bLckNoChange}, {2, &i.bLckExclusive}, {4, &i.bLckUnlock}});
-    SplitBits(GetInfoLong(h, SQL_STATIC_SENSITIVITY),
-              {{1, &i.bSsAdditions}, {2, &i.bSsDeletions}, {4, &i.bSsUpdates}});
+    SplitBits(GetInfoLong(h, SQL_STATIC_SENSITIVITY), {{1, &i.bSsAdditions}, {2, &i.bSsDeletions}, {4, &i.bSsUpdates}});
     i.bNeedLongDataLen = GetInfoFlag(h, SQL_NEED_LONG_DATA_LEN);
     i.nNonNullableColumns = GetInfoShort(h, SQL_NON_NULLABLE_COLUMNS);
     i.nConcatNullBehavior = GetInfoShort(h, SQL_CONCAT_NULL_BEHAVIOR);
     i.nNullCollation = GetInfoShort(h, SQL_NULL_COLLATION);
     i.bProcedures = GetInfoFlag(h, SQL_PROCEDURES);
     i.bRowUpdates = GetInfoFlag(h, SQL_ROW_UPDATES);
-    SplitBits(GetInfoLong(h, SQL_FETCH_DIRECTION),
-              {{1, &i.bFdNext}, {2, &i.bFdFirst}, {4, &i.bFdLast}, {8, &i.bFdPrior}, {16, &i.bFdAbsolute},
-               {32, &i.bFdRelative}, {128, &i.bFdBookmark}});
+    SplitBits(GetInfoLong(h, SQL_FETCH_DIRECTION), {{1, &i.bFdNext},
+                                                    {2, &i.bFdFirst},
+                                                    {4, &i.bFdLast},
+                                                    {8, &i.bFdPrior},
+                                                    {16, &i.bFdAbsolute},
+                                                    {32, &i.bFdRelative},
+                                                    {128, &i.bFdBookmark}});
     SplitBits(GetInfoLong(h, SQL_GETDATA_EXTENSIONS),
               {{1, &i.bGdAnyColumn}, {2, &i.bGdAnyOrder}, {4, &i.bGdBlock}, {8, &i.bGdBound}});
-    SplitBits(GetInfoLong(h, SQL_POS_OPERATIONS),
-              {{1, &i.bPosPosition}, {2, &i.bPosRefresh}, {4, &i.bPosOpUpdate}, {8, &i.bPosOpDelete},
-               {16, &i.bPosAdd}});
+    SplitBits(
+        GetInfoLong(h, SQL_POS_OPERATIONS),
+        {{1, &i.bPosPosition}, {2, &i.bPosRefresh}, {4, &i.bPosOpUpdate}, {8, &i.bPosOpDelete}, {16, &i.bPosAdd}});
     SplitBits(GetInfoLong(h, SQL_SCROLL_CONCURRENCY),
               {{1, &i.bScReadOnly}, {2, &i.bScLock}, {4, &i.bScRowVer}, {8, &i.bScValues}});
-    SplitBits(GetInfoLong(h, SQL_SCROLL_OPTIONS),
-              {{1, &i.bSoForwardOnly}, {16, &i.bSoStatic}, {2, &i.bSoKeysetDriven}, {4, &i.bSoDynamic},
-               {8, &i.bSoMixed}});
-    SplitBits(GetInfoLong(h, SQL_OWNER_USAGE),
-              {{1, &i.bOwnerInDml}, {2, &i.bOwnerInProcedureCall}, {4, &i.bOwnerInTableDefinition},
-               {8, &i.bOwnerInIndexDefinition}, {16, &i.bOwnerInPrivilegeDefinition}});
-    SplitBits(GetInfoLong(h, SQL_QUALIFIER_USAGE),
-              {{1, &i.bQualifierInDml}, {2, &i.bQualifierInProcedureCall}, {4, &i.bQualifierInTableDefinition},
-               {8, &i.bQualifierInIndexDefinition}, {16, &i.bQualifierInPrivilegeDefinition}});
+    SplitBits(
+        GetInfoLong(h, SQL_SCROLL_OPTIONS),
+        {{1, &i.bSoForwardOnly}, {16, &i.bSoStatic}, {2, &i.bSoKeysetDriven}, {4, &i.bSoDynamic}, {8, &i.bSoMixed}});
+    SplitBits(GetInfoLong(h, SQL_OWNER_USAGE), {{1, &i.bOwnerInDml},
+                                                {2, &i.bOwnerInProcedureCall},
+                                                {4, &i.bOwnerInTableDefinition},
+                                                {8, &i.bOwnerInIndexDefinition},
+                                                {16, &i.bOwnerInPrivilegeDefinition}});
+    SplitBits(GetInfoLong(h, SQL_QUALIFIER_USAGE), {{1, &i.bQualifierInDml},
+                                                    {2, &i.bQualifierInProcedureCall},
+                                                    {4, &i.bQualifierInTableDefinition},
+                                                    {8, &i.bQualifierInIndexDefinition},
+                                                    {16, &i.bQualifierInPrivilegeDefinition}});
 
     LoadTypeInfo(h, i.arrTypes);
 }
@@ -155,8 +167,8 @@ void LoadTypeInfo(SQLHDBC hdbc, TypeInfoList& arrTypes) {
 
     char szTypeName[101], szLocalName[101], szCreateParams[101], szPrefix[11], szSuffix[11];
     SQLINTEGER nColumnSize = 0;
-    SQLSMALLINT nDataType = 0, nNullable = 0, nCaseSensitive = 0, nSearchable = 0, nUnsigned = 0,
-                nFixedPrecScale = 0, nAutoUnique = 0, nMinScale = 0, nMaxScale = 0;
+    SQLSMALLINT nDataType = 0, nNullable = 0, nCaseSensitive = 0, nSearchable = 0, nUnsigned = 0, nFixedPrecScale = 0,
+                nAutoUnique = 0, nMinScale = 0, nMaxScale = 0;
     SQLLEN ind[16] = {};
     SQLBindCol(h, 1, SQL_C_CHAR, szTypeName, 100, &ind[1]);
     SQLBindCol(h, 2, SQL_C_SSHORT, &nDataType, 0, &ind[2]);
@@ -178,8 +190,8 @@ void LoadTypeInfo(SQLHDBC hdbc, TypeInfoList& arrTypes) {
     auto clear = [&]() {
         szTypeName[0] = szLocalName[0] = szCreateParams[0] = szPrefix[0] = szSuffix[0] = '\0';
         nColumnSize = 0;
-        nDataType = nNullable = nCaseSensitive = nSearchable = nUnsigned = nFixedPrecScale = nAutoUnique =
-            nMinScale = nMaxScale = 0;
+        nDataType = nNullable = nCaseSensitive = nSearchable = nUnsigned = nFixedPrecScale = nAutoUnique = nMinScale =
+            nMaxScale = 0;
     };
     clear();
     while (SQLFetch(h) == SQL_SUCCESS) {

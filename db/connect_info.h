@@ -13,14 +13,14 @@
 namespace koldar {
 
 struct _CONNECT_INFO {
-    SQLHDBC hdbc = SQL_NULL_HDBC;   // the open connection's handle (stored by the caller)
-    std::string strUserName;        // SQL_USER_NAME
-    std::string strDbmsName;        // SQL_DBMS_NAME
-    std::string strDbmsVer;         // SQL_DBMS_VER
-    std::string strDriverName;      // SQL_DRIVER_NAME
-    std::string strDriverVer;       // SQL_DRIVER_VER
-    std::string strOdbcVer;         // SQL_ODBC_VER
-    std::string strDriverOdbcVer;   // SQL_DRIVER_ODBC_VER
+    SQLHDBC hdbc = SQL_NULL_HDBC;  // the open connection's handle (stored by the caller)
+    std::string strUserName;       // SQL_USER_NAME
+    std::string strDbmsName;       // SQL_DBMS_NAME
+    std::string strDbmsVer;        // SQL_DBMS_VER
+    std::string strDriverName;     // SQL_DRIVER_NAME
+    std::string strDriverVer;      // SQL_DRIVER_VER
+    std::string strOdbcVer;        // SQL_ODBC_VER
+    std::string strDriverOdbcVer;  // SQL_DRIVER_ODBC_VER
 
     // Numbers and flags, in the order they are read.
     int16_t nOdbcApiConformance = 0;
@@ -36,7 +36,7 @@ struct _CONNECT_INFO {
     bool bAccessibleTables = false;
     int32_t nMaxBinaryLiteralLen = 0;
     int32_t nMaxCharLiteralLen = 0;
-    int16_t nMaxColumnNameLen = 0;   // +1 is the buffer of column names read from catalog results
+    int16_t nMaxColumnNameLen = 0;  // +1 is the buffer of column names read from catalog results
     int16_t nMaxColumnsInGroupBy = 0;
     int16_t nMaxColumnsInIndex = 0;
     int16_t nMaxColumnsInOrderBy = 0;
@@ -53,47 +53,47 @@ struct _CONNECT_INFO {
     int16_t nMaxTableNameLen = 0;
     int16_t nMaxTablesInSelect = 0;
     int16_t nMaxUserNameLen = 0;
-    bool bAlterTableAddColumn = false;      // SQL_ALTER_TABLE bits
+    bool bAlterTableAddColumn = false;  // SQL_ALTER_TABLE bits
     bool bAlterTableDropColumn = false;
     bool bColumnAlias = false;
     int16_t nCorrelationName = 0;
-    bool bDescribeParam = false;            // SQLGetFunctions: SQLDescribeParam
-    bool bProcedureColumns = false;         // SQLGetFunctions: SQLProcedureColumns
+    bool bDescribeParam = false;     // SQLGetFunctions: SQLDescribeParam
+    bool bProcedureColumns = false;  // SQLGetFunctions: SQLProcedureColumns
     bool bExpressionsInOrderBy = false;
     int16_t nGroupBy = 0;
     bool bLikeEscapeClause = false;
     bool bOrderByColumnsInSelect = false;
     std::string strOuterJoins;
-    bool bPosDelete = false;                // SQL_POSITIONED_STATEMENTS bits 1, 2, 4
+    bool bPosDelete = false;  // SQL_POSITIONED_STATEMENTS bits 1, 2, 4
     bool bPosUpdate = false;
     bool bPosSelectForUpdate = false;
-    bool bSubqCorrelated = false;           // SQL_SUBQUERIES bits 16, 1, 2, 4, 8
+    bool bSubqCorrelated = false;  // SQL_SUBQUERIES bits 16, 1, 2, 4, 8
     bool bSubqComparison = false;
     bool bSubqExists = false;
     bool bSubqIn = false;
     bool bSubqQuantified = false;
-    bool bUnion = false;                    // SQL_UNION bits 1, 2
+    bool bUnion = false;  // SQL_UNION bits 1, 2
     bool bUnionAll = false;
-    int16_t nTxnCapable = 0;                // 3 (SQL_TC_DDL_COMMIT): the engine commits by hand
+    int16_t nTxnCapable = 0;  // 3 (SQL_TC_DDL_COMMIT): the engine commits by hand
     int16_t nCursorCommitBehavior = 0;
     int16_t nCursorRollbackBehavior = 0;
-    bool bTxnReadCommitted = false;         // SQL_TXN_ISOLATION_OPTION bits 2, 1, 4, 8
+    bool bTxnReadCommitted = false;  // SQL_TXN_ISOLATION_OPTION bits 2, 1, 4, 8
     bool bTxnReadUncommitted = false;
     bool bTxnRepeatableRead = false;
     bool bTxnSerializable = false;
     int32_t nDefaultTxnIsolation = 0;
     bool bMultipleActiveTxn = false;
-    bool bBpClose = false;                  // SQL_BOOKMARK_PERSISTENCE bits 1, 2, 4, 64, 8, 16, 32
+    bool bBpClose = false;  // SQL_BOOKMARK_PERSISTENCE bits 1, 2, 4, 64, 8, 16, 32
     bool bBpDelete = false;
     bool bBpDrop = false;
     bool bBpScroll = false;
     bool bBpTransaction = false;
     bool bBpUpdate = false;
     bool bBpOtherHstmt = false;
-    bool bLckNoChange = false;              // SQL_LOCK_TYPES bits 1, 2, 4
+    bool bLckNoChange = false;  // SQL_LOCK_TYPES bits 1, 2, 4
     bool bLckExclusive = false;
     bool bLckUnlock = false;
-    bool bSsAdditions = false;              // SQL_STATIC_SENSITIVITY bits 1, 2, 4
+    bool bSsAdditions = false;  // SQL_STATIC_SENSITIVITY bits 1, 2, 4
     bool bSsDeletions = false;
     bool bSsUpdates = false;
     bool bNeedLongDataLen = false;
@@ -102,50 +102,50 @@ struct _CONNECT_INFO {
     int16_t nNullCollation = 0;
     bool bProcedures = false;
     bool bRowUpdates = false;
-    bool bFdNext = false;                   // SQL_FETCH_DIRECTION bits 1, 2, 4, 8, 16, 32, 128
+    bool bFdNext = false;  // SQL_FETCH_DIRECTION bits 1, 2, 4, 8, 16, 32, 128
     bool bFdFirst = false;
     bool bFdLast = false;
     bool bFdPrior = false;
     bool bFdAbsolute = false;
     bool bFdRelative = false;
     bool bFdBookmark = false;
-    bool bGdAnyColumn = false;              // SQL_GETDATA_EXTENSIONS bits 1, 2, 4, 8
+    bool bGdAnyColumn = false;  // SQL_GETDATA_EXTENSIONS bits 1, 2, 4, 8
     bool bGdAnyOrder = false;
     bool bGdBlock = false;
     bool bGdBound = false;
-    bool bPosPosition = false;              // SQL_POS_OPERATIONS bits 1, 2, 4, 8, 16
+    bool bPosPosition = false;  // SQL_POS_OPERATIONS bits 1, 2, 4, 8, 16
     bool bPosRefresh = false;
     bool bPosOpUpdate = false;
     bool bPosOpDelete = false;
     bool bPosAdd = false;
-    bool bScReadOnly = false;               // SQL_SCROLL_CONCURRENCY bits 1, 2, 4, 8
+    bool bScReadOnly = false;  // SQL_SCROLL_CONCURRENCY bits 1, 2, 4, 8
     bool bScLock = false;
     bool bScRowVer = false;
     bool bScValues = false;
-    bool bSoForwardOnly = false;            // SQL_SCROLL_OPTIONS bits 1, 16, 2, 4, 8
+    bool bSoForwardOnly = false;  // SQL_SCROLL_OPTIONS bits 1, 16, 2, 4, 8
     bool bSoStatic = false;
     bool bSoKeysetDriven = false;
     bool bSoDynamic = false;
     bool bSoMixed = false;
-    bool bOwnerInDml = false;               // SQL_OWNER_USAGE bits 1, 2, 4, 8, 16
+    bool bOwnerInDml = false;  // SQL_OWNER_USAGE bits 1, 2, 4, 8, 16
     bool bOwnerInProcedureCall = false;
     bool bOwnerInTableDefinition = false;
     bool bOwnerInIndexDefinition = false;
     bool bOwnerInPrivilegeDefinition = false;
-    bool bQualifierInDml = false;           // SQL_QUALIFIER_USAGE bits 1, 2, 4, 8, 16
+    bool bQualifierInDml = false;  // SQL_QUALIFIER_USAGE bits 1, 2, 4, 8, 16
     bool bQualifierInProcedureCall = false;
     bool bQualifierInTableDefinition = false;
     bool bQualifierInIndexDefinition = false;
     bool bQualifierInPrivilegeDefinition = false;
 
-    TypeInfoList arrTypes;                  // the data source's type list in driver order
+    TypeInfoList arrTypes;  // the data source's type list in driver order
 };
 
 // SQLGetInfo readers; a failed call gives the empty text or 0.
-std::string GetInfoText(SQLHDBC hdbc, SQLUSMALLINT nInfoType);   // 255-byte buffer
+std::string GetInfoText(SQLHDBC hdbc, SQLUSMALLINT nInfoType);  // 255-byte buffer
 int16_t GetInfoShort(SQLHDBC hdbc, SQLUSMALLINT nInfoType);
 int32_t GetInfoLong(SQLHDBC hdbc, SQLUSMALLINT nInfoType);
-bool GetInfoFlag(SQLHDBC hdbc, SQLUSMALLINT nInfoType);          // the text is exactly "Y"
+bool GetInfoFlag(SQLHDBC hdbc, SQLUSMALLINT nInfoType);  // the text is exactly "Y"
 
 // Fills every field but hdbc (the caller stores the handle), the type list
 // included.

@@ -27,14 +27,12 @@ bool CDbConnection::OpenConnection(std::string_view strConnect, std::string& str
     m_env = CEnvHandle(henv);
 
     SQLHDBC hdbc = SQL_NULL_HDBC;
-    if (!CheckSql(SQLAllocHandle(SQL_HANDLE_DBC, henv, &hdbc), SQL_HANDLE_ENV, henv, strDriverError))
-        return fail();
+    if (!CheckSql(SQLAllocHandle(SQL_HANDLE_DBC, henv, &hdbc), SQL_HANDLE_ENV, henv, strDriverError)) return fail();
     m_dbc = CDbcHandle(hdbc);
 
     SQLSetConnectAttr(hdbc, SQL_ATTR_LOGIN_TIMEOUT,
                       reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(kLoginTimeoutSeconds)), SQL_IS_UINTEGER);
-    SQLSetConnectAttr(hdbc, SQL_ATTR_ODBC_CURSORS, reinterpret_cast<SQLPOINTER>(SQL_CUR_USE_DRIVER),
-                      SQL_IS_UINTEGER);
+    SQLSetConnectAttr(hdbc, SQL_ATTR_ODBC_CURSORS, reinterpret_cast<SQLPOINTER>(SQL_CUR_USE_DRIVER), SQL_IS_UINTEGER);
 
     std::string strIn(strConnect);
     std::vector<SQLCHAR> out(1024);

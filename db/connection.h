@@ -13,7 +13,7 @@ namespace koldar {
 class CDbConnection {
 public:
     CDbConnection() = default;
-    ~CDbConnection() = default;   // the handles disconnect and free themselves
+    ~CDbConnection() = default;  // the handles disconnect and free themselves
     CDbConnection(CDbConnection&&) noexcept = default;
     CDbConnection& operator=(CDbConnection&&) noexcept = default;
     CDbConnection(const CDbConnection&) = delete;
@@ -36,7 +36,7 @@ public:
 
 private:
     CEnvHandle m_env;
-    CDbcHandle m_dbc;   // declared after m_env: freed first
+    CDbcHandle m_dbc;  // declared after m_env: freed first
 };
 
 // Login time-out of OpenConnection, in seconds.

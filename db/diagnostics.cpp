@@ -44,7 +44,7 @@ std::vector<Attribute> ParseAttributes(std::string_view s) {
         size_t semi = s.find(';', pos);
         if (eq == std::string_view::npos || (semi != std::string_view::npos && semi < eq)) {
             if (semi == std::string_view::npos) break;
-            pos = semi + 1;   // an attribute without "="
+            pos = semi + 1;  // an attribute without "="
             continue;
         }
         std::string_view key = s.substr(pos, eq - pos);
@@ -114,8 +114,7 @@ int GetDiagnosticText(SQLHSTMT hstmt, std::string& strText) {
     SQLCHAR szMessage[512] = {};
     SQLINTEGER nNative = 0;
     SQLSMALLINT nLen = 0;
-    SQLRETURN nRet = SQLGetDiagRec(SQL_HANDLE_STMT, hstmt, 1, szState, &nNative, szMessage,
-                                   sizeof szMessage, &nLen);
+    SQLRETURN nRet = SQLGetDiagRec(SQL_HANDLE_STMT, hstmt, 1, szState, &nNative, szMessage, sizeof szMessage, &nLen);
     if (!SqlSucceeded(nRet)) return 0;
     strText = reinterpret_cast<const char*>(szMessage);
     return static_cast<int>(nNative);

@@ -28,8 +28,7 @@ int FindColumn(const FieldList& arrColumns, std::string_view strName) {
 int FindFieldBySource(const FieldList& arrFields, bool bSubtable, std::string_view strName) {
     const int32_t nKind = bSubtable ? REF_SUBSOURCE : REF_SOURCE;
     for (size_t i = 0; i < arrFields.size(); ++i)
-        if (arrFields[i].nRefKind == nKind && SameName(arrFields[i].strValue, strName))
-            return static_cast<int>(i);
+        if (arrFields[i].nRefKind == nKind && SameName(arrFields[i].strValue, strName)) return static_cast<int>(i);
     return -1;
 }
 

@@ -13,16 +13,14 @@ namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-void RemoveQuestionMarks(std::string& s) {
-    std::erase(s, '?');
-}
+void RemoveQuestionMarks(std::string& s) { std::erase(s, '?'); }
 
 // The list a marker names and the error of a name not found there.
 struct MarkerTarget {
     int32_t nKind;
     const std::vector<_FLD_INFO>* pList;
     int nNotFound;
-    bool bByCode;   // profile parameters are found by code
+    bool bByCode;  // profile parameters are found by code
 };
 
 MarkerTarget TargetOf(char c, const MarkerLists& lists) {
@@ -177,7 +175,7 @@ bool ConvertMessageMarkers(std::string& strText, std::vector<_FLD_INFO>& arrPara
         if (m == std::string::npos) break;
         const char cMarker = s[m];
         if (m + 1 < s.size() && s[m + 1] == cMarker) {
-            s.erase(m, 1);   // a doubled marker stands for itself
+            s.erase(m, 1);  // a doubled marker stands for itself
             pos = m + 1;
             continue;
         }

@@ -15,11 +15,11 @@ namespace koldar {
 
 // The lists a reference may name; a missing list finds nothing.
 struct MarkerLists {
-    const std::vector<_FLD_INFO>* pParameters = nullptr;       // ":" profile parameters (by strCode)
-    const std::vector<_FLD_INFO>* pSourceColumns = nullptr;    // "$"
-    const std::vector<_FLD_INFO>* pSubSourceColumns = nullptr; // "~"
-    const std::vector<_FLD_INFO>* pDestColumns = nullptr;      // "#"
-    const std::vector<_FLD_INFO>* pSubDestColumns = nullptr;   // "!"
+    const std::vector<_FLD_INFO>* pParameters = nullptr;        // ":" profile parameters (by strCode)
+    const std::vector<_FLD_INFO>* pSourceColumns = nullptr;     // "$"
+    const std::vector<_FLD_INFO>* pSubSourceColumns = nullptr;  // "~"
+    const std::vector<_FLD_INFO>* pDestColumns = nullptr;       // "#"
+    const std::vector<_FLD_INFO>* pSubDestColumns = nullptr;    // "!"
     // The DefType setting: a reference without a type the driver cannot
     // describe takes the type of what it names (off: error 107).
     bool bDefType = true;

@@ -25,8 +25,7 @@ public:
     COdbcHandle(const COdbcHandle&) = delete;
     COdbcHandle& operator=(const COdbcHandle&) = delete;
     COdbcHandle(COdbcHandle&& other) noexcept
-        : m_h(std::exchange(other.m_h, nullptr)),
-          m_bConnected(std::exchange(other.m_bConnected, false)) {}
+        : m_h(std::exchange(other.m_h, nullptr)), m_bConnected(std::exchange(other.m_bConnected, false)) {}
     COdbcHandle& operator=(COdbcHandle&& other) noexcept {
         if (this != &other) {
             Free();

@@ -5,9 +5,9 @@
 
 #include "db/diagnostics.h"
 #include "engine/job_sql.h"
-#include "errors/errors.h"
 #include "engine/koldar.h"
 #include "engine/koldar_internal.h"
+#include "errors/errors.h"
 #include "values/data_value.h"
 
 namespace koldar {
@@ -126,8 +126,7 @@ int CKoldar::RunOnChangeCommands(_CONNECT_INFO* pConn, std::vector<_FLD_INFO>& c
             const _FLD_INFO& done = columns[static_cast<size_t>(j)];
             if (done.nFlag != FLAG_ONCHANGE || !done.bChanged) continue;
             std::string strReverseError;
-            if (RunCommand(pConn, commands, nReverse, done.strColumn, strReverseError) == SQL_ERROR &&
-                bShowMessages)
+            if (RunCommand(pConn, commands, nReverse, done.strColumn, strReverseError) == SQL_ERROR && bShowMessages)
                 AskShowMessages(strReverseError);
         }
         return SQL_ERROR;

@@ -9,9 +9,9 @@
 #include "db/connect_info.h"
 #include "db/diagnostics.h"
 #include "engine/job_sql.h"
-#include "errors/errors.h"
 #include "engine/koldar.h"
 #include "engine/koldar_internal.h"
+#include "errors/errors.h"
 #include "runio/run_context.h"
 #include "runio/run_ui.h"
 #include "values/codepage.h"
@@ -172,43 +172,43 @@ bool CKoldar::Execute(std::string& strError, int32_t& nWarnings, int32_t& nError
     // the job as a failure with its message; everything below is released
     // as after any other end.
     try {
-    if (!RunAborted()) {
-        WaitCursor wait(pUi);
-        if (pUi) {
-            pUi->CreateProgress(pJob->strJobName);
-            bProgressShown = true;
-            pUi->SetRange(0, 100);
-            pUi->SetPos(0);
-            pUi->EnableAbort(true);
-        }
-        SetStage(W1251("Подготовка к выполнению"));
-        if (bManualCommit && !SetManualCommit(pDestInfo->hdbc)) {
-            // The driver keeps committing every statement: nothing would be
-            // rolled back, so the rows are undone step by step instead.
-            bManualCommit = 0;
-            ReportWarning(DiagnosticMessage(SQL_HANDLE_DBC, pDestInfo->hdbc));
-        }
+        if (!RunAborted()) {
+            WaitCursor wait(pUi);
+            if (pUi) {
+                pUi->CreateProgress(pJob->strJobName);
+                bProgressShown = true;
+                pUi->SetRange(0, 100);
+                pUi->SetPos(0);
+                pUi->EnableAbort(true);
+            }
+            SetStage(W1251("Подготовка к выполнению"));
+            if (bManualCommit && !SetManualCommit(pDestInfo->hdbc)) {
+                // The driver keeps committing every statement: nothing would be
+                // rolled back, so the rows are undone step by step instead.
+                bManualCommit = 0;
+                ReportWarning(DiagnosticMessage(SQL_HANDLE_DBC, pDestInfo->hdbc));
+            }
 
-        bool bGoOn = true;
-        if (!BuildStatements(strError)) {
-            bResult = strError.empty() && RunAborted();  // an abort while building is a stop, not a failure
-            bGoOn = false;
+            bool bGoOn = true;
+            if (!BuildStatements(strError)) {
+                bResult = strError.empty() && RunAborted();  // an abort while building is a stop, not a failure
+                bGoOn = false;
+            }
+            if (bGoOn && !RunAborted()) bGoOn = RunStartCommand();
+            else bGoOn = false;
+            if (bGoOn && pJob->nProcess == PROCESS_FULL) {
+                bGoOn = DeletionPhase(strError);
+                if (!bGoOn && strError.empty()) strError = strLostDetailFetch;
+                if (!bGoOn && !strError.empty()) bResult = false;
+            }
+            if (bGoOn) {
+                bool bExhausted = false;
+                bGoOn = MainPhase(strError, bExhausted);
+                if (!bGoOn && strError.empty()) strError = strLostDetailFetch;
+                if (!bGoOn && !strError.empty()) bResult = false;
+                if (bGoOn && bExhausted) RunEndCommand();
+            }
         }
-        if (bGoOn && !RunAborted()) bGoOn = RunStartCommand();
-        else bGoOn = false;
-        if (bGoOn && pJob->nProcess == PROCESS_FULL) {
-            bGoOn = DeletionPhase(strError);
-            if (!bGoOn && strError.empty()) strError = strLostDetailFetch;
-            if (!bGoOn && !strError.empty()) bResult = false;
-        }
-        if (bGoOn) {
-            bool bExhausted = false;
-            bGoOn = MainPhase(strError, bExhausted);
-            if (!bGoOn && strError.empty()) strError = strLostDetailFetch;
-            if (!bGoOn && !strError.empty()) bResult = false;
-            if (bGoOn && bExhausted) RunEndCommand();
-        }
-    }
     } catch (const std::bad_alloc&) {
         strError = W1251("Недостаточно памяти");
         bResult = false;
@@ -218,7 +218,7 @@ bool CKoldar::Execute(std::string& strError, int32_t& nWarnings, int32_t& nError
     }
 
     for (CStmtHandle* h : {&hSourceSelect, &hDestSelect, &hInsert, &hUpdate, &hDelete, &hSubSourceSelect,
-                          &hSubDestSelect, &hSubInsert, &hSubUpdate, &hSubDelete})
+                           &hSubDestSelect, &hSubInsert, &hSubUpdate, &hSubDelete})
         h->Free();
     // A job that ended in the middle of a row (a stop, Cancel) leaves that
     // row's statements uncommitted: they go, and no transaction stays open.

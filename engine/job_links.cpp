@@ -21,8 +21,7 @@ bool LinkSourceKeysToDestination(FieldList& arrSource, const FieldList& arrDest,
     return true;
 }
 
-bool MarkChangeCommandColumns(FieldList& arrDest, const std::vector<_CMD_INFO>& arrCommands,
-                              std::string& strError) {
+bool MarkChangeCommandColumns(FieldList& arrDest, const std::vector<_CMD_INFO>& arrCommands, std::string& strError) {
     for (_FLD_INFO& column : arrDest) {
         bool bHasCommand = false;
         for (const _CMD_INFO& command : arrCommands)
@@ -66,7 +65,8 @@ bool FindMainTable(std::string_view strQuery, std::string& strTable, std::string
     std::ptrdiff_t afterName = ReadToken(strQuery, static_cast<std::ptrdiff_t>(nFrom + 4), strTable);
     // A delimiter is no name ("select datefrom, x from t" finds "," here).
     if (afterName < 0 || strTable.empty() ||
-        (strTable.size() == 1 && std::string_view("~!@#$%^&*(){}[].,;:+-=/><").find(strTable[0]) != std::string_view::npos))
+        (strTable.size() == 1 &&
+         std::string_view("~!@#$%^&*(){}[].,;:+-=/><").find(strTable[0]) != std::string_view::npos))
         return fail();
     std::string next;
     ReadToken(strQuery, afterName, next);

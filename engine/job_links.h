@@ -16,13 +16,11 @@ namespace koldar {
 // nRefIndex the destination column filled from it, strValue that column's
 // name. Fails with code 85 naming the first source key column that no
 // destination column is filled from.
-bool LinkSourceKeysToDestination(FieldList& arrSource, const FieldList& arrDest, bool bSubtable,
-                                 std::string& strError);
+bool LinkSourceKeysToDestination(FieldList& arrSource, const FieldList& arrDest, bool bSubtable, std::string& strError);
 
 // nFlag 3 on every destination column that has an OnChange command; a
 // column that already has a flag fails with code 95.
-bool MarkChangeCommandColumns(FieldList& arrDest, const std::vector<_CMD_INFO>& arrCommands,
-                              std::string& strError);
+bool MarkChangeCommandColumns(FieldList& arrDest, const std::vector<_CMD_INFO>& arrCommands, std::string& strError);
 
 // The main table of a source query: "select x.* ..." gives x, otherwise the
 // token after the first "from". Fails with code 38.

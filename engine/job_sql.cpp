@@ -7,9 +7,9 @@
 #include <string>
 
 #include "config/settings.h"
-#include "errors/errors.h"
 #include "engine/koldar.h"
 #include "engine/koldar_internal.h"
+#include "errors/errors.h"
 #include "profile/text.h"
 #include "runio/run_context.h"
 
@@ -57,8 +57,7 @@ void TakeWrittenValues(const std::vector<_FLD_INFO>& params, std::vector<_FLD_IN
         if (_FLD_INFO* c = NamedColumn(p, columns)) c->value.Convert(p.value);
 }
 
-bool KeepCounterValues(std::vector<_FLD_INFO>& params, const std::vector<_FLD_INFO>& columns,
-                       std::string& strError) {
+bool KeepCounterValues(std::vector<_FLD_INFO>& params, const std::vector<_FLD_INFO>& columns, std::string& strError) {
     for (_FLD_INFO& p : params) {
         if (p.nRefKind != REF_COUNTER) continue;
         if (p.nParamIndex < 0 || static_cast<size_t>(p.nParamIndex) >= columns.size() ||
@@ -84,8 +83,7 @@ std::string RenderMessage(const std::string& strTemplate, const std::vector<_FLD
 // Splits a command text into statements at ";" and prepares each: with full
 // preparation the references become "?" parameters typed by the driver; the
 // check at job preparation only converts the markers.
-bool CKoldar::PrepareCommandTable(std::vector<_CMD_INFO>& commands, bool bSubtable, bool bFull,
-                                  std::string& strError) {
+bool CKoldar::PrepareCommandTable(std::vector<_CMD_INFO>& commands, bool bSubtable, bool bFull, std::string& strError) {
     MarkerLists lists = JobMarkerLists(*this);
     std::string strOwner = bSubtable ? pJob->strSubOwner : pJob->strOwner;
     if (strOwner.empty()) strOwner = pDestInfo->strUserName;
@@ -110,8 +108,8 @@ bool CKoldar::PrepareCommandTable(std::vector<_CMD_INFO>& commands, bool bSubtab
             std::string strProcedure;
             bool bOk = ConvertMarkers(strStatement, *pDestInfo, lists, bFull ? &params : nullptr, strProcedure,
                                       strError);
-            if (bOk && bFull) bOk = DescribeStatementParameters(*pDestInfo, strStatement, strProcedure, strOwner, params,
-                                                   strError);
+            if (bOk && bFull)
+                bOk = DescribeStatementParameters(*pDestInfo, strStatement, strProcedure, strOwner, params, strError);
             if (bOk && bFull) bOk = ResolveReferences(params, bSubtable, strError);
             if (!bOk) {
                 strError = strName + " - " + GetErrorText(kErrCommandParameters, strError);

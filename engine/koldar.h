@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/row_info.h"
 #include "db/odbc_handles.h"
+#include "engine/row_info.h"
 #include "profile/model.h"
 
 namespace koldar {
@@ -20,15 +20,15 @@ namespace koldar {
 struct _CONNECT_INFO;
 struct RunContext;
 class IRunUi;
-struct MarkerLists;  // db/markers.h
+struct MarkerLists;   // db/markers.h
 enum class RowEvent;  // runio/protocol.h
 
 class CKoldar {
 public:
     // Stores the arguments; nothing is read from them until Prepare. All of
     // them are lent and must outlive the object.
-    CKoldar(int32_t nProfileKind, _CONNECT_INFO* pSourceInfo, _CONNECT_INFO* pDestInfo,
-            _KOLDAR_INFO* pJob, std::vector<_FLD_INFO>* pParameters, RunContext* pContext);
+    CKoldar(int32_t nProfileKind, _CONNECT_INFO* pSourceInfo, _CONNECT_INFO* pDestInfo, _KOLDAR_INFO* pJob,
+            std::vector<_FLD_INFO>* pParameters, RunContext* pContext);
     ~CKoldar();
     CKoldar(const CKoldar&) = delete;
     CKoldar& operator=(const CKoldar&) = delete;
@@ -83,10 +83,10 @@ private:
     void ClearRowList(std::vector<_ROW_INFO>& rows);
 
     // Commands (commands.cpp).
-    int RunCommand(_CONNECT_INFO* pConn, std::vector<_CMD_INFO>& commands, int nEvent,
-                   const std::string& strColumn, std::string& strError);
-    int RunOnChangeCommands(_CONNECT_INFO* pConn, std::vector<_FLD_INFO>& columns,
-                            std::vector<_CMD_INFO>& commands, int nEvent, std::string& strError);
+    int RunCommand(_CONNECT_INFO* pConn, std::vector<_CMD_INFO>& commands, int nEvent, const std::string& strColumn,
+                   std::string& strError);
+    int RunOnChangeCommands(_CONNECT_INFO* pConn, std::vector<_FLD_INFO>& columns, std::vector<_CMD_INFO>& commands,
+                            int nEvent, std::string& strError);
     bool PrepareCommandTable(std::vector<_CMD_INFO>& commands, bool bSubtable, bool bFull, std::string& strError);
 
     // References and values (values_eval.cpp).
@@ -98,8 +98,8 @@ private:
     int NextCounterValue(_CONNECT_INFO* pConn, _FLD_INFO& field, std::string& strError);
     // The function's value as the data source gives it (NULL for NULL or no
     // row) in `result`, and as text in strResult.
-    int RunValueFunction(_CONNECT_INFO* pConn, int nFunction, const std::string& strArguments,
-                         std::string& strResult, std::string& strError, CDataValue* pResult = nullptr);
+    int RunValueFunction(_CONNECT_INFO* pConn, int nFunction, const std::string& strArguments, std::string& strResult,
+                         std::string& strError, CDataValue* pResult = nullptr);
 
     // Failure reporting (reporting.cpp). ReportRowError returns true when the
     // job must end (Cancel, or a stop requested at a trace prompt).
@@ -205,10 +205,10 @@ private:
     // ---- the detail rows of one master row (subrows.cpp) ----
     enum class SubExit { Next, End, Fail, Stop };  // go on; done; failed (taken back); stopped by the user
     struct SubRowsRun {
-        int nMode = 0;             // kMasterInserted, kMasterKept, kMasterDeleted
-        bool bWithEvents = true;   // the detail rows' commands run
-        bool bResult = true;       // false: a detail OnInsert failed, the rows stay
-        std::string strKept;       // that command's message
+        int nMode = 0;            // kMasterInserted, kMasterKept, kMasterDeleted
+        bool bWithEvents = true;  // the detail rows' commands run
+        bool bResult = true;      // false: a detail OnInsert failed, the rows stay
+        std::string strKept;      // that command's message
     };
     SubExit SubFailure(int nCode, std::string& strError);
     void SubWarning(int nCode, const std::string& strError);
@@ -290,17 +290,17 @@ private:
     std::map<const _CMD_INFO*, CStmtHandle> mapCommandHandles;
 
     // ---- the rows of an execution, and what their undo needs ----
-    std::vector<DeletedRow> arrDeleteRows;    // FULL: the rows to delete
-    std::vector<size_t> arrDeleteColumns;     // the destination columns a deleted row keeps
-    std::vector<_ROW_INFO> arrSubRows;        // the detail rows of the current master row
+    std::vector<DeletedRow> arrDeleteRows;  // FULL: the rows to delete
+    std::vector<size_t> arrDeleteColumns;   // the destination columns a deleted row keeps
+    std::vector<_ROW_INFO> arrSubRows;      // the detail rows of the current master row
     // A replaced row until its new row is in: the old values and the
     // entries of its deleted detail rows.
     std::vector<_FLD_INFO> arrReplacedRow;
     std::vector<_ROW_INFO> arrReplacedSubRows;
     std::vector<CDataValue> arrCompareValues;  // CompareRow's new values, reused row after row
-    std::string strMessageLine;    // current message line of the row
+    std::string strMessageLine;                // current message line of the row
     std::string strMessageTemplate;
-    int nFailedFetches = 0;        // fetches of the scanned select failed in a row
+    int nFailedFetches = 0;  // fetches of the scanned select failed in a row
     // A detail row's fetch whose cursor or connection is gone, or a lost
     // destination: the message the job fails with once the row's step is
     // taken back.
@@ -309,9 +309,9 @@ private:
     // ---- reporting and progress of an execution ----
     int32_t bShowMessages = 1;
     int32_t bAbortRequested = 0;
-    bool bJobEnd = false;          // a prompt ended the job (Cancel, trace stop)
-    bool bProgressShown = false;   // the progress dialog exists (it lives in the run interface)
-    std::string strStage;          // current stage text of the progress dialog
+    bool bJobEnd = false;         // a prompt ended the job (Cancel, trace stop)
+    bool bProgressShown = false;  // the progress dialog exists (it lives in the run interface)
+    std::string strStage;         // current stage text of the progress dialog
     int nShownPercent = 0;
     int32_t* pWarnings = nullptr;  // the run's counters during Execute
     int32_t* pErrors = nullptr;

@@ -37,7 +37,7 @@ enum : int { kPostDetails = 1, kPostponeDetails = 3 };
 // What was done to a saved detail row (_ROW_INFO::nAction): what its undo
 // takes back.
 enum : int {
-    kRowChosen = 0,     // chosen by a scan, not touched yet
+    kRowChosen = 0,  // chosen by a scan, not touched yet
     kRowDeleted = 1,
     kRowUpdated = 2,
     kRowInserted = 3,
@@ -49,9 +49,7 @@ enum : int {
 enum : int { kTraceSel = 1, kTraceOpr = 2, kTraceCmd = 3 };
 
 // ODBC takes SQL texts as unsigned characters.
-inline SQLCHAR* Sql(const std::string& text) {
-    return reinterpret_cast<SQLCHAR*>(const_cast<char*>(text.c_str()));
-}
+inline SQLCHAR* Sql(const std::string& text) { return reinterpret_cast<SQLCHAR*>(const_cast<char*>(text.c_str())); }
 
 // Turns the wait cursor on for the lifetime of the object.
 class WaitCursor {
@@ -78,12 +76,10 @@ void TakeWrittenValues(const std::vector<_FLD_INFO>& params, std::vector<_FLD_IN
 
 // Parameters filled by a counter keep the value of the column they name
 // (the counter counts on insert only); false with code 102 for the column.
-bool KeepCounterValues(std::vector<_FLD_INFO>& params, const std::vector<_FLD_INFO>& columns,
-                       std::string& strError);
+bool KeepCounterValues(std::vector<_FLD_INFO>& params, const std::vector<_FLD_INFO>& columns, std::string& strError);
 
 // The prepared message template with each "?" replaced, left to right, by the
 // text of the next parameter's value.
 std::string RenderMessage(const std::string& strTemplate, const std::vector<_FLD_INFO>& params);
-
 
 }  // namespace koldar

@@ -5,11 +5,11 @@
 
 #include "db/connect_info.h"
 #include "db/field_lists.h"
-#include "engine/job_sql.h"
-#include "errors/errors.h"
 #include "engine/job_links.h"
+#include "engine/job_sql.h"
 #include "engine/koldar.h"
 #include "engine/koldar_internal.h"
+#include "errors/errors.h"
 #include "profile/commands.h"
 #include "profile/field_map.h"
 #include "runio/run_context.h"
@@ -26,7 +26,7 @@ CKoldar::CKoldar(int32_t nKind, _CONNECT_INFO* pSource, _CONNECT_INFO* pDest, _K
 
 CKoldar::~CKoldar() {
     for (CStmtHandle* h : {&hSourceSelect, &hDestSelect, &hInsert, &hUpdate, &hDelete, &hSubSourceSelect,
-                          &hSubDestSelect, &hSubInsert, &hSubUpdate, &hSubDelete})
+                           &hSubDestSelect, &hSubInsert, &hSubUpdate, &hSubDelete})
         h->Free();
     ReleaseWorkArrays();
     if (bProgressShown && Ui()) Ui()->DestroyProgress();
@@ -34,10 +34,9 @@ CKoldar::~CKoldar() {
 
 void CKoldar::ReleaseWorkArrays() {
     for (auto* list : {&arrMessageParams, &arrSourceParams, &arrSourceColumns, &arrSubSourceKeyParams,
-                       &arrSubSourceParams, &arrSubSourceColumns, &arrDestParams, &arrDestColumns,
-                       &arrSubDestKeyParams, &arrSubDestScanParams, &arrSubDestColumns, &arrInsertParams,
-                       &arrUpdateParams, &arrDeleteParams, &arrSubInsertParams, &arrSubUpdateParams,
-                       &arrSubDeleteParams})
+                       &arrSubSourceParams, &arrSubSourceColumns, &arrDestParams, &arrDestColumns, &arrSubDestKeyParams,
+                       &arrSubDestScanParams, &arrSubDestColumns, &arrInsertParams, &arrUpdateParams, &arrDeleteParams,
+                       &arrSubInsertParams, &arrSubUpdateParams, &arrSubDeleteParams})
         std::vector<_FLD_INFO>().swap(*list);
     arrDeleteRows.clear();
     arrDeleteRows.shrink_to_fit();
@@ -49,15 +48,12 @@ void CKoldar::ReleaseWorkArrays() {
     std::vector<_CMD_INFO>().swap(arrSubCommands);
 }
 
-std::string CKoldar::DestOwner() const {
-    return pJob->strOwner.empty() ? pDestInfo->strUserName : pJob->strOwner;
-}
+std::string CKoldar::DestOwner() const { return pJob->strOwner.empty() ? pDestInfo->strUserName : pJob->strOwner; }
 
 bool CKoldar::Prepare(std::string& strError) {
     strError.clear();
     bReady = 0;
-    if (!pSourceInfo || !pDestInfo || !pJob || pSourceInfo->hdbc == SQL_NULL_HDBC ||
-        pDestInfo->hdbc == SQL_NULL_HDBC)
+    if (!pSourceInfo || !pDestInfo || !pJob || pSourceInfo->hdbc == SQL_NULL_HDBC || pDestInfo->hdbc == SQL_NULL_HDBC)
         return false;
     auto fail = [&](int nCode) {
         SetError(strError, nCode);
@@ -88,11 +84,10 @@ bool CKoldar::Prepare(std::string& strError) {
 
     std::string strTable = pJob->strTable;  // the catalog works on a lower-case copy
     if (pJob->nProcess == PROCESS_CREATE) {
-        if (!CreateTable(*pDestInfo, pJob->nSchema, arrFieldMap, arrSourceColumns, strTable, arrDestColumns,
-                         strError))
+        if (!CreateTable(*pDestInfo, pJob->nSchema, arrFieldMap, arrSourceColumns, strTable, arrDestColumns, strError))
             return fail(kErrCreateDestTable);
-    } else if (!DescribeTable(*pDestInfo, pJob->nSchema, DestOwner(), strTable, arrFieldMap, arrDestColumns,
-                              strError)) {
+    } else if (
+        !DescribeTable(*pDestInfo, pJob->nSchema, DestOwner(), strTable, arrFieldMap, arrDestColumns, strError)) {
         return fail(kErrPrepareDestTable);
     }
     if (!ResolveReferences(arrDestColumns, false, strError)) return fail(kErrPrepareDestTable);
@@ -101,7 +96,8 @@ bool CKoldar::Prepare(std::string& strError) {
         return fail(kErrDestQuery);
 
     if (pJob->nProcess == PROCESS_FULL) {
-        if (!LinkSourceKeysToDestination(arrSourceColumns, arrDestColumns, false, strError)) return fail(kErrPrepareSourceTable);
+        if (!LinkSourceKeysToDestination(arrSourceColumns, arrDestColumns, false, strError))
+            return fail(kErrPrepareSourceTable);
         if (!BuildSelect(arrSourceColumns, strSourceTable, std::string(), true, strSourceKeySelect, strError))
             return fail(kErrSourceQuery);
         if (!BuildSelect(arrDestColumns, pJob->strTable, pJob->strCondition, false, strDestScanSelect, strError))

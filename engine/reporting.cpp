@@ -5,9 +5,9 @@
 #include <string>
 
 #include "config/settings.h"
-#include "errors/errors.h"
 #include "engine/koldar.h"
 #include "engine/koldar_internal.h"
+#include "errors/errors.h"
 #include "runio/protocol.h"
 #include "runio/run_context.h"
 #include "runio/run_ui.h"
@@ -103,7 +103,7 @@ void CKoldar::ReportReverseFailure(int nCode, std::string& strError) {
 bool CKoldar::TraceSwitchOn(int nSwitch) const {
     const _APP_SETTINGS* pSettings = pContext ? pContext->pSettings : nullptr;
     if (!pSettings) return false;
-    return (nSwitch == kTraceSel ? pSettings->TraceSel
+    return (nSwitch == kTraceSel   ? pSettings->TraceSel
             : nSwitch == kTraceOpr ? pSettings->TraceOpr
                                    : pSettings->TraceCmd) != 0;
 }

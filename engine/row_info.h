@@ -11,10 +11,10 @@
 namespace koldar {
 
 struct _ROW_INFO {
-    int32_t nRow = 0;     // the row's number in its loop, from 1
-    int32_t nAction = 0;  // what has been done to the row; 0 when saved
-    int32_t nMode = 0;    // detail rows only
-    int32_t nAux = 0;     // detail rows only
+    int32_t nRow = 0;                    // the row's number in its loop, from 1
+    int32_t nAction = 0;                 // what has been done to the row; 0 when saved
+    int32_t nMode = 0;                   // detail rows only
+    int32_t nAux = 0;                    // detail rows only
     std::vector<_FLD_INFO> pFirstCopy;   // FULL: the source columns
     std::vector<_FLD_INFO> pSecondCopy;  // FULL: the destination columns
 };
@@ -24,8 +24,8 @@ struct _ROW_INFO {
 // message line or detail rows read the row), so that millions of stale rows
 // fit in memory.
 struct DeletedRow {
-    int32_t nRow = 0;                 // the row's number in the scan, from 1
-    std::vector<CDataValue> values;   // the kept columns' values, in arrDeleteColumns order
+    int32_t nRow = 0;                // the row's number in the scan, from 1
+    std::vector<CDataValue> values;  // the kept columns' values, in arrDeleteColumns order
 };
 
 }  // namespace koldar

@@ -6,9 +6,9 @@
 #include "db/connect_info.h"
 #include "db/diagnostics.h"
 #include "engine/job_sql.h"
-#include "errors/errors.h"
 #include "engine/koldar.h"
 #include "engine/koldar_internal.h"
+#include "errors/errors.h"
 #include "runio/protocol.h"
 #include "runio/run_context.h"
 #include "runio/run_ui.h"
@@ -67,9 +67,7 @@ bool CKoldar::CompareRow(std::vector<_FLD_INFO>& columns, int /*nMode*/, int& nC
                     ConvertValueText(v, pJob->nConvertText);
                 break;
             }
-            case REF_CONSTANT:
-                strError = GetErrorText(kErrConstantValueConversion, col.strValue);
-                return false;
+            case REF_CONSTANT: strError = GetErrorText(kErrConstantValueConversion, col.strValue); return false;
             case REF_FUNCTION: {
                 // The function's value as the update would write it; a column
                 // left uncompared would hide the changes of every later one.
@@ -86,11 +84,8 @@ bool CKoldar::CompareRow(std::vector<_FLD_INFO>& columns, int /*nMode*/, int& nC
                 }
                 break;
             }
-            case REF_PROCEDURE:
-                strError = GetErrorText(kErrProcedureValueConversion, col.strValue);
-                return false;
-            default:
-                break;
+            case REF_PROCEDURE: strError = GetErrorText(kErrProcedureValueConversion, col.strValue); return false;
+            default: break;
         }
         if (!v.Differs(col.value)) {
             col.bChanged = 0;
@@ -124,9 +119,9 @@ bool CKoldar::RunEvent(std::vector<_CMD_INFO>& commands, int nEvent, std::string
 
 bool CKoldar::DeleteRow(bool bSubtable, bool bReverseCommand, std::string& strError, bool* pReversed) {
     const int nCode = bSubtable ? kErrDeleteSubRow : kErrDeleteRow;
-    const int rc = bSubtable ? ExecuteModify(pDestInfo, hSubDelete, kOpDelete, arrSubDeleteParams, strSubDelete, false,
-                                             strError)
-                             : ExecuteModify(pDestInfo, hDelete, kOpDelete, arrDeleteParams, strDelete, false, strError);
+    const int rc =
+        bSubtable ? ExecuteModify(pDestInfo, hSubDelete, kOpDelete, arrSubDeleteParams, strSubDelete, false, strError)
+                  : ExecuteModify(pDestInfo, hDelete, kOpDelete, arrDeleteParams, strDelete, false, strError);
     if (rc == SQL_ERROR) {
         strError = GetErrorText(nCode, strError) + FailedStatementText(nCode);
         // With manual commit the failed delete has rolled its OnDelete back.
@@ -135,8 +130,7 @@ bool CKoldar::DeleteRow(bool bSubtable, bool bReverseCommand, std::string& strEr
             if (RunCommand(pDestInfo, bSubtable ? arrSubCommands : arrCommands, EVENT_REDELETE, std::string(),
                            strSecond) == SQL_ERROR)
                 ReportReverseFailure(kErrReverseCommand, strSecond);
-            else if (pReversed)
-                *pReversed = true;
+            else if (pReversed) *pReversed = true;
         }
         return false;
     }
@@ -247,7 +241,8 @@ bool CKoldar::ChooseRowsToDelete(int n, std::string& strError) {
         } else {
             if (rc == SQL_SUCCESS_WITH_INFO) ReportWarning(GetErrorText(kErrFindSourceRow, strRowError));
             int nClass = kClassEqual;
-            if (!CompareRow(arrDestColumns, kOpUpdate, nClass, strRowError)) ReportWarning(GetErrorText(kErrCompareDestRow, strRowError));
+            if (!CompareRow(arrDestColumns, kOpUpdate, nClass, strRowError))
+                ReportWarning(GetErrorText(kErrCompareDestRow, strRowError));
             bSave = nClass == kClassReplace;
         }
         // Only the rows to delete are kept, with only what their deletion needs.
@@ -496,8 +491,8 @@ CKoldar::RowStep CKoldar::ProcessSourceRow(int i, int n, std::string& strError) 
 // when the lookup failed (a row error; `step` says how the loop goes on).
 bool CKoldar::LookUpDestRow(int& nOperation, int& nClass, RowStep& step) {
     std::string strRowError;
-    const int rc =
-        OpenSelect(pDestInfo, hDestSelect, arrDestColumns, arrDestParams, strDestKeySelect, true, strRowError);
+    const int rc = OpenSelect(pDestInfo, hDestSelect, arrDestColumns, arrDestParams, strDestKeySelect, true,
+                              strRowError);
     if (rc == SQL_ERROR) {
         step = RowError(kErrFindDestRow, strRowError);
         return false;

@@ -7,9 +7,9 @@
 #include "db/connect_info.h"
 #include "db/diagnostics.h"
 #include "engine/job_sql.h"
-#include "errors/errors.h"
 #include "engine/koldar.h"
 #include "engine/koldar_internal.h"
+#include "errors/errors.h"
 #include "values/data_value.h"
 
 namespace koldar {
@@ -81,8 +81,8 @@ int CKoldar::OpenSelect(_CONNECT_INFO* pConn, CStmtHandle& h, std::vector<_FLD_I
     // bindings while the column values have not moved: bindings outlive
     // SQL_CLOSE. Otherwise the columns are unbound now and bound again after
     // the execution.
-    const bool bKeepColumns =
-        h && h.ColumnsBoundFor(strSelect) && SameColumnBindings(*pConn, columns, h.BoundColumns());
+    const bool bKeepColumns = h && h.ColumnsBoundFor(strSelect) &&
+                              SameColumnBindings(*pConn, columns, h.BoundColumns());
     if (h) {
         SQLFreeStmt(h.Get(), SQL_CLOSE);
         if (!bKeepColumns) {

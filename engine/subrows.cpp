@@ -8,9 +8,9 @@
 
 #include "db/connect_info.h"
 #include "engine/job_sql.h"
-#include "errors/errors.h"
 #include "engine/koldar.h"
 #include "engine/koldar_internal.h"
+#include "errors/errors.h"
 #include "runio/protocol.h"
 #include "runio/run_context.h"
 #include "runio/run_ui.h"
@@ -183,7 +183,8 @@ CKoldar::SubExit CKoldar::CarrySubRow(SubRowsRun& run, int j, std::string& strEr
         if (rc == SQL_ERROR) return SubFailure(kErrFindSubDestRow, strError);
         if (rc != SQL_NO_DATA) {
             if (rc == SQL_SUCCESS_WITH_INFO) SubWarning(kErrFindSubDestRow, strError);
-            if (!CompareRow(arrSubDestColumns, kOpUpdate, nClass, strError)) SubWarning(kErrCompareSubDestRow, strError);
+            if (!CompareRow(arrSubDestColumns, kOpUpdate, nClass, strError))
+                SubWarning(kErrCompareSubDestRow, strError);
             if (nClass == kClassEqual) return SubExit::Next;  // equal rows: no statement, no command, no entry
             if (nClass != kClassReplace) nOperation = kOpUpdate;
         }
@@ -420,8 +421,8 @@ bool CKoldar::UndoSubRow(_ROW_INFO& row, bool bWithStatements, std::string& strU
         case kRowUpdated:  // ReChange, ReUpdate, then the old values back
             SetSubText(RowText("Субтаблица: Откат строки  ", row.nRow));
             if (row.nAux && bSubHasOnChange) {
-                const int rc =
-                    RunOnChangeCommands(pDestInfo, arrSubDestColumns, arrSubCommands, EVENT_RECHANGE, strUndo);
+                const int rc = RunOnChangeCommands(pDestInfo, arrSubDestColumns, arrSubCommands, EVENT_RECHANGE,
+                                                   strUndo);
                 if (rc == SQL_ERROR) return false;
                 if (rc == SQL_SUCCESS_WITH_INFO) ReportWarning(strUndo);
                 row.nAux = 0;
@@ -454,8 +455,9 @@ bool CKoldar::UndoSubStatement(int nOperation, bool bWithStatements, std::string
     std::vector<_FLD_INFO>& params = nOperation == kOpInsert   ? arrSubInsertParams
                                      : nOperation == kOpUpdate ? arrSubUpdateParams
                                                                : arrSubDeleteParams;
-    const std::string& strStatement =
-        nOperation == kOpInsert ? strSubInsert : nOperation == kOpUpdate ? strSubUpdate : strSubDelete;
+    const std::string& strStatement = nOperation == kOpInsert   ? strSubInsert
+                                      : nOperation == kOpUpdate ? strSubUpdate
+                                                                : strSubDelete;
     const int rc = ExecuteModify(pDestInfo, h, nOperation, params, strStatement, false, strUndo);
     if (nOperation != kOpInsert && rc != SQL_ERROR && ChangedNoRow(h.Get(), rc)) {
         strUndo = GetErrorText(nCode, FailedStatementText(nCode).substr(1));

@@ -32,11 +32,11 @@
 
 #include "db/connect_info.h"
 #include "db/field_lists.h"
-#include "engine/job_sql.h"
-#include "errors/errors.h"
 #include "engine/job_links.h"
+#include "engine/job_sql.h"
 #include "engine/koldar.h"
 #include "engine/koldar_internal.h"
+#include "errors/errors.h"
 #include "profile/commands.h"
 #include "profile/field_map.h"
 
@@ -78,7 +78,8 @@ bool CKoldar::PrepareSubtable(std::string& strError) {
     // (the text is changed in place for the run, as the source query is).
     if (!DescribeQuery(*pSourceInfo, pJob->strSubSQL, JobMarkerLists(*this), arrSubSourceColumns, strError))
         return fail(kErrSubSourceSelect);
-    if (!PrepareSelect(pSourceInfo, pJob->strSubSQL, arrSubSourceParams, strSourceOwner, strError)) return fail(kErrSubSourceSelectParams);
+    if (!PrepareSelect(pSourceInfo, pJob->strSubSQL, arrSubSourceParams, strSourceOwner, strError))
+        return fail(kErrSubSourceSelectParams);
 
     const bool bCreate = pJob->nSubProcess == PROCESS_CREATE;
     const bool bFull = pJob->nSubProcess == PROCESS_FULL;
@@ -93,8 +94,8 @@ bool CKoldar::PrepareSubtable(std::string& strError) {
         if (!CreateTable(*pDestInfo, pJob->nSchema, arrSubFieldMap, arrSubSourceColumns, strTable, arrSubDestColumns,
                          strError))
             return fail(kErrCreateDestSubtable);
-    } else if (!DescribeTable(*pDestInfo, pJob->nSchema, strSubOwner, strTable, arrSubFieldMap, arrSubDestColumns,
-                              strError)) {
+    } else if (
+        !DescribeTable(*pDestInfo, pJob->nSchema, strSubOwner, strTable, arrSubFieldMap, arrSubDestColumns, strError)) {
         return fail(kErrPrepareDestSubtable);
     }
     if (!ResolveReferences(arrSubDestColumns, true, strError)) return fail(kErrPrepareDestSubtable);
@@ -105,7 +106,8 @@ bool CKoldar::PrepareSubtable(std::string& strError) {
             return fail(kErrSubDestQuery);
     }
     if (bFull) {
-        if (!LinkSourceKeysToDestination(arrSubSourceColumns, arrSubDestColumns, true, strError)) return fail(kErrPrepareSourceSubtable);
+        if (!LinkSourceKeysToDestination(arrSubSourceColumns, arrSubDestColumns, true, strError))
+            return fail(kErrPrepareSourceSubtable);
         if (!BuildSelect(arrSubSourceColumns, strSubSourceTable, std::string(), true, strSubSourceKeySelect,
                          strError) ||
             !PrepareSelect(pSourceInfo, strSubSourceKeySelect, arrSubSourceKeyParams, strSourceOwner, strError))
@@ -152,8 +154,7 @@ bool CKoldar::PrepareSubtable(std::string& strError) {
         return fail(kErrSubDeleteStatement);
 
     bSubRowEvents = HasCommand(arrSubCommands, EVENT_ONINSERT) >= 0 ||
-                    HasCommand(arrSubCommands, EVENT_ONUPDATE) >= 0 ||
-                    HasCommand(arrSubCommands, EVENT_ONDELETE) >= 0;
+                    HasCommand(arrSubCommands, EVENT_ONUPDATE) >= 0 || HasCommand(arrSubCommands, EVENT_ONDELETE) >= 0;
     bSubHasOnChange = HasCommand(arrSubCommands, EVENT_ONCHANGE) >= 0;
     bHasSubtable = 1;
     return true;

@@ -7,10 +7,10 @@
 #include <string>
 
 #include "db/diagnostics.h"
-#include "errors/errors.h"
+#include "engine/job_sql.h"
 #include "engine/koldar.h"
 #include "engine/koldar_internal.h"
-#include "engine/job_sql.h"
+#include "errors/errors.h"
 #include "profile/text.h"
 #include "values/data_value.h"
 
@@ -24,8 +24,8 @@ struct ValueFunction {
 };
 // Numbered as the field map's "%" references store them.
 const ValueFunction kFunctions[] = {
-    {"SQLGetVal", "select "},      {"SQLMaxVal", "select max("}, {"SQLMinVal", "select min("},
-    {"SQLAvgVal", "select avg("},  {"SQLSumVal", "select sum("}, {"SQLVarVal", "select var("},
+    {"SQLGetVal", "select "},        {"SQLMaxVal", "select max("}, {"SQLMinVal", "select min("},
+    {"SQLAvgVal", "select avg("},    {"SQLSumVal", "select sum("}, {"SQLVarVal", "select var("},
     {"SQLCount", "select count(*)"},
 };
 constexpr int kFunctionCount = 7;
@@ -63,9 +63,7 @@ bool CKoldar::ResolveReferences(std::vector<_FLD_INFO>& fields, bool bSubtable, 
                     return false;
                 }
                 break;
-            case REF_COUNTER:
-                f.value.SetDefault();
-                break;
+            case REF_COUNTER: f.value.SetDefault(); break;
             case REF_PARAMETER: {
                 int n = pParameters ? FindIndex(*pParameters, f.strValue, true) : -1;
                 if (n < 0) {
@@ -75,9 +73,7 @@ bool CKoldar::ResolveReferences(std::vector<_FLD_INFO>& fields, bool bSubtable, 
                 f.nRefIndex = n;
                 break;
             }
-            case REF_CONSTANT:
-                strError = GetErrorText(kErrConstantNotFound, f.strValue);
-                return false;
+            case REF_CONSTANT: strError = GetErrorText(kErrConstantNotFound, f.strValue); return false;
             case REF_SOURCE:
             case REF_SUBSOURCE:
             case REF_DEST:
@@ -109,11 +105,8 @@ bool CKoldar::ResolveReferences(std::vector<_FLD_INFO>& fields, bool bSubtable, 
                     f.strValue = f.strValue.substr(nParen + 1, nClose - nParen - 1);
                 break;
             }
-            case REF_PROCEDURE:
-                strError = GetErrorText(kErrProcedureNotFound, f.strValue);
-                return false;
-            default:
-                break;
+            case REF_PROCEDURE: strError = GetErrorText(kErrProcedureNotFound, f.strValue); return false;
+            default: break;
         }
     }
     return true;
@@ -198,8 +191,7 @@ bool CKoldar::EvaluateValues(std::vector<_FLD_INFO>& fields, int nOperation, std
                 // digits, a timestamp its seconds, NULL stays NULL.
                 std::string strResult;
                 CDataValue result;
-                if (RunValueFunction(pDestInfo, f.nRefIndex, f.strValue, strResult, strError, &result) ==
-                    SQL_ERROR) {
+                if (RunValueFunction(pDestInfo, f.nRefIndex, f.strValue, strResult, strError, &result) == SQL_ERROR) {
                     bFailed = true;
                     break;
                 }
@@ -213,8 +205,7 @@ bool CKoldar::EvaluateValues(std::vector<_FLD_INFO>& fields, int nOperation, std
                 strError = GetErrorText(kErrProcedureValueConversion, f.strValue);
                 bFailed = true;
                 break;
-            default:
-                break;
+            default: break;
         }
     }
     return !bFailed;
@@ -226,8 +217,8 @@ int CKoldar::NextCounterValue(_CONNECT_INFO* pConn, _FLD_INFO& field, std::strin
     const bool bSubtable = field.nParamKind == REF_SUBDEST ||
                            (!arrSubDestColumns.empty() && before(&arrSubDestColumns.front(), &field) &&
                             before(&field, &arrSubDestColumns.back()));
-    std::string strQuery =
-        "select max(" + field.strColumn + ") from " + (bSubtable ? pJob->strSubTable : pJob->strTable);
+    std::string strQuery = "select max(" + field.strColumn + ") from " +
+                           (bSubtable ? pJob->strSubTable : pJob->strTable);
     CStmtHandle h;
     if (!h.Allocate(pConn->hdbc)) {
         strError = GetErrorText(kErrStatementHandle);

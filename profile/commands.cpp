@@ -12,8 +12,7 @@ namespace {
 
 constexpr size_t npos = std::string_view::npos;
 
-_CMD_INFO MakeCommand(int nEvent, std::string strField, std::string strCommand)
-{
+_CMD_INFO MakeCommand(int nEvent, std::string strField, std::string strCommand) {
     _CMD_INFO cmd;
     cmd.nEvent = nEvent;
     cmd.strEvent = EventKeyword(nEvent);
@@ -22,18 +21,15 @@ _CMD_INFO MakeCommand(int nEvent, std::string strField, std::string strCommand)
     return cmd;
 }
 
-bool ParseChangeCommands(std::string_view text, int nEvent, std::vector<_CMD_INFO>& arrCommands)
-{
+bool ParseChangeCommands(std::string_view text, int nEvent, std::vector<_CMD_INFO>& arrCommands) {
     const std::string marker = std::string(EventKeyword(nEvent)) + ".";
     size_t pos = text.find(marker);
     while (pos != npos) {
         const size_t open = text.find('(', pos + marker.size());
-        if (open == npos)
-            return false;
+        if (open == npos) return false;
         std::string column(Trim(text.substr(pos + marker.size(), open - pos - marker.size())));
         std::string command;
-        if (!GetParenValue(text, marker + column, command))
-            return false;
+        if (!GetParenValue(text, marker + column, command)) return false;
         const size_t next = open + command.size() + 2;
         arrCommands.push_back(MakeCommand(nEvent, std::move(column), std::move(command)));
         pos = next < text.size() ? text.find(marker, next) : npos;
@@ -43,8 +39,7 @@ bool ParseChangeCommands(std::string_view text, int nEvent, std::vector<_CMD_INF
 
 }  // namespace
 
-bool ParseCommands(std::string_view text, std::vector<_CMD_INFO>& arrCommands)
-{
+bool ParseCommands(std::string_view text, std::vector<_CMD_INFO>& arrCommands) {
     arrCommands.clear();
     try {
         for (int nEvent = EVENT_ONSTART; nEvent <= EVENT_REDELETE; ++nEvent) {
@@ -52,15 +47,14 @@ bool ParseCommands(std::string_view text, std::vector<_CMD_INFO>& arrCommands)
             if (GetParenValue(text, EventKeyword(nEvent), command))
                 arrCommands.push_back(MakeCommand(nEvent, {}, std::move(command)));
         }
-        return ParseChangeCommands(text, EVENT_ONCHANGE, arrCommands)
-            && ParseChangeCommands(text, EVENT_RECHANGE, arrCommands);
+        return ParseChangeCommands(text, EVENT_ONCHANGE, arrCommands) &&
+               ParseChangeCommands(text, EVENT_RECHANGE, arrCommands);
     } catch (const std::exception&) {
-        return false;   // out of memory
+        return false;  // out of memory
     }
 }
 
-std::string ComposeCommands(const std::vector<_CMD_INFO>& arrCommands)
-{
+std::string ComposeCommands(const std::vector<_CMD_INFO>& arrCommands) {
     std::string out;
     for (int nEvent = EVENT_ONSTART; nEvent <= EVENT_REDELETE; ++nEvent) {
         for (const _CMD_INFO& cmd : arrCommands) {

@@ -23,7 +23,7 @@ int KindOfPrefix(char c);
 
 // One row of the field-map grid as its cells show it.
 struct _MAP_ROW {
-    std::string strFlag;      // "*", "K", "N", "F" or "T"
+    std::string strFlag;  // "*", "K", "N", "F" or "T"
     std::string strColumn;
     std::string strType;      // "*" or a type short code ("VA", "I", ...)
     std::string strSize;      // empty when not given

@@ -9,23 +9,19 @@ namespace {
 constexpr const char* kSchemaWords[] = {"COLUMNS", "COPY", "COMPLEX"};
 constexpr const char* kConvertWords[] = {"UNCHANGED", "OEMTOANSI", "ANSITOOEM"};
 constexpr const char* kProcessWords[] = {"CREATE", "ADD", "REPLACE", "FULL"};
-constexpr const char* kEventKeywords[] = {
-    "OnStart", "OnEnd", "CallExec", "CallBack", "OnInsert", "OnUpdate",
-    "OnDelete", "ReInsert", "ReUpdate", "ReDelete", "OnChange", "ReChange"};
+constexpr const char* kEventKeywords[] = {"OnStart",  "OnEnd",    "CallExec", "CallBack", "OnInsert", "OnUpdate",
+                                          "OnDelete", "ReInsert", "ReUpdate", "ReDelete", "OnChange", "ReChange"};
 
 template <size_t N>
-const char* WordOf(const char* const (&words)[N], int nCode)
-{
+const char* WordOf(const char* const (&words)[N], int nCode) {
     return nCode >= 0 && static_cast<size_t>(nCode) < N ? words[nCode] : words[0];
 }
 
 template <size_t N>
-int CodeOf(const char* const (&words)[N], std::string_view word)
-{
+int CodeOf(const char* const (&words)[N], std::string_view word) {
     const std::string upper = ToUpper1251(word);
     for (size_t i = 0; i < N; ++i)
-        if (upper == words[i])
-            return static_cast<int>(i);
+        if (upper == words[i]) return static_cast<int>(i);
     return -1;
 }
 
@@ -39,9 +35,6 @@ int SchemaFromWord(std::string_view word) { return CodeOf(kSchemaWords, word); }
 int ConvertFromWord(std::string_view word) { return CodeOf(kConvertWords, word); }
 int ProcessFromWord(std::string_view word) { return CodeOf(kProcessWords, word); }
 
-const char* EventKeyword(int nEvent)
-{
-    return nEvent >= 1 && nEvent <= 12 ? kEventKeywords[nEvent - 1] : "";
-}
+const char* EventKeyword(int nEvent) { return nEvent >= 1 && nEvent <= 12 ? kEventKeywords[nEvent - 1] : ""; }
 
 }  // namespace koldar

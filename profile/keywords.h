@@ -9,9 +9,9 @@ namespace koldar {
 
 // Words as the writer puts them; a code outside its enumeration gives the word
 // of code 0, which the reader reads back as that same code.
-const char* SchemaWord(int nSchema);       // "COLUMNS", "COPY", "COMPLEX"
-const char* ConvertWord(int nConvertText); // "UNCHANGED", "OEMTOANSI", "ANSITOOEM"
-const char* ProcessWord(int nProcess);     // "CREATE", "ADD", "REPLACE", "FULL"
+const char* SchemaWord(int nSchema);        // "COLUMNS", "COPY", "COMPLEX"
+const char* ConvertWord(int nConvertText);  // "UNCHANGED", "OEMTOANSI", "ANSITOOEM"
+const char* ProcessWord(int nProcess);      // "CREATE", "ADD", "REPLACE", "FULL"
 
 // Code of a word, without regard to case; -1 for an unknown word.
 int SchemaFromWord(std::string_view word);

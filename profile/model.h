@@ -23,32 +23,44 @@ enum : int32_t { PROCESS_CREATE = 0, PROCESS_ADD = 1, PROCESS_REPLACE = 2, PROCE
 // Column flags of _FLD_INFO::nFlag. FLAG_ONCHANGE is the engine's own mark of
 // a column watched by an OnChange command; it is never written in a field map.
 enum : int32_t {
-    FLAG_NONE = 0, FLAG_KEY = 1, FLAG_NOUPDATE = 2, FLAG_ONCHANGE = 3,
-    FLAG_DIRECTION = 4, FLAG_REPLACE_ROW = 5
+    FLAG_NONE = 0,
+    FLAG_KEY = 1,
+    FLAG_NOUPDATE = 2,
+    FLAG_ONCHANGE = 3,
+    FLAG_DIRECTION = 4,
+    FLAG_REPLACE_ROW = 5
 };
 
 // Kinds of the value text of a field-map entry (_FLD_INFO::nRefKind), named
 // after what the prefix character refers to.
 enum : int32_t {
-    REF_LITERAL = 0,      // none or "^"
-    REF_COUNTER = 1,      // "+"
-    REF_PARAMETER = 2,    // ":"
-    REF_CONSTANT = 3,     // "&"
-    REF_SOURCE = 4,       // "$"
-    REF_SUBSOURCE = 5,    // "~"
-    REF_DEST = 6,         // "#"
-    REF_SUBDEST = 7,      // "!"
-    REF_CURRENT = 8,      // "<"
-    REF_FUNCTION = 9,     // "%"
-    REF_PROCEDURE = 10    // "@"
+    REF_LITERAL = 0,    // none or "^"
+    REF_COUNTER = 1,    // "+"
+    REF_PARAMETER = 2,  // ":"
+    REF_CONSTANT = 3,   // "&"
+    REF_SOURCE = 4,     // "$"
+    REF_SUBSOURCE = 5,  // "~"
+    REF_DEST = 6,       // "#"
+    REF_SUBDEST = 7,    // "!"
+    REF_CURRENT = 8,    // "<"
+    REF_FUNCTION = 9,   // "%"
+    REF_PROCEDURE = 10  // "@"
 };
 
 // Event codes of _CMD_INFO::nEvent.
 enum : int32_t {
-    EVENT_ONSTART = 1, EVENT_ONEND = 2, EVENT_CALLEXEC = 3, EVENT_CALLBACK = 4,
-    EVENT_ONINSERT = 5, EVENT_ONUPDATE = 6, EVENT_ONDELETE = 7,
-    EVENT_REINSERT = 8, EVENT_REUPDATE = 9, EVENT_REDELETE = 10,
-    EVENT_ONCHANGE = 11, EVENT_RECHANGE = 12
+    EVENT_ONSTART = 1,
+    EVENT_ONEND = 2,
+    EVENT_CALLEXEC = 3,
+    EVENT_CALLBACK = 4,
+    EVENT_ONINSERT = 5,
+    EVENT_ONUPDATE = 6,
+    EVENT_ONDELETE = 7,
+    EVENT_REINSERT = 8,
+    EVENT_REUPDATE = 9,
+    EVENT_REDELETE = 10,
+    EVENT_ONCHANGE = 11,
+    EVENT_RECHANGE = 12
 };
 
 // One field: an entry of a parameter list, of a field map, a column
@@ -73,30 +85,30 @@ struct _FLD_INFO {
 
 // One command of a command table.
 struct _CMD_INFO {
-    int32_t nEvent = 0;       // EVENT_*
-    std::string strEvent;     // event keyword ("OnStart", ..., "OnChange")
-    std::string strField;     // column of OnChange / ReChange, else empty
-    std::string strCommand;   // SQL text of the command
+    int32_t nEvent = 0;      // EVENT_*
+    std::string strEvent;    // event keyword ("OnStart", ..., "OnChange")
+    std::string strField;    // column of OnChange / ReChange, else empty
+    std::string strCommand;  // SQL text of the command
     // Engine: the prepared command. Empty after parsing.
-    int32_t nStatements = 0;                              // statements the text was split into
-    std::vector<std::string> arrStatements;               // their texts, references replaced by "?"
+    int32_t nStatements = 0;                                 // statements the text was split into
+    std::vector<std::string> arrStatements;                  // their texts, references replaced by "?"
     std::vector<std::vector<_FLD_INFO>> arrStatementParams;  // one parameter list per statement
 };
 
 // One job: one KOLDAR{...} section.
 struct _KOLDAR_INFO {
-    int32_t bPrepared = 0;    // run state: last preparation succeeded
-    int32_t bRun = 0;         // run state: to be executed in this run
-    int32_t nSchema = 0;      // SCHEMA_*
-    int32_t nConvertText = 0; // CONVERT_*
+    int32_t bPrepared = 0;     // run state: last preparation succeeded
+    int32_t bRun = 0;          // run state: to be executed in this run
+    int32_t nSchema = 0;       // SCHEMA_*
+    int32_t nConvertText = 0;  // CONVERT_*
     std::string strJobName;
     std::string strMessage;
-    int32_t nProcess = 0;     // PROCESS_*
-    std::string strSource;    // source SQL query
+    int32_t nProcess = 0;   // PROCESS_*
+    std::string strSource;  // source SQL query
     std::string strOwner;
     std::string strTable;
     std::string strCondition;
-    std::string strColumns;   // field map of the destination table
+    std::string strColumns;  // field map of the destination table
     std::string strTabCommands;
     int32_t nSubProcess = 0;  // PROCESS_*
     std::string strSubSQL;

@@ -24,12 +24,10 @@ bool ParseJobSection(std::string_view body, _KOLDAR_INFO& job, std::string& strE
 // section that is rejected adds one entry to `parrRejected` when it is given:
 // the error text, ":\n", then the section body. Empty sections are skipped
 // silently. False only when memory runs out (the record is then reset).
-bool ParseProfileText(std::string_view text, _PPL_DATA& data,
-                      std::vector<std::string>* parrRejected = nullptr);
+bool ParseProfileText(std::string_view text, _PPL_DATA& data, std::vector<std::string>* parrRejected = nullptr);
 
 // Reads the file at `strPath`. False when it cannot be opened or read; the
 // record is then unchanged. True otherwise, also when sections were rejected.
-bool ReadProfile(const std::string& strPath, _PPL_DATA& data,
-                 std::vector<std::string>* parrRejected = nullptr);
+bool ReadProfile(const std::string& strPath, _PPL_DATA& data, std::vector<std::string>* parrRejected = nullptr);
 
 }  // namespace koldar

@@ -11,8 +11,8 @@ namespace {
 constexpr std::string_view kSingleTokens = "~!@#$%^&*(){}[].,;:+-=/><";
 constexpr std::string_view kNameEnds = " \t\r\n*(){}[].,;:+-=/><";
 constexpr std::string_view kMarkers = "^:&$~#!@";
-constexpr int kErrEmpty = 3;         // "Пустое выражение"
-constexpr int kErrParameter = 32;    // "Ошибка синтаксиса параметра:\n%1"
+constexpr int kErrEmpty = 3;       // "Пустое выражение"
+constexpr int kErrParameter = 32;  // "Ошибка синтаксиса параметра:\n%1"
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
@@ -24,29 +24,23 @@ bool IsNameEnd(char c) { return Contains(kNameEnds, c); }
 
 bool IsReferenceMarker(char c) { return Contains(kMarkers, c); }
 
-std::ptrdiff_t ReadToken(std::string_view text, std::ptrdiff_t nPos, std::string& token)
-{
+std::ptrdiff_t ReadToken(std::string_view text, std::ptrdiff_t nPos, std::string& token) {
     token.clear();
-    if (nPos < 0)
-        return -1;   // lets callers chain reads past the end
+    if (nPos < 0) return -1;  // lets callers chain reads past the end
     size_t i = static_cast<size_t>(nPos);
-    while (i < text.size() && IsBlank(text[i]))
-        ++i;
-    if (i >= text.size())
-        return -1;
+    while (i < text.size() && IsBlank(text[i])) ++i;
+    if (i >= text.size()) return -1;
     if (Contains(kSingleTokens, text[i])) {
         token.assign(1, text[i]);
         return static_cast<std::ptrdiff_t>(i + 1);
     }
     size_t end = i;
-    while (end < text.size() && !IsNameEnd(text[end]))
-        ++end;
+    while (end < text.size() && !IsNameEnd(text[end])) ++end;
     token.assign(text.substr(i, end - i));
     return static_cast<std::ptrdiff_t>(end);
 }
 
-bool CheckSqlText(std::string& strText, std::string& strError)
-{
+bool CheckSqlText(std::string& strText, std::string& strError) {
     if (strText.empty()) {
         strError = GetErrorText(kErrEmpty);
         return false;
@@ -55,8 +49,7 @@ bool CheckSqlText(std::string& strText, std::string& strError)
         std::string work;
         work.reserve(strText.size());
         for (char c : strText)
-            if (c != '?')
-                work += c;
+            if (c != '?') work += c;
 
         // The result is built in one pass: text before a reference is copied,
         // the reference and its type part become "?".
@@ -72,26 +65,23 @@ bool CheckSqlText(std::string& strText, std::string& strError)
             }
             out.append(text.substr(pos, marker - pos));
             size_t nameStart = marker + 1;
-            while (nameStart < text.size() && IsBlank(text[nameStart]))
-                ++nameStart;
+            while (nameStart < text.size() && IsBlank(text[nameStart])) ++nameStart;
             size_t nameEnd = nameStart;
-            while (nameEnd < text.size() && !IsNameEnd(text[nameEnd]))
-                ++nameEnd;
+            while (nameEnd < text.size() && !IsNameEnd(text[nameEnd])) ++nameEnd;
             const std::string_view name = text.substr(nameStart, nameEnd - nameStart);
             out += '?';
             pos = nameEnd;
 
             std::string token;
             std::ptrdiff_t next = ReadToken(text, static_cast<std::ptrdiff_t>(nameEnd), token);
-            if (token != "(")
-                continue;   // no type part
-            next = ReadToken(text, next, token);       // type word
+            if (token != "(") continue;           // no type part
+            next = ReadToken(text, next, token);  // type word
             next = ReadToken(text, next, token);
             if (token == ",") {
-                next = ReadToken(text, next, token);   // size
+                next = ReadToken(text, next, token);  // size
                 next = ReadToken(text, next, token);
                 if (token == ",") {
-                    next = ReadToken(text, next, token);   // decimals
+                    next = ReadToken(text, next, token);  // decimals
                     next = ReadToken(text, next, token);
                 }
             }

@@ -16,40 +16,31 @@ constexpr const char* kEol = "\r\n";
 // Destination(...) or Detail(...): keys on the first line, then the
 // condition and the field map each on a line of its own when present.
 void AppendTarget(std::string& out, const char* szKeyword, int nProcess, const std::string& strOwner,
-                  const std::string& strTable, const std::string& strCondition,
-                  const std::string& strColumns)
-{
+                  const std::string& strTable, const std::string& strCondition, const std::string& strColumns) {
     out += szKeyword;
     out += "(process=";
     out += ProcessWord(nProcess);
     out += " owner=" + strOwner + " table=" + strTable;
-    if (!strCondition.empty())
-        out += "\r\ncondition(" + strCondition + ")";
-    if (!strColumns.empty())
-        out += "\r\ncolumns(" + strColumns + ")";
+    if (!strCondition.empty()) out += "\r\ncondition(" + strCondition + ")";
+    if (!strColumns.empty()) out += "\r\ncolumns(" + strColumns + ")";
     out += ")\r\n";
 }
 
-void AppendJob(std::string& out, const _KOLDAR_INFO& job)
-{
+void AppendJob(std::string& out, const _KOLDAR_INFO& job) {
     const bool bComplex = job.nSchema == SCHEMA_COMPLEX;
     out += "KOLDAR{\r\n";
     out += "Name(" + job.strJobName + ")\r\n";
     out += std::string("Schema(") + SchemaWord(job.nSchema) + ")\r\n";
     out += std::string("ConvertText(") + ConvertWord(job.nConvertText) + ")\r\n";
     out += "Source(" + job.strSource + ")\r\n";
-    if (bComplex)
-        out += "SubSQL(" + job.strSubSQL + ")\r\n";
+    if (bComplex) out += "SubSQL(" + job.strSubSQL + ")\r\n";
     out += "Message(" + job.strMessage + ")\r\n";
-    AppendTarget(out, "Destination", job.nProcess, job.strOwner, job.strTable,
-                 job.strCondition, job.strColumns);
+    AppendTarget(out, "Destination", job.nProcess, job.strOwner, job.strTable, job.strCondition, job.strColumns);
     if (bComplex)
-        AppendTarget(out, "Detail", job.nSubProcess, job.strSubOwner, job.strSubTable,
-                     job.strSubCondition, job.strSubColumns);
-    if (!job.strTabCommands.empty())
-        out += "TabCommands(\r\n" + job.strTabCommands + ")\r\n";
-    if (!job.strSubCommands.empty())
-        out += "SubCommands(\r\n" + job.strSubCommands + ")\r\n";
+        AppendTarget(out, "Detail", job.nSubProcess, job.strSubOwner, job.strSubTable, job.strSubCondition,
+                     job.strSubColumns);
+    if (!job.strTabCommands.empty()) out += "TabCommands(\r\n" + job.strTabCommands + ")\r\n";
+    if (!job.strSubCommands.empty()) out += "SubCommands(\r\n" + job.strSubCommands + ")\r\n";
     out += "}\r\n";
 }
 
@@ -57,40 +48,34 @@ using FilePtr = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
 
 // Writes all of `text` into an open file and closes it; true when every byte
 // reached the file and it was closed without error.
-bool WriteAndClose(FilePtr file, const std::string& text)
-{
+bool WriteAndClose(FilePtr file, const std::string& text) {
     const bool bWritten = std::fwrite(text.data(), 1, text.size(), file.get()) == text.size();
     return std::fclose(file.release()) == 0 && bWritten;
 }
 
 }  // namespace
 
-std::string ComposeProfile(const std::string& strTitle, const _PPL_DATA& data)
-{
+std::string ComposeProfile(const std::string& strTitle, const _PPL_DATA& data) {
     std::string out;
     out += "// " + strTitle + kEol;
     out += "PARAMETERS{\r\n";
-    if (!data.strParameters.empty())
-        out += data.strParameters + kEol;
+    if (!data.strParameters.empty()) out += data.strParameters + kEol;
     out += "}\r\n";
     out += "CONNECT{\r\n";
     out += "Source(" + data.strSource + ")\r\n";
     out += "Destination(" + data.strDestination + ")\r\n";
     out += "}\r\n";
-    for (const _KOLDAR_INFO& job : data.arrJobs)
-        AppendJob(out, job);
+    for (const _KOLDAR_INFO& job : data.arrJobs) AppendJob(out, job);
     return out;
 }
 
-bool WriteProfile(const std::string& strPath, const std::string& strTitle, const _PPL_DATA& data)
-{
+bool WriteProfile(const std::string& strPath, const std::string& strTitle, const _PPL_DATA& data) {
     try {
         const std::string text = ComposeProfile(strTitle, data);
         const std::string strTemp = strPath + ".tmp";
         FilePtr temp(std::fopen(strTemp.c_str(), "wb"), &std::fclose);
         if (temp) {
-            if (WriteAndClose(std::move(temp), text) && std::rename(strTemp.c_str(), strPath.c_str()) == 0)
-                return true;
+            if (WriteAndClose(std::move(temp), text) && std::rename(strTemp.c_str(), strPath.c_str()) == 0) return true;
             std::remove(strTemp.c_str());
             return false;
         }

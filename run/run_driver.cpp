@@ -9,16 +9,16 @@
 #include "db/connect_info.h"
 #include "db/connection.h"
 #include "db/diagnostics.h"
-#include "errors/errors.h"
 #include "engine/koldar.h"
+#include "errors/errors.h"
 #include "profile/model.h"
 #include "profile/parameters.h"
 #include "profile/reader.h"
 #include "run/command_line.h"
+#include "run/start_values.h"
 #include "runio/protocol.h"
 #include "runio/run_context.h"
 #include "runio/run_ui.h"
-#include "run/start_values.h"
 #include "values/codepage.h"
 
 namespace koldar {
@@ -42,8 +42,8 @@ struct RunConnection {
 class CRunDriver {
 public:
     CRunDriver(RunContext& ctx, const RunRequest& request, RunOutcome& outcome)
-        : m_ctx(ctx), m_req(request), m_out(outcome), m_settings(*ctx.pSettings),
-          m_files(*ctx.pFiles), m_ui(*ctx.pUi) {}
+        : m_ctx(ctx), m_req(request), m_out(outcome), m_settings(*ctx.pSettings), m_files(*ctx.pFiles), m_ui(*ctx.pUi) {
+    }
 
     // Runs the steps; an exception from below ends the run through
     // StopOnException instead of leaving the driver.
@@ -136,11 +136,9 @@ int CRunDriver::RunSteps() {
     if (!ReadAndParse()) return 0;
 
     // 7-9.
-    if (!Connect(m_source, m_data.strSource, "Соединение с БД источника",
-                 "Чтение информации об источнике", 24))
+    if (!Connect(m_source, m_data.strSource, "Соединение с БД источника", "Чтение информации об источнике", 24))
         return 0;
-    if (!Connect(m_dest, m_data.strDestination, "Соединение с БД приемника",
-                 "Чтение информации о приемнике", 25))
+    if (!Connect(m_dest, m_data.strDestination, "Соединение с БД приемника", "Чтение информации о приемнике", 25))
         return 0;
 
     // 10-11.
@@ -253,8 +251,8 @@ void CRunDriver::PrepareJobs() {
     for (_KOLDAR_INFO& job : m_data.arrJobs) {
         Trace(strCaption + ": " + job.strJobName);
         if (m_bMainVisible) m_ui.SetStatusText(job.strJobName);
-        m_arrKoldars.push_back(std::make_unique<CKoldar>(m_req.nKind, &m_source.info, &m_dest.info,
-                                                         &job, &m_arrParams, &m_ctx));
+        m_arrKoldars.push_back(
+            std::make_unique<CKoldar>(m_req.nKind, &m_source.info, &m_dest.info, &job, &m_arrParams, &m_ctx));
         CKoldar& koldar = *m_arrKoldars.back();
         std::string strError;
         const bool bPrepared = koldar.Prepare(strError);
@@ -310,7 +308,7 @@ void CRunDriver::EndJobStage() {
 }
 
 void CRunDriver::ReleaseJobsAndConnections() noexcept {
-    while (!m_arrKoldars.empty()) m_arrKoldars.pop_back();   // last first
+    while (!m_arrKoldars.empty()) m_arrKoldars.pop_back();  // last first
     m_dest.connection.CloseConnection();
     m_source.connection.CloseConnection();
 }
@@ -331,17 +329,14 @@ void CRunDriver::CloseFiles() {
 
 void CRunDriver::Summary() {
     if (m_out.nWarnings > 0 || m_out.nErrors > 0) {
-        if (!ShowErr()) return;   // counted failures are never reported as success
-        const std::string strText =
-            W1251("Завершено с ошибками!") + "\n\n" + W1251("Предупреждений: ") +
-            std::to_string(m_out.nWarnings) + "\n" + W1251("Ошибок: ") + std::to_string(m_out.nErrors) +
-            "\n\n" + W1251("Показать файл протокола ошибок?");
-        if (m_ui.MessageBox(Icon::Warning, m_req.strTitle, strText, Buttons::YesNo, Answer::Yes) ==
-            Answer::Yes)
+        if (!ShowErr()) return;  // counted failures are never reported as success
+        const std::string strText = W1251("Завершено с ошибками!") + "\n\n" + W1251("Предупреждений: ") +
+                                    std::to_string(m_out.nWarnings) + "\n" + W1251("Ошибок: ") +
+                                    std::to_string(m_out.nErrors) + "\n\n" + W1251("Показать файл протокола ошибок?");
+        if (m_ui.MessageBox(Icon::Warning, m_req.strTitle, strText, Buttons::YesNo, Answer::Yes) == Answer::Yes)
             m_ui.OpenDocument(m_files.ProtocolPath());
     } else if (m_out.bExecutionEntered && m_bMainVisible) {
-        m_ui.MessageBox(Icon::Information, m_req.strTitle, W1251("Успешно завершено"), Buttons::Ok,
-                        Answer::Ok);
+        m_ui.MessageBox(Icon::Information, m_req.strTitle, W1251("Успешно завершено"), Buttons::Ok, Answer::Ok);
     }
 }
 

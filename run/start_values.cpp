@@ -33,8 +33,7 @@ bool IsNumberType(int nType) { return nType == 2 || nType == 4; }
 
 bool IsValidStartValue(int nType, std::string_view strValue) {
     if (IsNumberType(nType)) {
-        return strValue.empty() ||
-               std::string_view("-1234567890.").find(strValue.front()) != std::string_view::npos;
+        return strValue.empty() || std::string_view("-1234567890.").find(strValue.front()) != std::string_view::npos;
     }
     int n = NormalizeSqlType(nType);
     if (n == 9 || n == 10 || n == 11) return IsDateTimeText(strValue);
@@ -43,17 +42,23 @@ bool IsValidStartValue(int nType, std::string_view strValue) {
 
 std::string DefaultStartValue(int nType, const std::tm& now) {
     switch (nType) {
-    case 2: case 3: case 4: case 5: case 6: case 7: case 8:
-    case -5: case -6: case -7:
-        return "0";
-    case 9: case 91:
-        return Format(now, "%d.%m.%Y");
-    case 10: case 92:
-        return Format(now, "%H:%M");
-    case 11: case 93:
-        return Format(now, "%d.%m.%Y %H:%M");
-    default:
-        return {};
+        case 2:
+        case 3:
+        case 4:
+        case 5:
+        case 6:
+        case 7:
+        case 8:
+        case -5:
+        case -6:
+        case -7: return "0";
+        case 9:
+        case 91: return Format(now, "%d.%m.%Y");
+        case 10:
+        case 92: return Format(now, "%H:%M");
+        case 11:
+        case 93: return Format(now, "%d.%m.%Y %H:%M");
+        default: return {};
     }
 }
 
@@ -81,8 +86,7 @@ void NormaliseStartValues(std::vector<_FLD_INFO>& params, const std::tm& now) {
 
 void NormaliseStartValues(std::vector<_FLD_INFO>& params) { NormaliseStartValues(params, LocalNow()); }
 
-StartDialogState OpenStartDialog(const std::vector<_FLD_INFO>& params,
-                                 const std::vector<_KOLDAR_INFO>& jobs) {
+StartDialogState OpenStartDialog(const std::vector<_FLD_INFO>& params, const std::vector<_KOLDAR_INFO>& jobs) {
     StartDialogState state;
     for (const _FLD_INFO& p : params) state.arrValues.push_back(p.strValue);
     for (const _KOLDAR_INFO& j : jobs) {
@@ -108,10 +112,8 @@ int FindMissingStartValue(const std::vector<_FLD_INFO>& params, const StartDialo
     return -1;
 }
 
-void ApplyStartDialog(const StartDialogState& state, std::vector<_FLD_INFO>& params,
-                      std::vector<_KOLDAR_INFO>& jobs) {
-    for (size_t i = 0; i < params.size() && i < state.arrValues.size(); ++i)
-        params[i].strValue = state.arrValues[i];
+void ApplyStartDialog(const StartDialogState& state, std::vector<_FLD_INFO>& params, std::vector<_KOLDAR_INFO>& jobs) {
+    for (size_t i = 0; i < params.size() && i < state.arrValues.size(); ++i) params[i].strValue = state.arrValues[i];
     for (size_t i = 0; i < jobs.size(); ++i) {
         bool bEnabled = i < state.arrEnabled.size() && state.arrEnabled[i];
         bool bChecked = i < state.arrChecked.size() && state.arrChecked[i];

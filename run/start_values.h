@@ -17,9 +17,9 @@ namespace koldar {
 // The contents of the dialog's two controls: one grid value per parameter
 // and one line per job.
 struct StartDialogState {
-    std::vector<std::string> arrValues;   // "Значение" column, one per parameter
-    std::vector<int> arrChecked;          // check mark of each job line (0/1)
-    std::vector<int> arrEnabled;          // 0: the job failed preparation, line disabled
+    std::vector<std::string> arrValues;  // "Значение" column, one per parameter
+    std::vector<int> arrChecked;         // check mark of each job line (0/1)
+    std::vector<int> arrEnabled;         // 0: the job failed preparation, line disabled
 };
 
 // True when `strValue` may stand in a cell of a parameter of SQL type
@@ -45,8 +45,7 @@ void NormaliseStartValues(std::vector<_FLD_INFO>& params);  // at the local time
 // The opening state of the controls for already normalised parameters: the
 // grid shows their values; a prepared job's line carries its bRun, a job
 // that failed preparation is unchecked and disabled.
-StartDialogState OpenStartDialog(const std::vector<_FLD_INFO>& params,
-                                 const std::vector<_KOLDAR_INFO>& jobs);
+StartDialogState OpenStartDialog(const std::vector<_FLD_INFO>& params, const std::vector<_KOLDAR_INFO>& jobs);
 
 // "Отметить все" (true) and "Снять отмет." (false): enabled lines only.
 void SetAllJobLines(StartDialogState& state, bool bCheck);
@@ -57,14 +56,13 @@ int FindMissingStartValue(const std::vector<_FLD_INFO>& params, const StartDialo
 
 // What OK writes back once FindMissingStartValue gave -1: every value into
 // strValue, every check mark into bRun (a disabled line always gives 0).
-void ApplyStartDialog(const StartDialogState& state, std::vector<_FLD_INFO>& params,
-                      std::vector<_KOLDAR_INFO>& jobs);
+void ApplyStartDialog(const StartDialogState& state, std::vector<_FLD_INFO>& params, std::vector<_KOLDAR_INFO>& jobs);
 
 // Texts of the dialog's boxes (Windows-1251).
-std::string StartMissingValueText();     // "Введите значение!"
-std::string StartMissingValueCaption();  // "Параметры"
-std::string StartInvalidValueText();     // error 91 with an empty insertion
-std::string StartDialogDefaultCaption(); // "Передача данных"
+std::string StartMissingValueText();      // "Введите значение!"
+std::string StartMissingValueCaption();   // "Параметры"
+std::string StartInvalidValueText();      // error 91 with an empty insertion
+std::string StartDialogDefaultCaption();  // "Передача данных"
 
 // Local time of the moment, for the defaults.
 std::tm LocalNow();

@@ -3,9 +3,9 @@
 
 namespace koldar {
 
-struct _APP_SETTINGS;   // config/settings.h: the program options (ShowErr, WriteOpr, TraceSel, ...)
-class CProtocolFiles;   // run/: the open protocol file and message file of the run
-class IRunUi;           // runio/run_ui.h
+struct _APP_SETTINGS;  // config/settings.h: the program options (ShowErr, WriteOpr, TraceSel, ...)
+class CProtocolFiles;  // run/: the open protocol file and message file of the run
+class IRunUi;          // runio/run_ui.h
 
 struct RunContext {
     const _APP_SETTINGS* pSettings = nullptr;

@@ -25,8 +25,8 @@ public:
     // warning, information beep for information); `defaultAnswer` is the
     // button that has the focus. A non-interactive implementation answers
     // without waiting.
-    virtual Answer MessageBox(Icon icon, const std::string& strCaption, const std::string& strText,
-                              Buttons buttons, Answer defaultAnswer) = 0;
+    virtual Answer MessageBox(Icon icon, const std::string& strCaption, const std::string& strText, Buttons buttons,
+                              Answer defaultAnswer) = 0;
 
     // Status window of the run driver (reading, connecting, preparing).
     virtual void CreateStatus() = 0;

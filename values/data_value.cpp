@@ -259,9 +259,7 @@ double CDataValue::AsDouble() const {
     }
 }
 
-float CDataValue::AsFloat() const {
-    return type == SQL_C_FLOAT ? floatValue : static_cast<float>(AsDouble());
-}
+float CDataValue::AsFloat() const { return type == SQL_C_FLOAT ? floatValue : static_cast<float>(AsDouble()); }
 
 DATE_STRUCT CDataValue::GetDate(DATE_STRUCT def) const { return type == SQL_C_DATE ? date : def; }
 TIME_STRUCT CDataValue::GetTime(TIME_STRUCT def) const { return type == SQL_C_TIME ? time : def; }
@@ -271,7 +269,7 @@ TIMESTAMP_STRUCT CDataValue::GetTimestamp(TIMESTAMP_STRUCT def) const {
 
 // ---- retyping writes -------------------------------------------------------
 
-#define KOLDAR_RETYPE(ctype)                         \
+#define KOLDAR_RETYPE(ctype)                                \
     if (type != (ctype) && !Allocate((ctype), 0)) return 0; \
     isNull = 0
 
@@ -544,8 +542,7 @@ int CDataValue::SetDefault() {
         case SQL_C_DATE:
             localtime_r(&now, &local);
             date = DATE_STRUCT{static_cast<SQLSMALLINT>(local.tm_year + 1900),
-                               static_cast<SQLUSMALLINT>(local.tm_mon + 1),
-                               static_cast<SQLUSMALLINT>(local.tm_mday)};
+                               static_cast<SQLUSMALLINT>(local.tm_mon + 1), static_cast<SQLUSMALLINT>(local.tm_mday)};
             break;
         case SQL_C_TIME:
             localtime_r(&now, &local);

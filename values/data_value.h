@@ -182,7 +182,7 @@ public:
     TIME_STRUCT time{};
     std::uint32_t timeFraction = 0;  // billionths of the second of `time`
     TIMESTAMP_STRUCT timestamp{};
-    void* buffer = nullptr;       // storage of `type`, handed to the driver
+    void* buffer = nullptr;  // storage of `type`, handed to the driver
 
 private:
     // Owned text / binary buffer (at most one, the one of `type`).

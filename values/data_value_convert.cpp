@@ -33,9 +33,7 @@ int CDataValue::ConvertFromInteger(long long nValue, IntSource source) {
         case SQL_C_SLONG: longValue = static_cast<int>(nValue); return 1;
         case SQL_C_SBIGINT: bigintValue = nValue; return 1;
         case SQL_C_SSHORT: shortValue = static_cast<short>(nValue); return 1;
-        case SQL_C_BIT:
-            bitValue = source == IntSource::Bit ? static_cast<int>(nValue) : (nValue > 0 ? 1 : 0);
-            return 1;
+        case SQL_C_BIT: bitValue = source == IntSource::Bit ? static_cast<int>(nValue) : (nValue > 0 ? 1 : 0); return 1;
         case SQL_C_BINARY:
             // A byte goes in as the digits of its number; other integers leave binary alone.
             if (source == IntSource::Char) return ConvertFromText(IntegerText(nValue).c_str());
@@ -122,9 +120,7 @@ int CDataValue::ConvertFromDateValue(const DATE_STRUCT& value) {
             return StoreText(str.c_str());
         }
         case SQL_C_DATE: date = value; return 1;
-        case SQL_C_TIMESTAMP:
-            timestamp = TIMESTAMP_STRUCT{value.year, value.month, value.day, 0, 0, 0, 0};
-            return 1;
+        case SQL_C_TIMESTAMP: timestamp = TIMESTAMP_STRUCT{value.year, value.month, value.day, 0, 0, 0, 0}; return 1;
         default: return 0;
     }
 }

@@ -120,10 +120,8 @@ int ConvertValueText(CDataValue& value, int nDirection) {
     // One byte maps to one byte, so the text is converted where it lies.
     char* p = static_cast<char*>(value.buffer);
     const size_t n = strnlen(p, value.length);
-    if (nDirection == kConvertOemToAnsi)
-        OemToAnsi(p, n);
-    else
-        AnsiToOem(p, n);
+    if (nDirection == kConvertOemToAnsi) OemToAnsi(p, n);
+    else AnsiToOem(p, n);
     return 1;
 }
 

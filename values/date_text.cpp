@@ -53,8 +53,7 @@ bool ReadDate(const char*& p, Parsed& out) {
         if (na > 2 || !ReadNumber(q, 4, c, nc) || nc != 4) return false;
         out.day = a, out.month = b, out.year = c;
     }
-    if (out.year < 1 || out.month < 1 || out.month > 12 || out.day < 1 ||
-        out.day > DaysInMonth(out.year, out.month))
+    if (out.year < 1 || out.month < 1 || out.month > 12 || out.day < 1 || out.day > DaysInMonth(out.year, out.month))
         return false;
     p = q;
     return true;

@@ -12,15 +12,15 @@ namespace koldar {
 // What follows the destination's type name in a generated "create table".
 enum class CreateSuffix {
     None,
-    Size,           // "(%i)" with the column size
-    SizeDecimals,   // "(%i,%i)" unless the destination type has fixed precision and scale
+    Size,          // "(%i)" with the column size
+    SizeDecimals,  // "(%i,%i)" unless the destination type has fixed precision and scale
 };
 
 // Which numbers follow the short code in a key-marker type part.
 enum class MarkerSuffix {
-    Code,               // (I)
-    CodeSize,           // (VA,40)
-    CodeSizeDecimals,   // (DC,10,2)
+    Code,              // (I)
+    CodeSize,          // (VA,40)
+    CodeSizeDecimals,  // (DC,10,2)
 };
 
 struct SqlTypeEntry {
@@ -58,21 +58,21 @@ std::string KeyMarkerType(int nCode, int nSize, int nDecimals);
 
 // One row of a data source's type list, as SQLGetTypeInfo returns it.
 struct _TYPE_INFO {
-    std::string strTypeName;        // TYPE_NAME (at most 100 characters)
-    std::string strLocalTypeName;   // LOCAL_TYPE_NAME (at most 100)
-    std::string strLiteralPrefix;   // LITERAL_PREFIX (at most 10)
-    std::string strLiteralSuffix;   // LITERAL_SUFFIX (at most 10)
-    std::string strCreateParams;    // CREATE_PARAMS (at most 100)
-    int nSearchable = 0;            // SEARCHABLE
-    int nDataType = 0;              // DATA_TYPE, the lookup key
-    int nMinScale = 0;              // MINIMUM_SCALE
-    int nMaxScale = 0;              // MAXIMUM_SCALE
-    int nColumnSize = 0;            // COLUMN_SIZE (PRECISION)
-    bool bNullable = false;         // NULLABLE = 1
-    bool bCaseSensitive = false;    // CASE_SENSITIVE = 1
-    bool bUnsigned = false;         // UNSIGNED_ATTRIBUTE = 1
-    bool bFixedPrecScale = false;   // FIXED_PREC_SCALE (MONEY) = 1
-    bool bAutoIncrement = false;    // AUTO_UNIQUE_VALUE = 1
+    std::string strTypeName;       // TYPE_NAME (at most 100 characters)
+    std::string strLocalTypeName;  // LOCAL_TYPE_NAME (at most 100)
+    std::string strLiteralPrefix;  // LITERAL_PREFIX (at most 10)
+    std::string strLiteralSuffix;  // LITERAL_SUFFIX (at most 10)
+    std::string strCreateParams;   // CREATE_PARAMS (at most 100)
+    int nSearchable = 0;           // SEARCHABLE
+    int nDataType = 0;             // DATA_TYPE, the lookup key
+    int nMinScale = 0;             // MINIMUM_SCALE
+    int nMaxScale = 0;             // MAXIMUM_SCALE
+    int nColumnSize = 0;           // COLUMN_SIZE (PRECISION)
+    bool bNullable = false;        // NULLABLE = 1
+    bool bCaseSensitive = false;   // CASE_SENSITIVE = 1
+    bool bUnsigned = false;        // UNSIGNED_ATTRIBUTE = 1
+    bool bFixedPrecScale = false;  // FIXED_PREC_SCALE (MONEY) = 1
+    bool bAutoIncrement = false;   // AUTO_UNIQUE_VALUE = 1
 };
 
 using TypeInfoList = std::vector<_TYPE_INFO>;

@@ -5,18 +5,18 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <sys/wait.h>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
 #include <sstream>
-#include <sys/wait.h>
 
 #include "config/settings.h"
+#include "run/run_driver.h"
 #include "runio/protocol.h"
 #include "runio/run_context.h"
-#include "run/run_driver.h"
 #include "tests/acceptance/scenario.h"
 #include "tests/run/scripted_ui.h"
 #include "values/codepage.h"
@@ -42,7 +42,8 @@ class OwnCluster {
 public:
     OwnCluster() {
         m_strState = test::ProcessTempDir() + "/own_pg_" + std::to_string(getpid()) + ".env";
-        const std::string cmd = std::string("bash '") + KOLDAR_PG_SERVER_SCRIPT + "' start '" + m_strState + "' >/dev/null";
+        const std::string cmd = std::string("bash '") + KOLDAR_PG_SERVER_SCRIPT + "' start '" + m_strState +
+                                "' >/dev/null";
         if (std::system(cmd.c_str()) != 0) return;
         std::ifstream in(m_strState);
         std::string line;
@@ -54,15 +55,15 @@ public:
             if (std::filesystem::exists(d.path() / "bin/pg_ctl")) m_strBin = (d.path() / "bin").string();
     }
     ~OwnCluster() {
-        const std::string cmd = std::string("bash '") + KOLDAR_PG_SERVER_SCRIPT + "' stop '" + m_strState + "' >/dev/null 2>&1";
+        const std::string cmd = std::string("bash '") + KOLDAR_PG_SERVER_SCRIPT + "' stop '" + m_strState +
+                                "' >/dev/null 2>&1";
         if (std::system(cmd.c_str()) != 0) std::fprintf(stderr, "could not remove the test cluster\n");
     }
     bool Ok() const { return m_values.count("port") && !m_strBin.empty(); }
     const std::string& Password() const { return m_values.at("password"); }
     std::string ConnectString() const {
         return "DRIVER=PostgreSQL ANSI;Servername=127.0.0.1;Port=" + m_values.at("port") +
-               ";Database=koldar;UID=postgres;PWD=" + Password() +
-               ";ConnSettings=set client_encoding to 'WIN1251'";
+               ";Database=koldar;UID=postgres;PWD=" + Password() + ";ConnSettings=set client_encoding to 'WIN1251'";
     }
     // Stops the server under the running job: sessions are cut at once.
     // (Fast mode, not immediate: the cluster runs with synchronous_commit off,
@@ -146,7 +147,7 @@ protected:
 
 struct HaltCase {
     const char* szProcess;
-    int nHaltAt;   // pump before which the server goes away
+    int nHaltAt;  // pump before which the server goes away
 };
 
 class ServerHalt : public FaultTest, public ::testing::WithParamInterface<HaltCase> {};
@@ -169,16 +170,18 @@ TEST_P(ServerHalt, ALostServerEndsTheJobAndASecondRunBringsTheDestinationInLine)
     std::vector<std::string> rows;
     std::string err;
     const std::string dest = cluster.ConnectString();
-    for (const char* sql : {"create table public.goods (id integer not null primary key, name varchar(40), qty integer)",
-                            // rows the source does not have, and a row with other values
-                            "insert into public.goods select g, 'old', 0 from generate_series(1001, 1010) g",
-                            "insert into public.goods values (7, 'old', 99)"})
+    for (const char* sql :
+         {"create table public.goods (id integer not null primary key, name varchar(40), qty integer)",
+          // rows the source does not have, and a row with other values
+          "insert into public.goods select g, 'old', 0 from generate_series(1001, 1010) g",
+          "insert into public.goods values (7, 'old', 99)"})
         ASSERT_TRUE(accept::QueryRows(dest, sql, rows, err)) << err;
 
     const std::string path = WriteProfile(
         src.ConnectString(), dest,
         std::string("Name(Большое задание)\nSchema(COLUMNS)\nSource(select id, name, qty from goods order by id)\n"
-                    "Destination(process=") + c.szProcess + " owner=public table=goods columns(K:id=$id;name=$name;qty=$qty))");
+                    "Destination(process=") +
+            c.szProcess + " owner=public table=goods columns(K:id=$id;name=$name;qty=$qty))");
 
     // First run: the server goes away before row nHaltAt; nothing is shown
     // (ShowErr off); the first row that fails ends the job.
@@ -206,7 +209,8 @@ TEST_P(ServerHalt, ALostServerEndsTheJobAndASecondRunBringsTheDestinationInLine)
 
     // The server comes back: what was committed is there.
     ASSERT_TRUE(cluster.Resume());
-    ASSERT_TRUE(accept::QueryRows(dest, "select count(*) from public.goods where name <> 'old' and id < 1000", rows, err))
+    ASSERT_TRUE(
+        accept::QueryRows(dest, "select count(*) from public.goods where name <> 'old' and id < 1000", rows, err))
         << err;
     ASSERT_EQ(rows.size(), 1u);
     if (std::string(c.szProcess) == "REPLACE") {
@@ -218,18 +222,19 @@ TEST_P(ServerHalt, ALostServerEndsTheJobAndASecondRunBringsTheDestinationInLine)
     RunOutcome out2;
     EXPECT_EQ(Run(ui2, path, false, out2), 1);
     EXPECT_EQ(out2.nErrors, 0) << Protocol().substr(strProtocol.size());
-    ASSERT_TRUE(accept::QueryRows(dest, "select count(*), sum(id), sum(qty), min(name) from public.goods where id < 1000",
-                                  rows, err)) << err;
+    ASSERT_TRUE(accept::QueryRows(
+        dest, "select count(*), sum(id), sum(qty), min(name) from public.goods where id < 1000", rows, err))
+        << err;
     std::string sums;
-    ASSERT_TRUE(src.QueryText("select count(*) || '|' || sum(id) || '|' || sum(qty) || '|' || min(name) from goods", sums));
+    ASSERT_TRUE(
+        src.QueryText("select count(*) || '|' || sum(id) || '|' || sum(qty) || '|' || min(name) from goods", sums));
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0], ToUtf8(sums));
     ASSERT_TRUE(accept::QueryRows(dest, "select count(*) from public.goods where id > 1000", rows, err)) << err;
     EXPECT_EQ(rows.at(0), std::string(c.szProcess) == "FULL" ? "0" : "10");
 }
 
-INSTANTIATE_TEST_SUITE_P(Processes, ServerHalt,
-                         ::testing::Values(HaltCase{"REPLACE", 150}, HaltCase{"FULL", 200}),
+INSTANTIATE_TEST_SUITE_P(Processes, ServerHalt, ::testing::Values(HaltCase{"REPLACE", 150}, HaltCase{"FULL", 200}),
                          [](const auto& paramInfo) { return std::string(paramInfo.param.szProcess); });
 
 TEST_F(FaultTest, AWrongPasswordReachesNeitherTheProtocolNorTheScreen) {
@@ -258,7 +263,8 @@ TEST_F(FaultTest, AWrongPasswordReachesNeitherTheProtocolNorTheScreen) {
     // The console runner says the same on the terminal, without the password.
     std::ofstream(dir / "koldar.conf", std::ios::binary)
         << "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Koldar\\3.3\\Config\\options]\r\n\"DirLog\"=\""
-        << dir.string() << "/\"\r\n\"FileLog\"=\"run.log\"\r\n\"WriteOpr\"=dword:00000001\r\n\"ShowErr\"=dword:00000001\r\n";
+        << dir.string()
+        << "/\"\r\n\"FileLog\"=\"run.log\"\r\n\"WriteOpr\"=dword:00000001\r\n\"ShowErr\"=dword:00000001\r\n";
     const std::string cmd = "LC_ALL=C.UTF-8 KOLDAR_CONFIG='" + (dir / "koldar.conf").string() + "' '" +
                             KOLDAR_RUN_BINARY + "' -f '" + path + "' >'" + (dir / "out").string() + "' 2>&1";
     const int rc = std::system(cmd.c_str());

@@ -158,8 +158,8 @@ bool QueryRows(const std::string& strConnect, const std::string& strSql, std::ve
     SQLSetEnvAttr(henv, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
     SQLAllocHandle(SQL_HANDLE_DBC, henv, &hdbc);
     std::string conn = strConnect;
-    if (!SQL_SUCCEEDED(SQLDriverConnect(hdbc, nullptr, reinterpret_cast<SQLCHAR*>(conn.data()), SQL_NTS, nullptr,
-                                        0, nullptr, SQL_DRIVER_NOPROMPT))) {
+    if (!SQL_SUCCEEDED(SQLDriverConnect(hdbc, nullptr, reinterpret_cast<SQLCHAR*>(conn.data()), SQL_NTS, nullptr, 0,
+                                        nullptr, SQL_DRIVER_NOPROMPT))) {
         strError = "connect: " + Diag(SQL_HANDLE_DBC, hdbc);
     } else {
         SQLAllocHandle(SQL_HANDLE_STMT, hdbc, &h);

@@ -61,7 +61,6 @@ bool FileLines(const std::string& strBytes, std::vector<std::string>& lines, std
 
 // Whether `actual` matches the expected lines (wildcards as above). On a
 // mismatch `strDiff` shows both sides.
-bool MatchLines(const std::vector<std::string>& expected, const std::vector<std::string>& actual,
-                std::string& strDiff);
+bool MatchLines(const std::vector<std::string>& expected, const std::vector<std::string>& actual, std::string& strDiff);
 
 }  // namespace koldar::accept

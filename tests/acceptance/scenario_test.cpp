@@ -12,9 +12,9 @@
 #include <tuple>
 
 #include "config/settings.h"
+#include "run/run_driver.h"
 #include "runio/protocol.h"
 #include "runio/run_context.h"
-#include "run/run_driver.h"
 #include "tests/acceptance/scenario.h"
 #include "tests/run/scripted_ui.h"
 #include "values/codepage.h"
@@ -175,7 +175,8 @@ TEST_P(Scenario, RunMatchesTheExpectations) {
     EXPECT_TRUE(ui.arrAnswers.empty()) << ui.arrAnswers.size() << " scripted answers left unused";
 
     // Destination rows.
-    const auto rowsSpec = accept::ExpectedLines(accept::ReadFile(accept::ScenarioPath(strName, "expected_rows.txt")), kind);
+    const auto rowsSpec = accept::ExpectedLines(accept::ReadFile(accept::ScenarioPath(strName, "expected_rows.txt")),
+                                                kind);
     for (size_t i = 0; i < rowsSpec.size();) {
         ASSERT_EQ(rowsSpec[i].rfind("> ", 0), 0u) << "expected_rows.txt: a block starts with \"> select\"";
         const std::string sql = rowsSpec[i].substr(2);
@@ -213,19 +214,18 @@ TEST_P(Scenario, RunMatchesTheExpectations) {
     std::vector<std::string> boxes;
     for (const auto& box : ui.arrBoxes) boxes.push_back(BoxLine(box.strText));
     const std::string boxFile = accept::ScenarioPath(strName, "expected_boxes.txt");
-    const auto expectedBoxes =
-        accept::FileExists(boxFile) ? accept::ExpectedLines(accept::ReadFile(boxFile), kind) : std::vector<std::string>{};
+    const auto expectedBoxes = accept::FileExists(boxFile) ? accept::ExpectedLines(accept::ReadFile(boxFile), kind)
+                                                           : std::vector<std::string>{};
     std::string diff;
     EXPECT_TRUE(accept::MatchLines(expectedBoxes, boxes, diff)) << "boxes\n" << diff;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Folders, Scenario,
-    ::testing::Combine(::testing::ValuesIn(accept::ScenarioNames()),
-                       ::testing::Values(DbKind::SQLite, DbKind::PostgreSQL)),
-    [](const auto& paramInfo) {
-        return std::get<0>(paramInfo.param) + "_" + test::KindName(std::get<1>(paramInfo.param));
-    });
+INSTANTIATE_TEST_SUITE_P(Folders, Scenario,
+                         ::testing::Combine(::testing::ValuesIn(accept::ScenarioNames()),
+                                            ::testing::Values(DbKind::SQLite, DbKind::PostgreSQL)),
+                         [](const auto& paramInfo) {
+                             return std::get<0>(paramInfo.param) + "_" + test::KindName(std::get<1>(paramInfo.param));
+                         });
 
 }  // namespace
 }  // namespace koldar

@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "config/settings.h"
+#include "run/run_driver.h"
 #include "runio/protocol.h"
 #include "runio/run_context.h"
-#include "run/run_driver.h"
 #include "tests/acceptance/scenario.h"
 #include "tests/run/scripted_ui.h"
 #include "values/codepage.h"
@@ -77,7 +77,8 @@ std::vector<Column> Columns() {
     std::vector<Column> c = {
         {"c_char", "char(10)", "char(10)", same({"'A'", strMax10, "NULL", "''", strCyr10}),
          same({"'A'", strMax10, "NULL", "''", strCyr10})},
-        {"c_varchar", "varchar(40)", "varchar(40)", same({"'a'", Quoted(W1251(Repeat("я", 40))), "NULL", "''", strCyr40}),
+        {"c_varchar", "varchar(40)", "varchar(40)",
+         same({"'a'", Quoted(W1251(Repeat("я", 40))), "NULL", "''", strCyr40}),
          same({"'a'", Quoted(W1251(Repeat("я", 40))), "NULL", "''", strCyr40})},
         {"c_text", "text", "text", same({"'a'", Quoted(W1251("я")), "NULL", "''", strLongText}),
          same({"'a'", Quoted(W1251("я")), "NULL", "''", strLongText})},
@@ -86,7 +87,10 @@ std::vector<Column> Columns() {
         {"c_decimal", nullptr, "decimal(10,2)", {}, same({"-99999999.99", "99999999.99", "NULL", "0", "12345678.91"})},
         {"c_numeric", "numeric(10,2)", "numeric(10,2)", same({"-0.01", "0.01", "NULL", "0", "-12345678.91"}),
          same({"-0.01", "0.01", "NULL", "0", "-12345678.91"})},
-        {"c_wide", nullptr, "numeric(30,10)", {},
+        {"c_wide",
+         nullptr,
+         "numeric(30,10)",
+         {},
          same({"-99999999999999999999.9999999999", "99999999999999999999.9999999999", "NULL", "0",
                "12345678901234567890.0123456789"})},
         {"c_smallint", "smallint", "smallint", same({"-32768", "32767", "NULL", "0", "12345"}),
@@ -99,7 +103,8 @@ std::vector<Column> Columns() {
          same({"'-0.15625'", "'1048576.5'", "NULL", "'0'", "'0.1'"})},
         {"c_float", "float", "float8", same({"-2.5e-300", "1.23456789012345e300", "NULL", "0", "0.1"}),
          same({"-2.5e-300::float8", "1.23456789012345e300::float8", "NULL", "0::float8", "0.1::float8"})},
-        {"c_double", "double", "double precision", same({"-1.7976931348623e308", "1.7976931348623e308", "NULL", "0", "0.3"}),
+        {"c_double", "double", "double precision",
+         same({"-1.7976931348623e308", "1.7976931348623e308", "NULL", "0", "0.3"}),
          same({"-1.7976931348623e308::float8", "1.7976931348623e308::float8", "NULL", "0::float8", "0.3::float8"})},
         {"c_bit", "bit", "boolean", same({"0", "1", "NULL", "0", "1"}),
          same({"false", "true", "NULL", "false", "true"})},
@@ -107,11 +112,20 @@ std::vector<Column> Columns() {
         {"c_bigint", "bigint", "bigint",
          same({"-9223372036854775808", "9223372036854775807", "NULL", "0", "5000000000"}),
          same({"-9223372036854775808", "9223372036854775807", "NULL", "0", "5000000000"})},
-        {"c_binary", "binary(4)", "bytea", {sqliteBin("00"), sqliteBin("ffffffff"), "NULL", sqliteBin(""), sqliteBin(strHexLong)},
+        {"c_binary",
+         "binary(4)",
+         "bytea",
+         {sqliteBin("00"), sqliteBin("ffffffff"), "NULL", sqliteBin(""), sqliteBin(strHexLong)},
          {pgBin("00"), pgBin("ffffffff"), "NULL", pgBin(""), pgBin(strHexLong)}},
-        {"c_varbinary", "varbinary(8)", "bytea", {sqliteBin("00"), sqliteBin("ffffffffffffffff"), "NULL", sqliteBin(""), sqliteBin(strHexLong)},
+        {"c_varbinary",
+         "varbinary(8)",
+         "bytea",
+         {sqliteBin("00"), sqliteBin("ffffffffffffffff"), "NULL", sqliteBin(""), sqliteBin(strHexLong)},
          {pgBin("00"), pgBin("ffffffffffffffff"), "NULL", pgBin(""), pgBin(strHexLong)}},
-        {"c_blob", "blob", "bytea", {sqliteBin("00"), sqliteBin("ff"), "NULL", sqliteBin(""), sqliteBin(HexBytes(100000))},
+        {"c_blob",
+         "blob",
+         "bytea",
+         {sqliteBin("00"), sqliteBin("ff"), "NULL", sqliteBin(""), sqliteBin(HexBytes(100000))},
          {pgBin("00"), pgBin("ff"), "NULL", pgBin(""), pgBin(HexBytes(100000))}},
         {"c_date", "date", "date", same({"'0001-01-01'", "'9999-12-31'", "NULL", "'1970-01-01'", "'2012-02-29'"}),
          same({"'0001-01-01'::date", "'9999-12-31'::date", "NULL", "'1970-01-01'::date", "'2012-02-29'::date"})},
@@ -186,7 +200,8 @@ protected:
         std::string sql = "create table " + strTable + " (k integer not null";
         for (const Column& c : columns) sql += std::string(",") + c.szName + " " + Declaration(c, db.Kind());
         std::string err;
-        if (!db.Exec(sql + ")", &err) || !db.Exec("create unique index " + strTable + "_k on " + strTable + " (k)", &err)) {
+        if (!db.Exec(sql + ")", &err) ||
+            !db.Exec("create unique index " + strTable + "_k on " + strTable + " (k)", &err)) {
             ADD_FAILURE() << err;
             return false;
         }
@@ -200,7 +215,8 @@ protected:
             return db.ConnectString() + (db.Kind() == DbKind::PostgreSQL ? ";BoolsAsChar=0" : "");
         };
         std::string strText = "// Типы\nPARAMETERS{\n}\nCONNECT{\nSource(" + conn(*src) + ")\nDestination(" +
-                              conn(*dst) + ")\n}\nKOLDAR{\nName(Типы)\nSchema(COPY)\n"
+                              conn(*dst) +
+                              ")\n}\nKOLDAR{\nName(Типы)\nSchema(COPY)\n"
                               "Source(select * from types order by k)\nDestination(process=" +
                               szProcess + " owner= table=" + strTable + ")\n}\n";
         std::string bytes;
@@ -228,10 +244,10 @@ protected:
         for (const Column& c : columns) {
             for (int r = 0; r < kRows; ++r) {
                 const std::string strLiteral = Literal(c, kind, r);
-                std::string strCond = std::string(c.szName) +
-                                      (strLiteral == "NULL" ? " is null"
-                                       : kind == DbKind::SQLite ? " is " + strLiteral
-                                                                : " is not distinct from " + strLiteral);
+                std::string strCond = std::string(c.szName) + (strLiteral == "NULL" ? " is null"
+                                                               : kind == DbKind::SQLite
+                                                                   ? " is " + strLiteral
+                                                                   : " is not distinct from " + strLiteral);
                 // SQLite keeps timestamps as texts, written with at least
                 // milliseconds: equal when equal but for trailing zeros of
                 // the fraction.
@@ -264,7 +280,8 @@ TEST_P(TypeMatrix, CreateAndAddCarryEveryValueWhole) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Pairs, TypeMatrix,
-                         ::testing::Values(Pair{DbKind::SQLite, DbKind::SQLite}, Pair{DbKind::SQLite, DbKind::PostgreSQL},
+                         ::testing::Values(Pair{DbKind::SQLite, DbKind::SQLite},
+                                           Pair{DbKind::SQLite, DbKind::PostgreSQL},
                                            Pair{DbKind::PostgreSQL, DbKind::PostgreSQL}),
                          PairName);
 

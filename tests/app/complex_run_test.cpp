@@ -38,13 +38,16 @@ protected:
         std::filesystem::create_directories(dir);
         std::ofstream(dir / "koldar.conf", std::ios::binary) << FileText(
             "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Koldar\\3.3\\Config\\options]\n"
-            "\"DirLog\"=\"" + dir.string() + "/\"\n\"FileLog\"=\"run.log\"\n"
+            "\"DirLog\"=\"" +
+            dir.string() +
+            "/\"\n\"FileLog\"=\"run.log\"\n"
             "\"WriteOpr\"=dword:00000001\n\"ShowErr\"=dword:00000001\n");
         for (TestDatabase* db : {&src, &dst}) {
             Exec(*db, "create table orders (id integer not null, customer varchar(20), total integer)");
             Exec(*db, "create unique index orders_pk on orders (id)");
-            Exec(*db, "create table lines (order_id integer not null, line_no integer not null, "
-                      "product varchar(20), qty integer)");
+            Exec(*db,
+                 "create table lines (order_id integer not null, line_no integer not null, "
+                 "product varchar(20), qty integer)");
             Exec(*db, "create unique index lines_pk on lines (order_id, line_no)");
         }
         Exec(dst, "create table log (ev varchar(10), a integer, b integer)");
@@ -63,8 +66,8 @@ protected:
     }
     int Run(const std::string& strArgs) {
         const std::string cmd = "LC_ALL=C.UTF-8 KOLDAR_CONFIG='" + (dir / "koldar.conf").string() + "' '" +
-                                KOLDAR_RUN_BINARY + "' " + strArgs + " >'" + (dir / "out").string() +
-                                "' 2>'" + (dir / "err").string() + "'";
+                                KOLDAR_RUN_BINARY + "' " + strArgs + " >'" + (dir / "out").string() + "' 2>'" +
+                                (dir / "err").string() + "'";
         int rc = std::system(cmd.c_str());
         strOut = ReadFile(dir / "out");
         strErr = ReadFile(dir / "err");
@@ -84,8 +87,8 @@ TEST_P(ComplexRunTest, FullSyncOfOrdersAndTheirLines) {
 
     const std::string path = (dir / "orders.ppl").string();
     std::ofstream(path, std::ios::binary) << FileText(
-        "// Заказы\nPARAMETERS{\n}\nCONNECT{\nSource(" + src.ConnectString() + ")\nDestination(" +
-        dst.ConnectString() + ")\n}\nKOLDAR{\nName(Заказы)\nSchema(COMPLEX)\n"
+        "// Заказы\nPARAMETERS{\n}\nCONNECT{\nSource(" + src.ConnectString() + ")\nDestination(" + dst.ConnectString() +
+        ")\n}\nKOLDAR{\nName(Заказы)\nSchema(COMPLEX)\n"
         "Source(select id, customer, total from orders order by id)\n"
         "SubSQL(select order_id, line_no, product, qty from lines where order_id=$id order by line_no)\n"
         "Message()\nDestination(process=FULL owner= table=orders)\n"

@@ -38,7 +38,9 @@ protected:
         std::filesystem::create_directories(dir);
         std::ofstream(dir / "koldar.conf", std::ios::binary) << test::FileText(
             "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Koldar\\3.3\\Config\\options]\n"
-            "\"DirLog\"=\"" + dir.string() + "/\"\n\"FileLog\"=\"run.log\"\n"
+            "\"DirLog\"=\"" +
+            dir.string() +
+            "/\"\n\"FileLog\"=\"run.log\"\n"
             "\"WriteOpr\"=dword:00000001\n\"ShowErr\"=dword:00000001\n\"DefType\"=dword:00000001\n");
     }
     void TearDown() override { std::filesystem::remove_all(dir); }
@@ -111,8 +113,8 @@ TEST_P(FidelityRunTest, BinaryValuesArriveWholeAndCreateMakesLongBinaries) {
     EXPECT_EQ(Query("select " + Hex("data") + " from files_copy where id = 3"), "");
     EXPECT_EQ(Query("select count(*) from files_copy where id = 4 and data is null"), "1");
     // The new column takes any length.
-    Exec(dst, "insert into files_copy values (5, " + (IsPg() ? "'\\x" + strLong + "'::bytea" : "X'" + strLong + "'") +
-                  ")");
+    Exec(dst,
+         "insert into files_copy values (5, " + (IsPg() ? "'\\x" + strLong + "'::bytea" : "X'" + strLong + "'") + ")");
 }
 
 // A NULL key read as 0 found and overwrote the destination row whose key is 0.
@@ -172,8 +174,9 @@ TEST_P(FidelityRunTest, TextIsSentWholeAndTheDestinationDecides) {
     Exec(src, "insert into words values (2, 'short')");
     Exec(dst, "create table words (id integer not null, w varchar(10))");
     Exec(dst, "create unique index words_pk on words (id)");
-    const int rc = Run("Schema(COLUMNS)\nSource(select id, w from words order by id)\n"
-                       "Destination(process=ADD owner= table=words columns(K:id=$id;w=$w))");
+    const int rc = Run(
+        "Schema(COLUMNS)\nSource(select id, w from words order by id)\n"
+        "Destination(process=ADD owner= table=words columns(K:id=$id;w=$w))");
     EXPECT_EQ(Query("select w from words where id = 2"), "short");
     if (IsPg()) {
         // Sixteen characters for PostgreSQL (the bytes of the program's code

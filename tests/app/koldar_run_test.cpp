@@ -53,26 +53,29 @@ protected:
     void Config(const std::string& strDirLog, const std::string& strFileLog) {
         std::ofstream(dir / "koldar.conf", std::ios::binary) << FileText(
             "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Koldar\\3.3\\Config\\options]\n"
-            "\"DirLog\"=\"" + strDirLog + "\"\n\"FileLog\"=\"" + strFileLog + "\"\n"
+            "\"DirLog\"=\"" +
+            strDirLog + "\"\n\"FileLog\"=\"" + strFileLog +
+            "\"\n"
             "\"WriteOpr\"=dword:00000001\n\"ShowErr\"=dword:00000001\n\"DelFile\"=dword:00000000\n");
     }
     // One job "Даты" (with `strJobExtra` added to its section), then `strMore`.
-    std::string Profile(const std::string& strSource, const std::string& strMap,
-                        const std::string& strJobExtra = "", const std::string& strMore = "") {
+    std::string Profile(const std::string& strSource, const std::string& strMap, const std::string& strJobExtra = "",
+                        const std::string& strMore = "") {
         std::string path = (dir / "p.ppl").string();
-        std::ofstream(path, std::ios::binary) << FileText(
-            "// p\nPARAMETERS{\nA note(Примечание)=нет\n}\nCONNECT{\nSource(" + strSource +
-            ")\nDestination(" + dst.ConnectString() + ")\n}\nKOLDAR{\nName(Даты)\n"
-            "Source(select id, d from days order by id)\n"
-            "Destination(process=REPLACE owner= table=days columns(" + strMap + "))\n" + strJobExtra +
-            "}\n" + strMore);
+        std::ofstream(path, std::ios::binary)
+            << FileText("// p\nPARAMETERS{\nA note(Примечание)=нет\n}\nCONNECT{\nSource(" + strSource +
+                        ")\nDestination(" + dst.ConnectString() +
+                        ")\n}\nKOLDAR{\nName(Даты)\n"
+                        "Source(select id, d from days order by id)\n"
+                        "Destination(process=REPLACE owner= table=days columns(" +
+                        strMap + "))\n" + strJobExtra + "}\n" + strMore);
         return path;
     }
     // The shell command that starts the runner with the test's settings.
     std::string Command(const std::string& strArgs) {
         return "export LC_ALL=C.UTF-8 KOLDAR_CONFIG='" + (dir / "koldar.conf").string() + "'; exec '" +
-               KOLDAR_RUN_BINARY + "' " + strArgs + " >'" + (dir / "out").string() + "' 2>'" +
-               (dir / "err").string() + "'";
+               KOLDAR_RUN_BINARY + "' " + strArgs + " >'" + (dir / "out").string() + "' 2>'" + (dir / "err").string() +
+               "'";
     }
     int Run(const std::string& strArgs) {
         int rc = std::system(Command(strArgs).c_str());
@@ -108,7 +111,7 @@ TEST_F(KoldarRunTest, ProtocolThatCannotBeWrittenIsAnErrorOfTheRun) {
     EXPECT_EQ(DestRows(), "1");
     const std::string strWrite = "Ошибка записи в файл:\n/dev/full";
     ASSERT_NE(strErr.find(strWrite), std::string::npos) << strErr;
-    EXPECT_EQ(strErr.find(strWrite, strErr.find(strWrite) + 1), std::string::npos) << strErr;   // once
+    EXPECT_EQ(strErr.find(strWrite, strErr.find(strWrite) + 1), std::string::npos) << strErr;  // once
     EXPECT_NE(strOut.find("Ошибок: 1"), std::string::npos) << strOut;
     EXPECT_EQ(strOut.find("Успешно завершено"), std::string::npos) << strOut;
     EXPECT_EQ(strOut.find("Файл протокола"), std::string::npos) << strOut;
@@ -125,8 +128,8 @@ TEST_F(KoldarRunTest, ProtocolThatCannotBeWrittenIsAnErrorOfTheRun) {
     ASSERT_TRUE(src.Exec("delete from days where id = 2"));
     Config((dir / "missing").string() + "/", "run.log");
     EXPECT_EQ(Run("-f " + path), 0) << strErr;
-    EXPECT_NE(strErr.find("Невозможно открыть файл:\n" + (dir / "missing").string() + "/run.log"),
-              std::string::npos) << strErr;
+    EXPECT_NE(strErr.find("Невозможно открыть файл:\n" + (dir / "missing").string() + "/run.log"), std::string::npos)
+        << strErr;
     EXPECT_EQ(strOut.find("Файл протокола"), std::string::npos) << strOut;
 }
 
@@ -143,7 +146,8 @@ TEST_F(KoldarRunTest, RejectedJobSectionIsWrittenAndCounted) {
         EXPECT_EQ(DestRows(), "1");
         EXPECT_NE(strOut.find("Ошибок: 1"), std::string::npos) << strOut;
         EXPECT_NE(ReadFile(dir / "run.log").find(FileText("Ошибка в описании:\n<Destination>:\nName(Сломанный)\n")),
-                  std::string::npos) << ToUtf8(ReadFile(dir / "run.log"));
+                  std::string::npos)
+            << ToUtf8(ReadFile(dir / "run.log"));
         EXPECT_EQ(strErr.find("Сломанный") == std::string::npos, *szSwitch != 0) << strErr;
     }
 }
@@ -212,8 +216,8 @@ TEST_F(KoldarRunTest, RowErrorsExitOneAndGoToStandardErrorUnlessSilenced) {
     EXPECT_EQ(Run("-f " + path), 1) << strErr;
     EXPECT_NE(strOut.find("Ошибок: 1"), std::string::npos) << strOut << strErr;
     EXPECT_EQ(strOut.find("Успешно завершено"), std::string::npos);
-    EXPECT_NE(strErr.find("Даты"), std::string::npos) << strErr;   // the box, answered "go on"
-    EXPECT_EQ(DestRows(), "1");   // the good row is in, the bad one is not
+    EXPECT_NE(strErr.find("Даты"), std::string::npos) << strErr;  // the box, answered "go on"
+    EXPECT_EQ(DestRows(), "1");                                   // the good row is in, the bad one is not
 
     ASSERT_TRUE(dst.Exec("delete from days"));
     EXPECT_EQ(Run("-v -f " + path), 1);

@@ -18,212 +18,214 @@ using StoreTest = test::TempStore;
 constexpr const char* kKey = "Software\\Koldar\\3.3\\Settings";
 
 TEST_F(StoreTest, EmptyStoreGivesDefaultsAndReadingCreatesNothing) {
-  std::string text = "unchanged";
-  EXPECT_FALSE(ReadRegString(HKEY_LOCAL_MACHINE, kOptionsKey, "DirPpl", text));
-  EXPECT_EQ(text, "unchanged");  // no default: left as it was
-  EXPECT_FALSE(ReadRegString(HKEY_LOCAL_MACHINE, kOptionsKey, "LangID", text, "ENG"));
-  EXPECT_EQ(text, "ENG");
-  uint32_t n = 7;
-  EXPECT_FALSE(ReadRegDword(HKEY_LOCAL_MACHINE, kKey, "FrameX", n, 100));
-  EXPECT_EQ(n, 100u);
-  CRegKey key;
-  EXPECT_FALSE(key.Open(HKEY_LOCAL_MACHINE, kKey));
-  EXPECT_FALSE(std::filesystem::exists(m_machine));
-  EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(m_machine).parent_path()));
+    std::string text = "unchanged";
+    EXPECT_FALSE(ReadRegString(HKEY_LOCAL_MACHINE, kOptionsKey, "DirPpl", text));
+    EXPECT_EQ(text, "unchanged");  // no default: left as it was
+    EXPECT_FALSE(ReadRegString(HKEY_LOCAL_MACHINE, kOptionsKey, "LangID", text, "ENG"));
+    EXPECT_EQ(text, "ENG");
+    uint32_t n = 7;
+    EXPECT_FALSE(ReadRegDword(HKEY_LOCAL_MACHINE, kKey, "FrameX", n, 100));
+    EXPECT_EQ(n, 100u);
+    CRegKey key;
+    EXPECT_FALSE(key.Open(HKEY_LOCAL_MACHINE, kKey));
+    EXPECT_FALSE(std::filesystem::exists(m_machine));
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(m_machine).parent_path()));
 }
 
 TEST_F(StoreTest, ValueNamesMatchWhateverTheirCase) {
-  ASSERT_TRUE(WriteRegDword(HKEY_LOCAL_MACHINE, kOptionsKey, "WriteMsg", 1u));
-  uint32_t n = 0;
-  EXPECT_TRUE(ReadRegDword(HKEY_LOCAL_MACHINE, "software\\KOLDAR\\3.3\\config\\Options", "wRITEmSG", n, 0));
-  EXPECT_EQ(n, 1u);
-  ASSERT_TRUE(WriteRegDword(HKEY_LOCAL_MACHINE, kOptionsKey, "WRITEMSG", 0u));
-  EXPECT_TRUE(ReadRegDword(HKEY_LOCAL_MACHINE, kOptionsKey, "writemsg", n, 5));
-  EXPECT_EQ(n, 0u);
-  std::string file = ReadFile(m_machine);
-  EXPECT_NE(file.find("\"WriteMsg\"=dword:00000000\r\n"), std::string::npos) << file;
-  EXPECT_EQ(file.find("WRITEMSG"), std::string::npos);
+    ASSERT_TRUE(WriteRegDword(HKEY_LOCAL_MACHINE, kOptionsKey, "WriteMsg", 1u));
+    uint32_t n = 0;
+    EXPECT_TRUE(ReadRegDword(HKEY_LOCAL_MACHINE, "software\\KOLDAR\\3.3\\config\\Options", "wRITEmSG", n, 0));
+    EXPECT_EQ(n, 1u);
+    ASSERT_TRUE(WriteRegDword(HKEY_LOCAL_MACHINE, kOptionsKey, "WRITEMSG", 0u));
+    EXPECT_TRUE(ReadRegDword(HKEY_LOCAL_MACHINE, kOptionsKey, "writemsg", n, 5));
+    EXPECT_EQ(n, 0u);
+    std::string file = ReadFile(m_machine);
+    EXPECT_NE(file.find("\"WriteMsg\"=dword:00000000\r\n"), std::string::npos) << file;
+    EXPECT_EQ(file.find("WRITEMSG"), std::string::npos);
 }
 
 TEST_F(StoreTest, ValuesOfTheWrongKindCountAsMissing) {
-  ASSERT_TRUE(WriteRegString(HKEY_LOCAL_MACHINE, kKey, "FrameX", "12"));
-  ASSERT_TRUE(WriteRegDword(HKEY_LOCAL_MACHINE, kKey, "Title", 5u));
-  int32_t x = 0;
-  EXPECT_FALSE(ReadRegDword(HKEY_LOCAL_MACHINE, kKey, "FrameX", x, 100));
-  EXPECT_EQ(x, 100);
-  std::string text;
-  EXPECT_FALSE(ReadRegString(HKEY_LOCAL_MACHINE, kKey, "Title", text, "dflt"));
-  EXPECT_EQ(text, "dflt");
+    ASSERT_TRUE(WriteRegString(HKEY_LOCAL_MACHINE, kKey, "FrameX", "12"));
+    ASSERT_TRUE(WriteRegDword(HKEY_LOCAL_MACHINE, kKey, "Title", 5u));
+    int32_t x = 0;
+    EXPECT_FALSE(ReadRegDword(HKEY_LOCAL_MACHINE, kKey, "FrameX", x, 100));
+    EXPECT_EQ(x, 100);
+    std::string text;
+    EXPECT_FALSE(ReadRegString(HKEY_LOCAL_MACHINE, kKey, "Title", text, "dflt"));
+    EXPECT_EQ(text, "dflt");
 }
 
 TEST_F(StoreTest, NegativeCoordinatesSurvive) {
-  ASSERT_TRUE(WriteRegDword(HKEY_LOCAL_MACHINE, kKey, "ListPplX", int32_t{-25}));
-  ASSERT_TRUE(WriteRegDword(HKEY_LOCAL_MACHINE, kKey, "ListPplY", int32_t{INT32_MIN}));
-  int32_t x = 0, y = 0;
-  EXPECT_TRUE(ReadRegDword(HKEY_LOCAL_MACHINE, kKey, "ListPplX", x, 0));
-  EXPECT_TRUE(ReadRegDword(HKEY_LOCAL_MACHINE, kKey, "ListPplY", y, 0));
-  EXPECT_EQ(x, -25);
-  EXPECT_EQ(y, INT32_MIN);
-  EXPECT_NE(ReadFile(m_machine).find("\"ListPplX\"=dword:ffffffe7"), std::string::npos);
+    ASSERT_TRUE(WriteRegDword(HKEY_LOCAL_MACHINE, kKey, "ListPplX", int32_t{-25}));
+    ASSERT_TRUE(WriteRegDword(HKEY_LOCAL_MACHINE, kKey, "ListPplY", int32_t{INT32_MIN}));
+    int32_t x = 0, y = 0;
+    EXPECT_TRUE(ReadRegDword(HKEY_LOCAL_MACHINE, kKey, "ListPplX", x, 0));
+    EXPECT_TRUE(ReadRegDword(HKEY_LOCAL_MACHINE, kKey, "ListPplY", y, 0));
+    EXPECT_EQ(x, -25);
+    EXPECT_EQ(y, INT32_MIN);
+    EXPECT_NE(ReadFile(m_machine).find("\"ListPplX\"=dword:ffffffe7"), std::string::npos);
 }
 
 TEST_F(StoreTest, TextsOverTwoHundredFiftyFiveBytesAreNotReadBack) {
-  struct Case { size_t nLength; bool bRead; } cases[] = {{0, true}, {255, true}, {256, false}, {300, false}};
-  for (const auto& c : cases) {
-    std::string stored(c.nLength, 'd');
-    ASSERT_TRUE(WriteRegString(HKEY_LOCAL_MACHINE, kOptionsKey, "DirPpl", stored));
-    std::string text = "old";
-    EXPECT_EQ(ReadRegString(HKEY_LOCAL_MACHINE, kOptionsKey, "DirPpl", text, ""), c.bRead) << c.nLength;
-    EXPECT_EQ(text, c.bRead ? stored : std::string()) << c.nLength;
-  }
+    struct Case {
+        size_t nLength;
+        bool bRead;
+    } cases[] = {{0, true}, {255, true}, {256, false}, {300, false}};
+    for (const auto& c : cases) {
+        std::string stored(c.nLength, 'd');
+        ASSERT_TRUE(WriteRegString(HKEY_LOCAL_MACHINE, kOptionsKey, "DirPpl", stored));
+        std::string text = "old";
+        EXPECT_EQ(ReadRegString(HKEY_LOCAL_MACHINE, kOptionsKey, "DirPpl", text, ""), c.bRead) << c.nLength;
+        EXPECT_EQ(text, c.bRead ? stored : std::string()) << c.nLength;
+    }
 }
 
 TEST_F(StoreTest, TextsKeepQuotesBackslashesLineBreaksAndCyrillicAndStopAtAZeroByte) {
-  std::string stored = W1251("Путь \"C:\\LOG\\\"\r\nдалее");
-  ASSERT_TRUE(WriteRegString(HKEY_LOCAL_MACHINE, kOptionsKey, "FileLog", stored));
-  ASSERT_TRUE(WriteRegString(HKEY_LOCAL_MACHINE, kOptionsKey, "FileMsg", std::string("ab\0cd", 5)));
-  std::string text;
-  EXPECT_TRUE(ReadRegString(HKEY_LOCAL_MACHINE, kOptionsKey, "FileLog", text));
-  EXPECT_EQ(text, stored);
-  EXPECT_TRUE(ReadRegString(HKEY_LOCAL_MACHINE, kOptionsKey, "FileMsg", text));
-  EXPECT_EQ(text, "ab");
+    std::string stored = W1251("Путь \"C:\\LOG\\\"\r\nдалее");
+    ASSERT_TRUE(WriteRegString(HKEY_LOCAL_MACHINE, kOptionsKey, "FileLog", stored));
+    ASSERT_TRUE(WriteRegString(HKEY_LOCAL_MACHINE, kOptionsKey, "FileMsg", std::string("ab\0cd", 5)));
+    std::string text;
+    EXPECT_TRUE(ReadRegString(HKEY_LOCAL_MACHINE, kOptionsKey, "FileLog", text));
+    EXPECT_EQ(text, stored);
+    EXPECT_TRUE(ReadRegString(HKEY_LOCAL_MACHINE, kOptionsKey, "FileMsg", text));
+    EXPECT_EQ(text, "ab");
 }
 
 TEST_F(StoreTest, FileReadsLikeARegistryExport) {
-  ASSERT_TRUE(WriteRegString(HKEY_LOCAL_MACHINE, kOptionsKey, "DirLog", "/var/log/koldar/"));
-  ASSERT_TRUE(WriteRegDword(HKEY_LOCAL_MACHINE, kOptionsKey, "ShowErr", 1u));
-  EXPECT_EQ(ReadFile(m_machine),
-            "REGEDIT4\r\n\r\n"
-            "[HKEY_LOCAL_MACHINE\\Software\\Koldar\\3.3\\Config\\options]\r\n"
-            "\"DirLog\"=\"/var/log/koldar/\"\r\n"
-            "\"ShowErr\"=dword:00000001\r\n"
-            "\r\n");
+    ASSERT_TRUE(WriteRegString(HKEY_LOCAL_MACHINE, kOptionsKey, "DirLog", "/var/log/koldar/"));
+    ASSERT_TRUE(WriteRegDword(HKEY_LOCAL_MACHINE, kOptionsKey, "ShowErr", 1u));
+    EXPECT_EQ(ReadFile(m_machine),
+              "REGEDIT4\r\n\r\n"
+              "[HKEY_LOCAL_MACHINE\\Software\\Koldar\\3.3\\Config\\options]\r\n"
+              "\"DirLog\"=\"/var/log/koldar/\"\r\n"
+              "\"ShowErr\"=dword:00000001\r\n"
+              "\r\n");
 }
 
 TEST_F(StoreTest, HandEditedFileIsReadAsFarAsPossibleAndItsBrokenLinesSurviveAWrite) {
-  WriteFile(m_machine,
-            "[HKEY_LOCAL_MACHINE\\Software\\Koldar\\3.3\\Settings]\n"
-            "\"FrameX\"=dword:0000000a\n"
-            "\"FrameY\"=dword:nonsense\n"
-            "\"FrameW\"=dword:00000320\n");
-  int32_t x = 0, y = 0, w = 0;
-  EXPECT_TRUE(ReadRegDword(HKEY_LOCAL_MACHINE, kKey, "FrameX", x, 100));
-  EXPECT_FALSE(ReadRegDword(HKEY_LOCAL_MACHINE, kKey, "FrameY", y, 100));
-  EXPECT_TRUE(ReadRegDword(HKEY_LOCAL_MACHINE, kKey, "FrameW", w, 600));
-  EXPECT_EQ(x, 10);
-  EXPECT_EQ(y, 100);
-  EXPECT_EQ(w, 800);
-  ASSERT_TRUE(WriteRegDword(HKEY_LOCAL_MACHINE, kKey, "FrameH", 400u));
-  EXPECT_NE(ReadFile(m_machine).find("\"FrameY\"=dword:nonsense\r\n"), std::string::npos);
+    WriteFile(m_machine,
+              "[HKEY_LOCAL_MACHINE\\Software\\Koldar\\3.3\\Settings]\n"
+              "\"FrameX\"=dword:0000000a\n"
+              "\"FrameY\"=dword:nonsense\n"
+              "\"FrameW\"=dword:00000320\n");
+    int32_t x = 0, y = 0, w = 0;
+    EXPECT_TRUE(ReadRegDword(HKEY_LOCAL_MACHINE, kKey, "FrameX", x, 100));
+    EXPECT_FALSE(ReadRegDword(HKEY_LOCAL_MACHINE, kKey, "FrameY", y, 100));
+    EXPECT_TRUE(ReadRegDword(HKEY_LOCAL_MACHINE, kKey, "FrameW", w, 600));
+    EXPECT_EQ(x, 10);
+    EXPECT_EQ(y, 100);
+    EXPECT_EQ(w, 800);
+    ASSERT_TRUE(WriteRegDword(HKEY_LOCAL_MACHINE, kKey, "FrameH", 400u));
+    EXPECT_NE(ReadFile(m_machine).find("\"FrameY\"=dword:nonsense\r\n"), std::string::npos);
 }
 
 // The file is replaced by a rename, never rewritten in place, so a reader
 // or a crash in the middle of a write sees the old file or the new one.
 TEST_F(StoreTest, WritesReplaceTheFileAndLeaveNoTemporaryFiles) {
-  ASSERT_TRUE(WriteRegDword(HKEY_LOCAL_MACHINE, kKey, "A", 1u));
-  ASSERT_EQ(::chmod(m_machine.c_str(), 0640), 0);
-  struct stat before {};
-  ASSERT_EQ(::stat(m_machine.c_str(), &before), 0);
-  ASSERT_TRUE(WriteRegDword(HKEY_LOCAL_MACHINE, kKey, "B", 2u));
-  struct stat after {};
-  ASSERT_EQ(::stat(m_machine.c_str(), &after), 0);
-  EXPECT_NE(before.st_ino, after.st_ino);
-  EXPECT_EQ(after.st_mode & 07777, 0640u);  // the administrator's mode stays
-  for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(m_machine).parent_path())) {
-    std::string name = entry.path().filename().string();
-    EXPECT_TRUE(name == "koldar.conf" || name == "koldar.conf.lock") << name;
-  }
+    ASSERT_TRUE(WriteRegDword(HKEY_LOCAL_MACHINE, kKey, "A", 1u));
+    ASSERT_EQ(::chmod(m_machine.c_str(), 0640), 0);
+    struct stat before {};
+    ASSERT_EQ(::stat(m_machine.c_str(), &before), 0);
+    ASSERT_TRUE(WriteRegDword(HKEY_LOCAL_MACHINE, kKey, "B", 2u));
+    struct stat after {};
+    ASSERT_EQ(::stat(m_machine.c_str(), &after), 0);
+    EXPECT_NE(before.st_ino, after.st_ino);
+    EXPECT_EQ(after.st_mode & 07777, 0640u);  // the administrator's mode stays
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(m_machine).parent_path())) {
+        std::string name = entry.path().filename().string();
+        EXPECT_TRUE(name == "koldar.conf" || name == "koldar.conf.lock") << name;
+    }
 }
 
 TEST_F(StoreTest, AStoreReachedThroughASymbolicLinkKeepsTheLink) {
-  std::string real = m_dir + "/real.conf";
-  std::filesystem::create_directories(std::filesystem::path(m_machine).parent_path());
-  std::filesystem::create_symlink(real, m_machine);
-  ASSERT_TRUE(WriteRegDword(HKEY_LOCAL_MACHINE, kKey, "A", 1u));
-  EXPECT_TRUE(std::filesystem::is_symlink(m_machine));
-  EXPECT_NE(ReadFile(real).find("\"A\"=dword:00000001"), std::string::npos);
+    std::string real = m_dir + "/real.conf";
+    std::filesystem::create_directories(std::filesystem::path(m_machine).parent_path());
+    std::filesystem::create_symlink(real, m_machine);
+    ASSERT_TRUE(WriteRegDword(HKEY_LOCAL_MACHINE, kKey, "A", 1u));
+    EXPECT_TRUE(std::filesystem::is_symlink(m_machine));
+    EXPECT_NE(ReadFile(real).find("\"A\"=dword:00000001"), std::string::npos);
 }
 
 TEST_F(StoreTest, FailedWritesReturnFalseQuietly) {
-  WriteFile(m_dir + "/plain", "x");
-  ::setenv("KOLDAR_CONFIG", (m_dir + "/plain/sub/koldar.conf").c_str(), 1);  // below a file
-  EXPECT_FALSE(WriteRegDword(HKEY_LOCAL_MACHINE, kKey, "A", 1u));
-  EXPECT_FALSE(WriteRegString(HKEY_LOCAL_MACHINE, kKey, "B", "b"));
-  uint32_t n = 0;
-  EXPECT_FALSE(ReadRegDword(HKEY_LOCAL_MACHINE, kKey, "A", n, 3));
-  EXPECT_EQ(n, 3u);
+    WriteFile(m_dir + "/plain", "x");
+    ::setenv("KOLDAR_CONFIG", (m_dir + "/plain/sub/koldar.conf").c_str(), 1);  // below a file
+    EXPECT_FALSE(WriteRegDword(HKEY_LOCAL_MACHINE, kKey, "A", 1u));
+    EXPECT_FALSE(WriteRegString(HKEY_LOCAL_MACHINE, kKey, "B", "b"));
+    uint32_t n = 0;
+    EXPECT_FALSE(ReadRegDword(HKEY_LOCAL_MACHINE, kKey, "A", n, 3));
+    EXPECT_EQ(n, 3u);
 }
 
 TEST_F(StoreTest, AStoreThatCannotBeReadIsNotReplaced) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
-  ASSERT_TRUE(WriteRegDword(HKEY_LOCAL_MACHINE, kKey, "Kept", 1u));
-  ASSERT_EQ(::chmod(m_machine.c_str(), 0), 0);
-  EXPECT_FALSE(WriteRegDword(HKEY_LOCAL_MACHINE, kKey, "New", 2u));
-  ASSERT_EQ(::chmod(m_machine.c_str(), 0644), 0);
-  uint32_t n = 0;
-  EXPECT_TRUE(ReadRegDword(HKEY_LOCAL_MACHINE, kKey, "Kept", n, 0));
-  EXPECT_FALSE(ReadRegDword(HKEY_LOCAL_MACHINE, kKey, "New", n, 0));
+    if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
+    ASSERT_TRUE(WriteRegDword(HKEY_LOCAL_MACHINE, kKey, "Kept", 1u));
+    ASSERT_EQ(::chmod(m_machine.c_str(), 0), 0);
+    EXPECT_FALSE(WriteRegDword(HKEY_LOCAL_MACHINE, kKey, "New", 2u));
+    ASSERT_EQ(::chmod(m_machine.c_str(), 0644), 0);
+    uint32_t n = 0;
+    EXPECT_TRUE(ReadRegDword(HKEY_LOCAL_MACHINE, kKey, "Kept", n, 0));
+    EXPECT_FALSE(ReadRegDword(HKEY_LOCAL_MACHINE, kKey, "New", n, 0));
 }
 
 TEST_F(StoreTest, RootsLiveInTheirOwnFiles) {
-  ASSERT_TRUE(WriteRegString(HKEY_CURRENT_USER, ToolbarKey(), ToolbarValueName(2), "layout"));
-  ASSERT_TRUE(WriteRegDword(HKEY_LOCAL_MACHINE, kKey, "FrameX", 1u));
-  std::string text;
-  EXPECT_TRUE(ReadRegString(HKEY_CURRENT_USER, ToolbarKey(), "toolbarex2", text));
-  EXPECT_EQ(text, "layout");
-  EXPECT_FALSE(ReadRegString(HKEY_LOCAL_MACHINE, ToolbarKey(), "ToolBarEx2", text));
-  uint32_t n = 0;
-  EXPECT_FALSE(ReadRegDword(HKEY_CURRENT_USER, kKey, "FrameX", n, 0));
-  EXPECT_NE(ReadFile(m_user).find("[HKEY_CURRENT_USER\\Software\\" + W1251("Колдар") + "\\Settings]"),
-            std::string::npos);
+    ASSERT_TRUE(WriteRegString(HKEY_CURRENT_USER, ToolbarKey(), ToolbarValueName(2), "layout"));
+    ASSERT_TRUE(WriteRegDword(HKEY_LOCAL_MACHINE, kKey, "FrameX", 1u));
+    std::string text;
+    EXPECT_TRUE(ReadRegString(HKEY_CURRENT_USER, ToolbarKey(), "toolbarex2", text));
+    EXPECT_EQ(text, "layout");
+    EXPECT_FALSE(ReadRegString(HKEY_LOCAL_MACHINE, ToolbarKey(), "ToolBarEx2", text));
+    uint32_t n = 0;
+    EXPECT_FALSE(ReadRegDword(HKEY_CURRENT_USER, kKey, "FrameX", n, 0));
+    EXPECT_NE(ReadFile(m_user).find("[HKEY_CURRENT_USER\\Software\\" + W1251("Колдар") + "\\Settings]"),
+              std::string::npos);
 }
 
 TEST_F(StoreTest, DeleteKeyRemovesItsValuesAndSubkeysOnly) {
-  ASSERT_TRUE(WriteRegDword(HKEY_LOCAL_MACHINE, kProfileListKey, "Count", 1u));
-  ASSERT_TRUE(WriteRegDword(HKEY_LOCAL_MACHINE, std::string(kProfileListKey) + "\\Sub", "X", 1u));
-  ASSERT_TRUE(WriteRegDword(HKEY_LOCAL_MACHINE, kOptionsKey, "ShowErr", 0u));
-  ASSERT_TRUE(DeleteRegKey(HKEY_LOCAL_MACHINE, kProfileListKey));
-  uint32_t n = 9;
-  EXPECT_FALSE(ReadRegDword(HKEY_LOCAL_MACHINE, kProfileListKey, "Count", n, 0));
-  EXPECT_FALSE(ReadRegDword(HKEY_LOCAL_MACHINE, std::string(kProfileListKey) + "\\Sub", "X", n, 0));
-  EXPECT_TRUE(ReadRegDword(HKEY_LOCAL_MACHINE, kOptionsKey, "ShowErr", n, 1));
-  EXPECT_EQ(n, 0u);
+    ASSERT_TRUE(WriteRegDword(HKEY_LOCAL_MACHINE, kProfileListKey, "Count", 1u));
+    ASSERT_TRUE(WriteRegDword(HKEY_LOCAL_MACHINE, std::string(kProfileListKey) + "\\Sub", "X", 1u));
+    ASSERT_TRUE(WriteRegDword(HKEY_LOCAL_MACHINE, kOptionsKey, "ShowErr", 0u));
+    ASSERT_TRUE(DeleteRegKey(HKEY_LOCAL_MACHINE, kProfileListKey));
+    uint32_t n = 9;
+    EXPECT_FALSE(ReadRegDword(HKEY_LOCAL_MACHINE, kProfileListKey, "Count", n, 0));
+    EXPECT_FALSE(ReadRegDword(HKEY_LOCAL_MACHINE, std::string(kProfileListKey) + "\\Sub", "X", n, 0));
+    EXPECT_TRUE(ReadRegDword(HKEY_LOCAL_MACHINE, kOptionsKey, "ShowErr", n, 1));
+    EXPECT_EQ(n, 0u);
 }
 
 // Two programs writing at once never lose each other's values.
 TEST_F(StoreTest, TwoProcessesWritingAtOnceLoseNothing) {
-  constexpr int kWrites = 200;
-  pid_t children[2];
-  for (int c = 0; c < 2; ++c) {
-    pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      int failures = 0;
-      for (int i = 0; i < kWrites; ++i) {
-        std::string name = "P" + std::to_string(c) + "_" + std::to_string(i);
-        if (!WriteRegDword(HKEY_LOCAL_MACHINE, kKey, name, static_cast<uint32_t>(c * 1000 + i)))
-          ++failures;
-      }
-      ::_exit(failures == 0 ? 0 : 1);
+    constexpr int kWrites = 200;
+    pid_t children[2];
+    for (int c = 0; c < 2; ++c) {
+        pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            int failures = 0;
+            for (int i = 0; i < kWrites; ++i) {
+                std::string name = "P" + std::to_string(c) + "_" + std::to_string(i);
+                if (!WriteRegDword(HKEY_LOCAL_MACHINE, kKey, name, static_cast<uint32_t>(c * 1000 + i))) ++failures;
+            }
+            ::_exit(failures == 0 ? 0 : 1);
+        }
+        children[c] = pid;
     }
-    children[c] = pid;
-  }
-  for (pid_t pid : children) {
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  }
-  CRegKey key;
-  ASSERT_TRUE(key.Open(HKEY_LOCAL_MACHINE, kKey));
-  for (int c = 0; c < 2; ++c) {
-    for (int i = 0; i < kWrites; ++i) {
-      uint32_t n = 0;
-      std::string name = "P" + std::to_string(c) + "_" + std::to_string(i);
-      EXPECT_TRUE(key.ReadDword(name, n, 0)) << name;
-      EXPECT_EQ(n, static_cast<uint32_t>(c * 1000 + i)) << name;
+    for (pid_t pid : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     }
-  }
-  EXPECT_EQ(key.Data()->arrValues.size(), 2u * kWrites);
+    CRegKey key;
+    ASSERT_TRUE(key.Open(HKEY_LOCAL_MACHINE, kKey));
+    for (int c = 0; c < 2; ++c) {
+        for (int i = 0; i < kWrites; ++i) {
+            uint32_t n = 0;
+            std::string name = "P" + std::to_string(c) + "_" + std::to_string(i);
+            EXPECT_TRUE(key.ReadDword(name, n, 0)) << name;
+            EXPECT_EQ(n, static_cast<uint32_t>(c * 1000 + i)) << name;
+        }
+    }
+    EXPECT_EQ(key.Data()->arrValues.size(), 2u * kWrites);
 }
 
 }  // namespace
@@ -233,21 +235,22 @@ namespace koldar {
 namespace {
 
 TEST_F(StoreTest, FilePathsComeFromTheEnvironment) {
-  EXPECT_EQ(RegFilePath(HKEY_LOCAL_MACHINE), m_machine);
-  EXPECT_EQ(RegFilePath(HKEY_CURRENT_USER), m_user);
-  const char* home = std::getenv("HOME");
-  const char* xdg = std::getenv("XDG_CONFIG_HOME");
-  std::string savedHome = home ? home : "", savedXdg = xdg ? xdg : "";
-  ::unsetenv("KOLDAR_CONFIG");
-  ::unsetenv("KOLDAR_USER_CONFIG");
-  ::setenv("HOME", "/home/u", 1);
-  ::setenv("XDG_CONFIG_HOME", "/cfg", 1);
-  EXPECT_EQ(RegFilePath(HKEY_LOCAL_MACHINE), "/etc/koldar/koldar.conf");
-  EXPECT_EQ(RegFilePath(HKEY_CURRENT_USER), "/cfg/koldar/koldar.conf");
-  ::unsetenv("XDG_CONFIG_HOME");
-  EXPECT_EQ(RegFilePath(HKEY_CURRENT_USER), "/home/u/.config/koldar/koldar.conf");
-  if (home) ::setenv("HOME", savedHome.c_str(), 1); else ::unsetenv("HOME");
-  if (xdg) ::setenv("XDG_CONFIG_HOME", savedXdg.c_str(), 1);
+    EXPECT_EQ(RegFilePath(HKEY_LOCAL_MACHINE), m_machine);
+    EXPECT_EQ(RegFilePath(HKEY_CURRENT_USER), m_user);
+    const char* home = std::getenv("HOME");
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    std::string savedHome = home ? home : "", savedXdg = xdg ? xdg : "";
+    ::unsetenv("KOLDAR_CONFIG");
+    ::unsetenv("KOLDAR_USER_CONFIG");
+    ::setenv("HOME", "/home/u", 1);
+    ::setenv("XDG_CONFIG_HOME", "/cfg", 1);
+    EXPECT_EQ(RegFilePath(HKEY_LOCAL_MACHINE), "/etc/koldar/koldar.conf");
+    EXPECT_EQ(RegFilePath(HKEY_CURRENT_USER), "/cfg/koldar/koldar.conf");
+    ::unsetenv("XDG_CONFIG_HOME");
+    EXPECT_EQ(RegFilePath(HKEY_CURRENT_USER), "/home/u/.config/koldar/koldar.conf");
+    if (home) ::setenv("HOME", savedHome.c_str(), 1);
+    else ::unsetenv("HOME");
+    if (xdg) ::setenv("XDG_CONFIG_HOME", savedXdg.c_str(), 1);
 }
 
 }  // namespace

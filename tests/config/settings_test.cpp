@@ -13,85 +13,89 @@ namespace {
 using SettingsTest = test::TempStore;
 
 TEST_F(SettingsTest, AnEmptyStoreGivesTheDefaults) {
-  AppSettings = _APP_SETTINGS{};
-  AppSettings.DirPpl = "stale";
-  AppSettings.Minimize = 1;
-  LoadSettings();
-  for (const auto& option : OptionTable()) {
-    SCOPED_TRACE(option.pszName);
-    if (option.pText) {
-      std::string expected = std::string(option.pszName) == "LangID" ? "ENG" : "";
-      EXPECT_EQ(AppSettings.*option.pText, expected);
-    } else {
-      std::string name = option.pszName;
-      uint32_t expected = (name == "DefType" || name == "ShowErr") ? 1 : 0;
-      EXPECT_EQ(AppSettings.*option.pDword, expected);
+    AppSettings = _APP_SETTINGS{};
+    AppSettings.DirPpl = "stale";
+    AppSettings.Minimize = 1;
+    LoadSettings();
+    for (const auto& option : OptionTable()) {
+        SCOPED_TRACE(option.pszName);
+        if (option.pText) {
+            std::string expected = std::string(option.pszName) == "LangID" ? "ENG" : "";
+            EXPECT_EQ(AppSettings.*option.pText, expected);
+        } else {
+            std::string name = option.pszName;
+            uint32_t expected = (name == "DefType" || name == "ShowErr") ? 1 : 0;
+            EXPECT_EQ(AppSettings.*option.pDword, expected);
+        }
     }
-  }
-  EXPECT_TRUE(ProfileList.empty());
+    EXPECT_TRUE(ProfileList.empty());
 }
 
 TEST_F(SettingsTest, SaveWritesEveryOptionInTableOrderAndLoadReadsItBack) {
-  _APP_SETTINGS saved;
-  uint32_t n = 10;
-  for (const auto& option : OptionTable()) {
-    if (option.pText) saved.*option.pText = std::string("/v/") + option.pszName + "/";
-    else saved.*option.pDword = n++;
-  }
-  ASSERT_TRUE(SaveOptions(saved));
+    _APP_SETTINGS saved;
+    uint32_t n = 10;
+    for (const auto& option : OptionTable()) {
+        if (option.pText) saved.*option.pText = std::string("/v/") + option.pszName + "/";
+        else saved.*option.pDword = n++;
+    }
+    ASSERT_TRUE(SaveOptions(saved));
 
-  CRegKey key;
-  ASSERT_TRUE(key.Open(HKEY_LOCAL_MACHINE, kOptionsKey));
-  const auto& values = key.Data()->arrValues;
-  ASSERT_EQ(values.size(), OptionTable().size());
-  for (size_t i = 0; i < values.size(); ++i) {
-    EXPECT_EQ(values[i].strName, OptionTable()[i].pszName);
-    EXPECT_EQ(values[i].nKind, OptionTable()[i].pText ? RegKind::String : RegKind::Dword);
-  }
+    CRegKey key;
+    ASSERT_TRUE(key.Open(HKEY_LOCAL_MACHINE, kOptionsKey));
+    const auto& values = key.Data()->arrValues;
+    ASSERT_EQ(values.size(), OptionTable().size());
+    for (size_t i = 0; i < values.size(); ++i) {
+        EXPECT_EQ(values[i].strName, OptionTable()[i].pszName);
+        EXPECT_EQ(values[i].nKind, OptionTable()[i].pText ? RegKind::String : RegKind::Dword);
+    }
 
-  _APP_SETTINGS loaded;
-  LoadOptions(loaded);
-  for (const auto& option : OptionTable()) {
-    SCOPED_TRACE(option.pszName);
-    if (option.pText) EXPECT_EQ(loaded.*option.pText, saved.*option.pText);
-    else EXPECT_EQ(loaded.*option.pDword, saved.*option.pDword);
-  }
+    _APP_SETTINGS loaded;
+    LoadOptions(loaded);
+    for (const auto& option : OptionTable()) {
+        SCOPED_TRACE(option.pszName);
+        if (option.pText) EXPECT_EQ(loaded.*option.pText, saved.*option.pText);
+        else EXPECT_EQ(loaded.*option.pDword, saved.*option.pDword);
+    }
 }
 
 // Start with "-v", confirm the options dialog: ShowErr is stored as 0.
 TEST_F(SettingsTest, ACommandLineSwitchIsStoredOnlyBySaving) {
-  LoadSettings();
-  AppSettings.ShowErr = 0;
-  _APP_SETTINGS fresh;
-  LoadOptions(fresh);
-  EXPECT_EQ(fresh.ShowErr, 1u);
-  ASSERT_TRUE(SaveSettings());
-  LoadOptions(fresh);
-  EXPECT_EQ(fresh.ShowErr, 0u);
+    LoadSettings();
+    AppSettings.ShowErr = 0;
+    _APP_SETTINGS fresh;
+    LoadOptions(fresh);
+    EXPECT_EQ(fresh.ShowErr, 1u);
+    ASSERT_TRUE(SaveSettings());
+    LoadOptions(fresh);
+    EXPECT_EQ(fresh.ShowErr, 0u);
 }
 
 TEST_F(SettingsTest, UnreadableOptionsFallBackToTheirDefaults) {
-  ASSERT_TRUE(WriteRegString(HKEY_LOCAL_MACHINE, kOptionsKey, "ShowErr", "0"));
-  ASSERT_TRUE(WriteRegDword(HKEY_LOCAL_MACHINE, kOptionsKey, "langid", 7u));
-  ASSERT_TRUE(WriteRegString(HKEY_LOCAL_MACHINE, kOptionsKey, "DirPpl", std::string(300, 'p')));
-  ASSERT_TRUE(WriteRegDword(HKEY_LOCAL_MACHINE, kOptionsKey, "WRITEOPR", 1u));
-  _APP_SETTINGS loaded;
-  loaded.DirPpl = "in memory";
-  LoadOptions(loaded);
-  EXPECT_EQ(loaded.ShowErr, 1u);
-  EXPECT_EQ(loaded.LangID, "ENG");
-  EXPECT_EQ(loaded.DirPpl, "");
-  EXPECT_EQ(loaded.WriteOpr, 1u);
+    ASSERT_TRUE(WriteRegString(HKEY_LOCAL_MACHINE, kOptionsKey, "ShowErr", "0"));
+    ASSERT_TRUE(WriteRegDword(HKEY_LOCAL_MACHINE, kOptionsKey, "langid", 7u));
+    ASSERT_TRUE(WriteRegString(HKEY_LOCAL_MACHINE, kOptionsKey, "DirPpl", std::string(300, 'p')));
+    ASSERT_TRUE(WriteRegDword(HKEY_LOCAL_MACHINE, kOptionsKey, "WRITEOPR", 1u));
+    _APP_SETTINGS loaded;
+    loaded.DirPpl = "in memory";
+    LoadOptions(loaded);
+    EXPECT_EQ(loaded.ShowErr, 1u);
+    EXPECT_EQ(loaded.LangID, "ENG");
+    EXPECT_EQ(loaded.DirPpl, "");
+    EXPECT_EQ(loaded.WriteOpr, 1u);
 }
 
 TEST(PathInDir, PutsTheSeparatorInOnlyWhereItIsMissing) {
-  struct Case { const char* dir; const char* file; const char* path; } cases[] = {
-      {"/srv/koldar/ppl/", "imp.ppl", "/srv/koldar/ppl/imp.ppl"},
-      {"/srv/koldar/ppl", "imp.ppl", "/srv/koldar/ppl/imp.ppl"},
-      {"", "imp.ppl", "imp.ppl"},
-      {"/", "imp.ppl", "/imp.ppl"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(PathInDir(c.dir, c.file), c.path) << c.dir;
+    struct Case {
+        const char* dir;
+        const char* file;
+        const char* path;
+    } cases[] = {
+        {"/srv/koldar/ppl/", "imp.ppl", "/srv/koldar/ppl/imp.ppl"},
+        {"/srv/koldar/ppl", "imp.ppl", "/srv/koldar/ppl/imp.ppl"},
+        {"", "imp.ppl", "imp.ppl"},
+        {"/", "imp.ppl", "/imp.ppl"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(PathInDir(c.dir, c.file), c.path) << c.dir;
 }
 
 }  // namespace

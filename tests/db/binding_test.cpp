@@ -79,9 +79,9 @@ CDataValue Long(int n) {
 
 struct TypeCase {
     const char* szName;
-    const char* szSqliteDdl;   // null: not on this driver
+    const char* szSqliteDdl;  // null: not on this driver
     const char* szPgDdl;
-    std::function<CDataValue(int)> value;   // value of row 0 and row 1 (the limits)
+    std::function<CDataValue(int)> value;  // value of row 0 and row 1 (the limits)
 };
 
 CDataValue Date(short y, unsigned short m, unsigned short d) {
@@ -101,23 +101,62 @@ const TypeCase kTypeCases[] = {
     {"varchar", "varchar(40)", "varchar(40)",
      [](int r) { return Text(r ? std::string(40, 'x') : W1251("Привет, Ёжик")); }},
     {"smallint", "smallint", "smallint",
-     [](int r) { CDataValue v; v.SetShort(r ? SHRT_MAX : SHRT_MIN); return v; }},
+     [](int r) {
+         CDataValue v;
+         v.SetShort(r ? SHRT_MAX : SHRT_MIN);
+         return v;
+     }},
     {"integer", "integer", "integer", [](int r) { return Long(r ? INT_MAX : INT_MIN); }},
     {"bigint", "bigint", "bigint",
-     [](int r) { CDataValue v; v.SetBigint(r ? LLONG_MAX : LLONG_MIN); return v; }},
+     [](int r) {
+         CDataValue v;
+         v.SetBigint(r ? LLONG_MAX : LLONG_MIN);
+         return v;
+     }},
     {"numeric", "numeric(10,2)", "numeric(10,2)",
-     [](int r) { CDataValue v; v.SetDouble(r ? 99999999.99 : -12345.67); return v; }},
+     [](int r) {
+         CDataValue v;
+         v.SetDouble(r ? 99999999.99 : -12345.67);
+         return v;
+     }},
     {"wide numeric", nullptr, "numeric(30,10)",
-     [](int r) { CDataValue v; v.SetDecimal(r ? "99999999999999999999.9999999999" : "-12345678901234567890.0123456789"); return v; }},
+     [](int r) {
+         CDataValue v;
+         v.SetDecimal(r ? "99999999999999999999.9999999999" : "-12345678901234567890.0123456789");
+         return v;
+     }},
     // The SQLite driver carries floating values as text of 15 digits.
-    {"real", "real", "real", [](int r) { CDataValue v; v.SetFloat(r ? 1.5e10f : -0.15625f); return v; }},
+    {"real", "real", "real",
+     [](int r) {
+         CDataValue v;
+         v.SetFloat(r ? 1.5e10f : -0.15625f);
+         return v;
+     }},
     {"double", "double", "double precision",
-     [](int r) { CDataValue v; v.SetDouble(r ? 1.23456789012345e300 : -2.5e-300); return v; }},
-    {"bit", "bit", "boolean", [](int r) { CDataValue v; v.SetBit(r); return v; }},
-    {"tinyint", "tinyint", nullptr, [](int r) { CDataValue v; v.SetByte(static_cast<char>(r ? 127 : -128)); return v; }},
+     [](int r) {
+         CDataValue v;
+         v.SetDouble(r ? 1.23456789012345e300 : -2.5e-300);
+         return v;
+     }},
+    {"bit", "bit", "boolean",
+     [](int r) {
+         CDataValue v;
+         v.SetBit(r);
+         return v;
+     }},
+    {"tinyint", "tinyint", nullptr,
+     [](int r) {
+         CDataValue v;
+         v.SetByte(static_cast<char>(r ? 127 : -128));
+         return v;
+     }},
     {"date", "date", "date", [](int r) { return r ? Date(9999, 12, 31) : Date(1900, 1, 1); }},
     {"time", "time", "time",
-     [](int r) { CDataValue v; v.SetTime(r ? TIME_STRUCT{23, 59, 59} : TIME_STRUCT{0, 0, 0}); return v; }},
+     [](int r) {
+         CDataValue v;
+         v.SetTime(r ? TIME_STRUCT{23, 59, 59} : TIME_STRUCT{0, 0, 0});
+         return v;
+     }},
     {"timestamp", "timestamp", "timestamp",
      [](int r) { return r ? Timestamp(9999, 12, 31, 23, 59, 59) : Timestamp(1900, 1, 1, 0, 0, 0); }},
 };
@@ -140,16 +179,17 @@ TEST_P(Binding, EveryTypeRoundTripsAtItsLimits) {
             expected.PrepareForSqlType(arrColumns[1].nType, arrColumns[1].nSize, true);
             ASSERT_EQ(expected.Convert(c.value(r)), 1);
             const CDataValue& got = rows[static_cast<size_t>(r)][1].value;
-            EXPECT_TRUE(got.IsEqual(expected)) << "row " << r << ": got " << got.ToText() << ", expected "
-                                              << expected.ToText() << " (column type " << arrColumns[1].nType
-                                              << ", seconds " << got.GetTimestamp().second << "."
-                                              << got.GetTimestamp().fraction << ")";
+            EXPECT_TRUE(got.IsEqual(expected))
+                << "row " << r << ": got " << got.ToText() << ", expected " << expected.ToText() << " (column type "
+                << arrColumns[1].nType << ", seconds " << got.GetTimestamp().second << "."
+                << got.GetTimestamp().fraction << ")";
         }
     }
 }
 
 TEST_P(Binding, LongValuesOfOneMegabyteRoundTrip) {
-    Exec(std::string("create table t (k integer not null, txt text, bin ") + (IsPg() ? "bytea" : "longvarbinary") + ")");
+    Exec(std::string("create table t (k integer not null, txt text, bin ") + (IsPg() ? "bytea" : "longvarbinary") +
+         ")");
     Exec("create unique index t_k on t (k)");
     std::vector<_FLD_INFO> arrColumns = DescribeT();
     ASSERT_EQ(arrColumns.size(), 3u);
@@ -160,14 +200,14 @@ TEST_P(Binding, LongValuesOfOneMegabyteRoundTrip) {
     std::string strBytes(1 << 20, '\0');
     for (size_t i = 0; i < strText.size(); ++i) {
         strText[i] = static_cast<char>('a' + i % 26);
-        strBytes[i] = static_cast<char>((i * 7 + 3) & 0xff);   // every byte value, zeros included
+        strBytes[i] = static_cast<char>((i * 7 + 3) & 0xff);  // every byte value, zeros included
     }
     CDataValue text = Text(strText), bin;
     bin.SetBinary(strBytes.data(), static_cast<long>(strBytes.size()));
     CDataValue emptyBin;
     emptyBin.SetBinary("", 0);
     InsertRow(arrColumns, {Long(1), text, bin});
-    InsertRow(arrColumns, {Long(2), text, bin}, true);    // NULL long values are sent as NULL
+    InsertRow(arrColumns, {Long(2), text, bin}, true);     // NULL long values are sent as NULL
     InsertRow(arrColumns, {Long(3), Text(""), emptyBin});  // empty values are empty, not NULL
 
     EXPECT_EQ(Query("select count(*) from t where txt is null"), "1");
@@ -257,7 +297,7 @@ TEST_P(Binding, PreparedRowStatementsRunManyTimes) {
     insParams[0].value.SetLong(6);
     EXPECT_TRUE(SQL_SUCCEEDED(run(hIns, insParams)));
 
-    updParams[0].value.StoreText("renamed");   // name, note, then the key k
+    updParams[0].value.StoreText("renamed");  // name, note, then the key k
     updParams[1].value.StoreText("");
     updParams[2].value.SetLong(2);
     EXPECT_TRUE(SQL_SUCCEEDED(run(hUpd, updParams)));

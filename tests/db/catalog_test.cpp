@@ -23,8 +23,9 @@ protected:
     void SetUp() override {
         DbTest::SetUp();
         if (HasFatalFailure()) return;
-        Exec("create table orders (id integer not null, code varchar(10), name varchar(40), price numeric(10,2), "
-             "d date, qty integer)");
+        Exec(
+            "create table orders (id integer not null, code varchar(10), name varchar(40), price numeric(10,2), "
+            "d date, qty integer)");
         Exec("create unique index orders_id on orders (id)");
     }
     // The owner a job passes: the login name where the driver uses owners.
@@ -169,8 +170,9 @@ TEST_P(Catalog, DescribeTableMergesTheFieldMap) {
     // COLUMNS: every column must be in the map, and the map's "K" decides the keys.
     EXPECT_FALSE(DescribeTable(m_info, SCHEMA_COLUMNS, Owner(), strTable, arrMap, arrColumns, strError));
     EXPECT_EQ(strError, GetErrorText(82, "id"));
-    arrMap = {MapEntry("id"), MapEntry("code", FLAG_KEY, REF_SOURCE, "c"), MapEntry("name"), MapEntry("price"),
-              MapEntry("d"), MapEntry("qty")};
+    arrMap = {MapEntry("id"),   MapEntry("code", FLAG_KEY, REF_SOURCE, "c"),
+              MapEntry("name"), MapEntry("price"),
+              MapEntry("d"),    MapEntry("qty")};
     ASSERT_TRUE(DescribeTable(m_info, SCHEMA_COLUMNS, Owner(), strTable, arrMap, arrColumns, strError)) << strError;
     EXPECT_EQ(arrColumns[0].nFlag, FLAG_NONE);
     EXPECT_EQ(arrColumns[1].nFlag, FLAG_KEY);
@@ -223,7 +225,7 @@ TEST_P(Catalog, DescribeStatementParametersTypesTheMarkers) {
     // PostgreSQL describes the column behind the marker; SQLite describes
     // every parameter as a long text.
     EXPECT_EQ(arrParams[0].nType, IsPg() ? SQL_VARCHAR : SQL_LONGVARCHAR);
-    EXPECT_EQ(arrParams[1].nType, SQL_INTEGER);   // written at the reference
+    EXPECT_EQ(arrParams[1].nType, SQL_INTEGER);  // written at the reference
     EXPECT_EQ(arrParams[1].value.type, SQL_C_SBIGINT);
     EXPECT_FALSE(arrParams[0].strTypeName.empty());
 

@@ -129,7 +129,7 @@ TEST_F(ConnectionFailure, ServerDown) {
     std::string strError = FailToOpen("DSN=koldar_pg_down;UID=u;PWD=topsecret");
     EXPECT_EQ(strError.find("topsecret"), std::string::npos);
     EXPECT_NE(strError.find("DSN=koldar_pg_down;UID=u;PWD=*****\n"), std::string::npos) << strError;
-    EXPECT_NE(strError.find("onnect"), std::string::npos) << strError;   // the driver's own words
+    EXPECT_NE(strError.find("onnect"), std::string::npos) << strError;  // the driver's own words
 }
 
 TEST_F(ConnectionFailure, RefusedLogin) {

@@ -51,8 +51,7 @@ inline std::string DriverTestName(const ::testing::TestParamInfo<test::DbKind>& 
 
 }  // namespace koldar
 
-#define KOLDAR_ON_BOTH_DRIVERS(Suite)                                                                 \
-    INSTANTIATE_TEST_SUITE_P(Drivers, Suite,                                                          \
-                             ::testing::Values(::koldar::test::DbKind::SQLite,                        \
-                                               ::koldar::test::DbKind::PostgreSQL),                   \
+#define KOLDAR_ON_BOTH_DRIVERS(Suite)                                                                               \
+    INSTANTIATE_TEST_SUITE_P(Drivers, Suite,                                                                        \
+                             ::testing::Values(::koldar::test::DbKind::SQLite, ::koldar::test::DbKind::PostgreSQL), \
                              ::koldar::DriverTestName)

@@ -126,7 +126,7 @@ TEST_P(Markers, Failures) {
     for (const Case& c : cases) {
         std::string s = c.szIn;
         _CONNECT_INFO info = m_info;
-        if (c.nCode == 98) info.arrTypes.clear();   // a data source without a type list
+        if (c.nCode == 98) info.arrTypes.clear();  // a data source without a type list
         EXPECT_FALSE(Convert(s, info)) << c.szIn;
         EXPECT_EQ(m_strError, GetErrorText(c.nCode, c.szDetail)) << c.szIn;
         EXPECT_EQ(s, c.szIn) << "the text stays as it was";
@@ -141,7 +141,7 @@ TEST_P(Markers, DefTypeRuleWhereTheDriverCannotDescribe) {
     ASSERT_EQ(m_arrOut.size(), 3u);
     int nMapped = 0;
     ASSERT_TRUE(MapToSupportedType(info.arrTypes, SQL_NUMERIC, nMapped));
-    EXPECT_EQ(m_arrOut[0].nType, nMapped);   // NUMERIC itself on PostgreSQL, DOUBLE on SQLite
+    EXPECT_EQ(m_arrOut[0].nType, nMapped);  // NUMERIC itself on PostgreSQL, DOUBLE on SQLite
     EXPECT_EQ(m_arrOut[0].nType, IsPg() ? SQL_NUMERIC : SQL_DOUBLE);
     EXPECT_EQ(m_arrOut[0].nSize, 10);
     EXPECT_EQ(m_arrOut[0].nDecimals, 2);
@@ -160,7 +160,7 @@ TEST_P(Markers, DefTypeRuleWhereTheDriverCannotDescribe) {
     s = "select $id";
     EXPECT_FALSE(Convert(s, info));
     EXPECT_EQ(m_strError, GetErrorText(107, "id"));
-    s = "select $id(I)";   // an explicit type needs no default
+    s = "select $id(I)";  // an explicit type needs no default
     EXPECT_TRUE(Convert(s, info)) << m_strError;
     // A driver that describes parameters needs no default either.
     s = "select $id";
@@ -192,7 +192,8 @@ TEST(MessageMarkers, Cases) {
 // ---- builders -------------------------------------------------------------
 
 TEST(Builders, SelectTexts) {
-    std::vector<_FLD_INFO> cols{Column("ID", SQL_INTEGER, 0, 0, FLAG_KEY, REF_SOURCE, "id"), Column("Name", SQL_VARCHAR, 40)};
+    std::vector<_FLD_INFO> cols{Column("ID", SQL_INTEGER, 0, 0, FLAG_KEY, REF_SOURCE, "id"),
+                                Column("Name", SQL_VARCHAR, 40)};
     std::string strSql, strError;
     ASSERT_TRUE(BuildSelect(cols, "Orders", "", true, strSql, strError));
     EXPECT_EQ(strSql, "select id,name from orders where id=$id(i)");
@@ -251,7 +252,8 @@ TEST(Builders, RowStatementTexts) {
     EXPECT_EQ(strSql, "delete from orders where id=?");
     EXPECT_EQ(arrParams.size(), 1u);
 
-    std::vector<_FLD_INFO> allKeysOrN{Column("a", SQL_INTEGER, 0, 0, FLAG_KEY), Column("b", SQL_INTEGER, 0, 0, FLAG_NOUPDATE)};
+    std::vector<_FLD_INFO> allKeysOrN{Column("a", SQL_INTEGER, 0, 0, FLAG_KEY),
+                                      Column("b", SQL_INTEGER, 0, 0, FLAG_NOUPDATE)};
     EXPECT_FALSE(BuildUpdate("t", allKeysOrN, false, strSql, arrParams, strError));
     EXPECT_EQ(strError, GetErrorText(7));
     EXPECT_TRUE(arrParams.empty());

@@ -42,15 +42,23 @@ TEST_P(TypeInfo, MapsEveryCatalogueTypeOntoTheList) {
         int nSqlite;
         int nPg;
     } cases[] = {
-        {SQL_CHAR, SQL_CHAR, SQL_CHAR},           {SQL_VARCHAR, SQL_VARCHAR, SQL_VARCHAR},
+        {SQL_CHAR, SQL_CHAR, SQL_CHAR},
+        {SQL_VARCHAR, SQL_VARCHAR, SQL_VARCHAR},
         {SQL_LONGVARCHAR, SQL_LONGVARCHAR, SQL_LONGVARCHAR},
-        {SQL_NUMERIC, SQL_DOUBLE, SQL_NUMERIC},   {SQL_DECIMAL, SQL_DOUBLE, SQL_DECIMAL},
-        {SQL_INTEGER, SQL_INTEGER, SQL_INTEGER},  {SQL_SMALLINT, SQL_SMALLINT, SQL_SMALLINT},
-        {SQL_FLOAT, SQL_FLOAT, SQL_FLOAT},        {SQL_REAL, SQL_FLOAT, SQL_REAL},
-        {SQL_DOUBLE, SQL_DOUBLE, SQL_DOUBLE},     {SQL_DATE, SQL_DATE, SQL_DATE},
-        {93, SQL_TIMESTAMP, SQL_TIMESTAMP},       {92, SQL_TIME, SQL_TIME},
-        {SQL_BIT, SQL_BIT, SQL_BIT},              {SQL_TINYINT, SQL_TINYINT, SQL_TINYINT},
-        {SQL_BIGINT, SQL_BIGINT, SQL_BIGINT},     {SQL_BINARY, SQL_VARBINARY, SQL_VARBINARY},
+        {SQL_NUMERIC, SQL_DOUBLE, SQL_NUMERIC},
+        {SQL_DECIMAL, SQL_DOUBLE, SQL_DECIMAL},
+        {SQL_INTEGER, SQL_INTEGER, SQL_INTEGER},
+        {SQL_SMALLINT, SQL_SMALLINT, SQL_SMALLINT},
+        {SQL_FLOAT, SQL_FLOAT, SQL_FLOAT},
+        {SQL_REAL, SQL_FLOAT, SQL_REAL},
+        {SQL_DOUBLE, SQL_DOUBLE, SQL_DOUBLE},
+        {SQL_DATE, SQL_DATE, SQL_DATE},
+        {93, SQL_TIMESTAMP, SQL_TIMESTAMP},
+        {92, SQL_TIME, SQL_TIME},
+        {SQL_BIT, SQL_BIT, SQL_BIT},
+        {SQL_TINYINT, SQL_TINYINT, SQL_TINYINT},
+        {SQL_BIGINT, SQL_BIGINT, SQL_BIGINT},
+        {SQL_BINARY, SQL_VARBINARY, SQL_VARBINARY},
         {SQL_VARBINARY, SQL_VARBINARY, SQL_VARBINARY},
         {SQL_LONGVARBINARY, SQL_LONGVARBINARY, SQL_LONGVARBINARY},
     };
@@ -60,7 +68,7 @@ TEST_P(TypeInfo, MapsEveryCatalogueTypeOntoTheList) {
         EXPECT_EQ(nMapped, IsPg() ? c.nPg : c.nSqlite) << c.nRequested;
     }
     int nMapped = 0;
-    EXPECT_FALSE(MapToSupportedType(m_info.arrTypes, -11, nMapped));   // GUID: not in the catalogue
+    EXPECT_FALSE(MapToSupportedType(m_info.arrTypes, -11, nMapped));  // GUID: not in the catalogue
 }
 
 KOLDAR_ON_BOTH_DRIVERS(TypeInfo);

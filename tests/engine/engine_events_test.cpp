@@ -28,8 +28,8 @@ TEST_P(EngineEventsTest, FailingStartCommandAsksWhetherToGoOn) {
     struct Case {
         Answer answer;
         uint32_t nShowErr;
-        int nBoxes;     // the OnStart box and, when still shown, the row error
-        Rows ids;       // rows in the destination afterwards
+        int nBoxes;  // the OnStart box and, when still shown, the row error
+        Rows ids;    // rows in the destination afterwards
     } cases[] = {
         {Answer::Cancel, 0, 1, {"2"}},
         {Answer::No, 1, 1, {"1", "2", "3"}},
@@ -159,8 +159,8 @@ TEST_P(EngineEventsTest, FailingChangeCommandRunsReChangeOfEarlierColumnsOnly) {
     dst.Exec("create unique index goods_pk on goods (id)");
     dst.MakeLog();
     dst.Exec("create table strict (id integer check (id < 0))");  // refuses every row's id
-    dst.Exec("insert into goods values (1, 'old', 1, 1)");  // name and qty change
-    dst.Exec("insert into goods values (2, 'pear', 1, 2)");  // qty changes only
+    dst.Exec("insert into goods values (1, 'old', 1, 1)");        // name and qty change
+    dst.Exec("insert into goods values (2, 'pear', 1, 2)");       // qty changes only
     src.Exec("create table goods2 (id integer not null, name varchar(20), qty integer, price integer)");
     src.Exec("insert into goods2 values (1, 'apple', 10, 1)");
     src.Exec("insert into goods2 values (2, 'pear', 20, 2)");
@@ -185,8 +185,7 @@ TEST_P(EngineEventsTest, FailingChangeCommandRunsReChangeOfEarlierColumnsOnly) {
     EXPECT_EQ(nErrors, 2);
     ASSERT_EQ(ui.boxes.size(), 2u);
     // The driver may type the parameter as text: the value may be quoted.
-    EXPECT_EQ(ui.boxes[0].text.rfind("OnChange.qty:\ninsert into strict values (", 0), 0u)
-        << ToUtf8(ui.boxes[0].text);
+    EXPECT_EQ(ui.boxes[0].text.rfind("OnChange.qty:\ninsert into strict values (", 0), 0u) << ToUtf8(ui.boxes[0].text);
 }
 
 // A posting (an "F" column grew) runs OnInsert; when that fails CallBack

@@ -58,7 +58,9 @@ TEST_P(EngineFailureTest, UndoOfAnInsertDeletesTheRowWritten) {
         // The command has deleted the row itself: the undo finds nothing.
         {"row gone before the undo",
          "OnInsert(delete from goods where name = 'pear'; insert into strict values ($name))",
-         {"1|apple", "2|plum"}, 2, 1},
+         {"1|apple", "2|plum"},
+         2,
+         1},
     };
     MakeDest();
     dst.Exec("create table strict (name varchar(20) check (name <> 'pear'))");
@@ -128,8 +130,7 @@ TEST_P(EngineFailureTest, FailedReplaceBringsTheOldDetailRowsBack) {
         int nErrors;
     } cases[] = {
         {"OnInsert and CallBack", false,
-         "OnInsert(insert into strict values ($customer))\r\nCallBack(insert into strict values ($customer))", "",
-         2},
+         "OnInsert(insert into strict values ($customer))\r\nCallBack(insert into strict values ($customer))", "", 2},
         {"detail row", false, "", "(2, 3, 'bad', -1)", 1},
         // Last: the connection stays in manual commit after it.
         {"OnInsert, manual commit", true, "OnInsert(insert into strict values ($customer))", "", 1},
@@ -204,9 +205,11 @@ TEST_P(EngineFailureTest, DetailConditionOfFullNamesOnlyMappedSourceColumns) {
         const char* szError;  // empty: the job runs
         Rows orders, lines;
     } cases[] = {
-        {"order_id=$oid", PROCESS_FULL,
+        {"order_id=$oid",
+         PROCESS_FULL,
          "Подготовка параметров Select субтаблицы приемника:\nНедопустимая ссылка:\n$oid",
-         {"1|ann|10", "2|bob|20"}, {"1|1|a|1", "1|2|b|2", "2|1|c|3"}},
+         {"1|ann|10", "2|bob|20"},
+         {"1|1|a|1", "1|2|b|2", "2|1|c|3"}},
         {"order_id=$id", PROCESS_FULL, "", {"1|ann|10"}, {"1|1|a|1", "1|2|b|2"}},
         {"order_id=$oid", PROCESS_REPLACE, "", {"1|ann|10", "2|bob|20"}, {"1|1|a|1", "1|2|b|2", "2|1|c|3"}},
     };
@@ -301,8 +304,9 @@ TEST_P(EngineFailureTest, FailedCommitIsARowError) {
     };
     MakeDest();
     dst.Exec("alter table goods add constraint goods_qty_u unique (qty) deferrable initially deferred");
-    dst.Exec("create table refs (gid integer, constraint refs_gid_fk foreign key (gid) references goods (id) "
-             "deferrable initially deferred)");
+    dst.Exec(
+        "create table refs (gid integer, constraint refs_gid_fk foreign key (gid) references goods (id) "
+        "deferrable initially deferred)");
     src.Exec("update goods set qty = 10 where id = 2");  // the qty of row 1
     for (const Case& c : cases) {
         SCOPED_TRACE(c.szName);

@@ -264,12 +264,11 @@ protected:
 
 }  // namespace koldar
 
-#define KOLDAR_ENGINE_ON_DRIVERS(Suite)                                                                       \
-    INSTANTIATE_TEST_SUITE_P(                                                                                \
-        Drivers, Suite,                                                                                      \
-        ::testing::Values(::koldar::DriverPair{::koldar::test::DbKind::SQLite, ::koldar::test::DbKind::SQLite},     \
-                          ::koldar::DriverPair{::koldar::test::DbKind::SQLite,                               \
-                                               ::koldar::test::DbKind::PostgreSQL},                          \
-                          ::koldar::DriverPair{::koldar::test::DbKind::PostgreSQL,                           \
-                                               ::koldar::test::DbKind::PostgreSQL}),                         \
+#define KOLDAR_ENGINE_ON_DRIVERS(Suite)                                                                    \
+    INSTANTIATE_TEST_SUITE_P(                                                                              \
+        Drivers, Suite,                                                                                    \
+        ::testing::Values(                                                                                 \
+            ::koldar::DriverPair{::koldar::test::DbKind::SQLite, ::koldar::test::DbKind::SQLite},          \
+            ::koldar::DriverPair{::koldar::test::DbKind::SQLite, ::koldar::test::DbKind::PostgreSQL},      \
+            ::koldar::DriverPair{::koldar::test::DbKind::PostgreSQL, ::koldar::test::DbKind::PostgreSQL}), \
         ::koldar::DriverPairName)

@@ -45,8 +45,7 @@ TEST_P(EngineReportingTest, RowErrorIsPrefixedWithTheMessageLine) {
     EXPECT_EQ(nErrors, 1);
     std::string protocol = Protocol();
     EXPECT_EQ(protocol.rfind("Row 2:\nДобавление строки в таблицу:\n", 0), 0u) << protocol;
-    EXPECT_NE(protocol.find("\ninsert into goods (id,name,qty) values (2,'pear',20)\n"), std::string::npos)
-        << protocol;
+    EXPECT_NE(protocol.find("\ninsert into goods (id,name,qty) values (2,'pear',20)\n"), std::string::npos) << protocol;
     EXPECT_EQ(MessageFile(), "Добавлен: Row 1\nДобавлен: Row 3\n");
 }
 
@@ -171,8 +170,9 @@ TEST_P(EngineReportingTest, WarningsAreCountedAndWrittenOnly) {
         job.strSource = "select id, name, qty from goods where id = 1";
     }
     if (dst.IsPg()) {
-        dst.Exec("create function warn(n integer) returns integer as $$ begin raise notice 'careful'; return n; end "
-                 "$$ language plpgsql");
+        dst.Exec(
+            "create function warn(n integer) returns integer as $$ begin raise notice 'careful'; return n; end "
+            "$$ language plpgsql");
         job.strTabCommands = "OnInsert(select warn($id))";
     }
     settings.ShowErr = 1;

@@ -82,8 +82,7 @@ TEST_P(EngineTest, FlagsDecideTheChangeClass) {
         "OnDelete(insert into log (ev, id) values ('del', #id))";
     std::string err;
     ASSERT_TRUE(Run(job, err)) << err;
-    EXPECT_EQ(dst.Rows("select ev, id from log order by n"),
-              (std::vector<std::string>{"ins|2", "del|3"}));
+    EXPECT_EQ(dst.Rows("select ev, id from log order by n"), (std::vector<std::string>{"ins|2", "del|3"}));
     EXPECT_EQ(dst.Rows("select qty from goods order by id"), (std::vector<std::string>{"10", "20", "30"}));
     EXPECT_EQ(nErrors, 0);
 }
@@ -98,8 +97,7 @@ TEST_P(EngineTest, ReplaceFlagDeletesAndInsertsTheRow) {
         "OnDelete(insert into log (ev, id) values ('del', #id))";
     std::string err;
     ASSERT_TRUE(Run(job, err)) << err;
-    EXPECT_EQ(dst.Rows("select ev, id from log where id = 1 order by n"),
-              (std::vector<std::string>{"del|1", "ins|1"}));
+    EXPECT_EQ(dst.Rows("select ev, id from log where id = 1 order by n"), (std::vector<std::string>{"del|1", "ins|1"}));
     EXPECT_EQ(dst.Rows("select name from goods where id = 1"), std::vector<std::string>{"apple"});
 }
 

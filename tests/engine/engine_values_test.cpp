@@ -95,8 +95,9 @@ TEST_P(EngineValuesTest, ValueFunctionsQueryTheDestination) {
     dst.Exec("insert into stock values (1, 5)");
     dst.Exec("insert into stock values (1, 7)");
     dst.Exec("insert into stock values (2, 100)");
-    dst.Exec("create table facts (id integer not null, total integer, top integer, cnt integer, low integer, "
-             "one integer, missing varchar(10))");
+    dst.Exec(
+        "create table facts (id integer not null, total integer, top integer, cnt integer, low integer, "
+        "one integer, missing varchar(10))");
     dst.Exec("create unique index facts_pk on facts (id)");
     auto job = Job(PROCESS_ADD, SCHEMA_COLUMNS,
                    "K:id=$id;total=%SQLSumVal(qty, stock, g=1);top=%SQLMaxVal(qty, stock);"
@@ -118,9 +119,9 @@ TEST_P(EngineValuesTest, FunctionColumnIsComparedByItsValue) {
     dst.Exec("insert into stock values (1, 5)");
     dst.Exec("create table facts (id integer not null, total integer, name varchar(20))");
     dst.Exec("create unique index facts_pk on facts (id)");
-    dst.Exec("insert into facts values (1, 5, 'old')");    // name differs
-    dst.Exec("insert into facts values (2, 5, 'pear')");   // equal
-    dst.Exec("insert into facts values (3, 4, 'plum')");   // total differs
+    dst.Exec("insert into facts values (1, 5, 'old')");   // name differs
+    dst.Exec("insert into facts values (2, 5, 'pear')");  // equal
+    dst.Exec("insert into facts values (3, 4, 'plum')");  // total differs
     dst.MakeLog();
     auto job = Job(PROCESS_REPLACE, SCHEMA_COLUMNS, "K:id=$id;total=%SQLSumVal(qty, stock);name=$name");
     job.strTable = "facts";

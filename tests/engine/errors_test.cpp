@@ -36,8 +36,8 @@ TEST(ErrorTable, TextsAreWindows1251AndNestAsSecondLine) {
 }
 
 TEST(ErrorTable, StringIdentifiers) {
-    const std::pair<int, int> cases[] = {{1, 59438}, {94, 59531}, {95, 59564}, {96, 59532},
-                                         {119, 59555}, {120, 59577}, {121, 59556}, {128, 59563}, {0, 0}, {129, 0}};
+    const std::pair<int, int> cases[] = {{1, 59438},   {94, 59531},  {95, 59564},  {96, 59532}, {119, 59555},
+                                         {120, 59577}, {121, 59556}, {128, 59563}, {0, 0},      {129, 0}};
     for (const auto& [code, id] : cases) EXPECT_EQ(ErrorStringId(code), id) << code;
 }
 

@@ -9,7 +9,7 @@ namespace {
 TEST(FindMainTable, Cases) {
     struct Case {
         const char* szQuery;
-        const char* szTable;   // null: code 38
+        const char* szTable;  // null: code 38
     } cases[] = {
         {"select a, b from orders where a > 1", "orders"},
         {"select o.* from orders o", "o"},

@@ -121,8 +121,9 @@ protected:
         for (Side* s : {&src, &dst}) {
             s->Exec("create table orders (id integer not null, customer varchar(20), total integer)");
             s->Exec("create unique index orders_pk on orders (id)");
-            s->Exec("create table lines (order_id integer not null, line_no integer not null, "
-                    "product varchar(20), qty integer)");
+            s->Exec(
+                "create table lines (order_id integer not null, line_no integer not null, "
+                "product varchar(20), qty integer)");
             s->Exec("create unique index lines_pk on lines (order_id, line_no)");
         }
         // The commands' log, in the order written; unique so that a test
@@ -164,7 +165,9 @@ protected:
         return k.Execute(strError, nWarnings, nErrors);
     }
     Lines Orders() { return dst.Rows("select id, customer, total from orders order by id"); }
-    Lines DetailRows() { return dst.Rows("select order_id, line_no, product, qty from lines order by order_id, line_no"); }
+    Lines DetailRows() {
+        return dst.Rows("select order_id, line_no, product, qty from lines order by order_id, line_no");
+    }
     Lines Log() { return dst.Rows("select ev, a, b from log order by n"); }
     // The progress texts of the subtable that name a row.
     Lines RowTexts(const std::string& strPrefix) {
@@ -189,28 +192,38 @@ struct ProcessCase {
 TEST_P(SubtableTest, DetailRowsFollowEveryKindOfMasterRow) {
     const Lines kSynced = {"1|ann|10", "2|bob|20", "3|cid|30"};
     const ProcessCase cases[] = {
-        {"CREATE", PROCESS_CREATE,
+        {"CREATE",
+         PROCESS_CREATE,
          {"1|1|apple|1", "1|2|pear|2", "2|1|plum|5", "2|2|fig|6", "3|1|kiwi|1"},
-         {"start|1|0", "ins|1|1", "ins|1|2", "end|1|0", "ins|2|1", "ins|2|2", "ins|3|1"}, kSynced, 0},
+         {"start|1|0", "ins|1|1", "ins|1|2", "end|1|0", "ins|2|1", "ins|2|2", "ins|3|1"},
+         kSynced,
+         0},
         // ADD inserts every detail row: those already there fail, and the
         // changed master row 3 gets its old total back.
-        {"ADD", PROCESS_ADD,
+        {"ADD",
+         PROCESS_ADD,
          {"1|1|apple|1", "1|2|pear|2", "2|1|plum|4", "2|3|old|1", "3|1|kiwi|1"},
          {"del|4|1", "del|4|2", "start|1|0", "ins|1|1", "ins|1|2", "end|1|0"},
-         {"1|ann|10", "2|bob|20", "3|cid|99"}, 2},
-        {"REPLACE", PROCESS_REPLACE,
+         {"1|ann|10", "2|bob|20", "3|cid|99"},
+         2},
+        {"REPLACE",
+         PROCESS_REPLACE,
          {"1|1|apple|1", "1|2|pear|2", "2|1|plum|5", "2|2|fig|6", "2|3|old|1", "3|1|kiwi|1"},
-         {"del|4|1", "del|4|2", "start|1|0", "ins|1|1", "ins|1|2", "end|1|0", "upd|2|1", "ins|2|2"}, kSynced, 0},
-        {"FULL", PROCESS_FULL,
+         {"del|4|1", "del|4|2", "start|1|0", "ins|1|1", "ins|1|2", "end|1|0", "upd|2|1", "ins|2|2"},
+         kSynced,
+         0},
+        {"FULL",
+         PROCESS_FULL,
          {"1|1|apple|1", "1|2|pear|2", "2|1|plum|5", "2|2|fig|6", "3|1|kiwi|1"},
          {"del|4|1", "del|4|2", "start|1|0", "ins|1|1", "ins|1|2", "end|1|0", "del|2|3", "upd|2|1", "ins|2|2"},
-         kSynced, 0},
+         kSynced,
+         0},
     };
     src.Exec("insert into orders values (1, 'ann', 10)");
     src.Exec("insert into orders values (2, 'bob', 20)");
     src.Exec("insert into orders values (3, 'cid', 30)");
-    for (const char* v : {"(1, 1, 'apple', 1)", "(1, 2, 'pear', 2)", "(2, 1, 'plum', 5)", "(2, 2, 'fig', 6)",
-                          "(3, 1, 'kiwi', 1)"})
+    for (const char* v :
+         {"(1, 1, 'apple', 1)", "(1, 2, 'pear', 2)", "(2, 1, 'plum', 5)", "(2, 2, 'fig', 6)", "(3, 1, 'kiwi', 1)"})
         src.Exec(std::string("insert into lines values ") + v);
     for (const ProcessCase& c : cases) {
         SCOPED_TRACE(c.szName);
@@ -218,8 +231,8 @@ TEST_P(SubtableTest, DetailRowsFollowEveryKindOfMasterRow) {
         dst.Exec("insert into orders values (2, 'bob', 20)");
         dst.Exec("insert into orders values (3, 'cid', 99)");
         dst.Exec("insert into orders values (4, 'dan', 40)");
-        for (const char* v : {"(2, 1, 'plum', 4)", "(2, 3, 'old', 1)", "(3, 1, 'kiwi', 1)", "(4, 1, 'x', 1)",
-                              "(4, 2, 'y', 1)"})
+        for (const char* v :
+             {"(2, 1, 'plum', 4)", "(2, 3, 'old', 1)", "(3, 1, 'kiwi', 1)", "(4, 1, 'x', 1)", "(4, 2, 'y', 1)"})
             dst.Exec(std::string("insert into lines values ") + v);
         nErrors = 0;
         auto job = Job(PROCESS_FULL, c.nSubProcess);
@@ -255,8 +268,8 @@ TEST_P(FailingDetailTest, DetailInsertFailureTakesBackTheMasterRowsWork) {
     // the master row is deleted again; order 6 goes through.
     EXPECT_EQ(Orders(), (Lines{"6|fay|60"}));
     EXPECT_EQ(DetailRows(), (Lines{"5|3|taken|9", "6|1|d|4"}));
-    EXPECT_EQ(Log(), (Lines{"start|5|0", "ins|5|1", "ins|5|2", "reins|5|2", "reins|5|1", "start|6|0", "ins|6|1",
-                            "end|6|0"}));
+    EXPECT_EQ(Log(),
+              (Lines{"start|5|0", "ins|5|1", "ins|5|2", "reins|5|2", "reins|5|1", "start|6|0", "ins|6|1", "end|6|0"}));
     EXPECT_EQ(RowTexts("Субтаблица: Откат"), (Lines{"Субтаблица: Откат строки  2", "Субтаблица: Откат строки  1"}));
     EXPECT_EQ(nErrors, 1);
     ASSERT_EQ(ui.boxes.size(), 1u);
@@ -272,8 +285,8 @@ TEST_P(FailingDetailTest, FailingReverseCommandIsCountedAndTheUndoGoesOn) {
     ASSERT_TRUE(Run(job, err)) << err;
     // Line 2 could not be taken back and stays; line 1 was.
     EXPECT_EQ(DetailRows(), (Lines{"5|2|b|2", "5|3|taken|9", "6|1|d|4"}));
-    EXPECT_EQ(Log(), (Lines{"reins|5|2", "start|5|0", "ins|5|1", "ins|5|2", "reins|5|1", "start|6|0", "ins|6|1",
-                            "end|6|0"}));
+    EXPECT_EQ(Log(),
+              (Lines{"reins|5|2", "start|5|0", "ins|5|1", "ins|5|2", "reins|5|1", "start|6|0", "ins|6|1", "end|6|0"}));
     EXPECT_EQ(nErrors, 2);
     ASSERT_EQ(ui.boxes.size(), 2u);
     EXPECT_EQ(ui.boxes[0].rfind("Ошибка выполнения обратной команды:\nReInsert:\n", 0), 0u) << ui.boxes[0];
@@ -479,8 +492,8 @@ TEST_P(SubtableTest, LostSourceAmongDetailRowsEndsTheJob) {
     EXPECT_EQ(nErrors, 0);
     EXPECT_EQ(Orders(), (Lines{"1|ann|10"}));
     EXPECT_EQ(DetailRows(), (Lines{"1|1|apple|1"}));
-    EXPECT_EQ(Log(), (Lines{"start|1|0", "ins|1|1", "end|1|0", "start|2|0", "ins|2|1", "ins|2|2", "reins|2|2",
-                            "reins|2|1"}));
+    EXPECT_EQ(Log(),
+              (Lines{"start|1|0", "ins|1|1", "end|1|0", "start|2|0", "ins|2|1", "ins|2|2", "reins|2|2", "reins|2|1"}));
 }
 
 // With manual commit a deferred constraint of the subtable fails at the
@@ -501,17 +514,29 @@ TEST_P(SubtableTest, FailedDetailCommitFailsTheDetailStep) {
         const char* szConstraint;  // named by the row error
     } cases[] = {
         // Line 3 names product c, which is not there: lines 1 and 2 go again.
-        {"insert", PROCESS_ADD, {}, {"6|1|d|4"},
+        {"insert",
+         PROCESS_ADD,
+         {},
+         {"6|1|d|4"},
          {"start|5|0", "ins|5|1", "ins|5|2", "reins|5|2", "reins|5|1", "start|6|0", "ins|6|1", "end|6|0"},
-         {"6|fay|60"}, "lines_product_fk"},
+         {"6|fay|60"},
+         "lines_product_fk"},
         // Line 3's product x becomes c.
-        {"update", PROCESS_REPLACE, {"(5, 1, 'a', 1)", "(5, 2, 'b', 2)", "(5, 3, 'x', 3)"},
-         {"5|1|a|1", "5|2|b|2", "5|3|x|3", "6|1|d|4"}, {"start|6|0", "ins|6|1", "end|6|0"},
-         {"5|eve|50", "6|fay|60"}, "lines_product_fk"},
+        {"update",
+         PROCESS_REPLACE,
+         {"(5, 1, 'a', 1)", "(5, 2, 'b', 2)", "(5, 3, 'x', 3)"},
+         {"5|1|a|1", "5|2|b|2", "5|3|x|3", "6|1|d|4"},
+         {"start|6|0", "ins|6|1", "end|6|0"},
+         {"5|eve|50", "6|fay|60"},
+         "lines_product_fk"},
         // Line 4, gone from the source, is still referred to.
-        {"delete", PROCESS_FULL, {"(5, 1, 'a', 1)", "(5, 2, 'b', 2)", "(5, 3, 'x', 3)", "(5, 4, 'z', 9)"},
-         {"5|1|a|1", "5|2|b|2", "5|3|x|3", "5|4|z|9", "6|1|d|4"}, {"start|6|0", "ins|6|1", "end|6|0"},
-         {"5|eve|50", "6|fay|60"}, "refs_line_fk"},
+        {"delete",
+         PROCESS_FULL,
+         {"(5, 1, 'a', 1)", "(5, 2, 'b', 2)", "(5, 3, 'x', 3)", "(5, 4, 'z', 9)"},
+         {"5|1|a|1", "5|2|b|2", "5|3|x|3", "5|4|z|9", "6|1|d|4"},
+         {"start|6|0", "ins|6|1", "end|6|0"},
+         {"5|eve|50", "6|fay|60"},
+         "refs_line_fk"},
     };
     src.Exec("insert into orders values (5, 'eve', 50)");
     src.Exec("insert into orders values (6, 'fay', 60)");
@@ -519,10 +544,12 @@ TEST_P(SubtableTest, FailedDetailCommitFailsTheDetailStep) {
         src.Exec(std::string("insert into lines values ") + v);
     dst.Exec("create table products (name varchar(20) primary key)");
     dst.Exec("insert into products values ('a'), ('b'), ('d'), ('x'), ('z')");
-    dst.Exec("alter table lines add constraint lines_product_fk foreign key (product) references products (name) "
-             "deferrable initially deferred");
-    dst.Exec("create table refs (o integer, l integer, constraint refs_line_fk foreign key (o, l) "
-             "references lines (order_id, line_no) deferrable initially deferred)");
+    dst.Exec(
+        "alter table lines add constraint lines_product_fk foreign key (product) references products (name) "
+        "deferrable initially deferred");
+    dst.Exec(
+        "create table refs (o integer, l integer, constraint refs_line_fk foreign key (o, l) "
+        "references lines (order_id, line_no) deferrable initially deferred)");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.szName);
         for (const char* t : {"refs", "orders", "lines", "log"}) dst.Exec(std::string("delete from ") + t);

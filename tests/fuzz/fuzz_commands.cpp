@@ -6,8 +6,7 @@
 
 #include "profile/commands.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace koldar;
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     std::vector<_CMD_INFO> commands;

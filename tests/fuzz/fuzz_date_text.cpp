@@ -46,9 +46,7 @@ std::string Write(const TIMESTAMP_STRUCT& ts, bool bDate, bool bTime) {
 }
 
 TIMESTAMP_STRUCT DatePart(const TIMESTAMP_STRUCT& ts) { return {ts.year, ts.month, ts.day, 0, 0, 0, 0}; }
-TIMESTAMP_STRUCT TimePart(const TIMESTAMP_STRUCT& ts) {
-    return {0, 0, 0, ts.hour, ts.minute, ts.second, ts.fraction};
-}
+TIMESTAMP_STRUCT TimePart(const TIMESTAMP_STRUCT& ts) { return {0, 0, 0, ts.hour, ts.minute, ts.second, ts.fraction}; }
 // A time on a day that exists, for the clock checks of IsCalendarTimestamp.
 TIMESTAMP_STRUCT OnFirstDay(const TIMESTAMP_STRUCT& ts) {
     return {1, 1, 1, ts.hour, ts.minute, ts.second, ts.fraction};
@@ -69,10 +67,8 @@ void CheckText(const char* szText) {
         // one without a time gives midnight.
         if (!Same(TimePart(both), bTime ? time : TIMESTAMP_STRUCT{})) std::abort();
         TIMESTAMP_STRUCT back;
-        if (!Parse(Write(both, true, true).c_str(), DateTextKind::DateTime, back) || !Same(back, both))
-            std::abort();
-        if (!Parse(Write(both, true, false).c_str(), DateTextKind::Date, back) || !Same(back, date))
-            std::abort();
+        if (!Parse(Write(both, true, true).c_str(), DateTextKind::DateTime, back) || !Same(back, both)) std::abort();
+        if (!Parse(Write(both, true, false).c_str(), DateTextKind::Date, back) || !Same(back, date)) std::abort();
     }
     if (bTime) {
         if (time.year != 0 || time.month != 0 || time.day != 0) std::abort();
@@ -114,8 +110,7 @@ void CheckFields(const TIMESTAMP_STRUCT& ts) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // A block of exactly the text and its zero: a read past the zero is an
     // overflow that AddressSanitizer reports.
     auto szText = std::make_unique<char[]>(size + 1);

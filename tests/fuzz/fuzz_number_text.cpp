@@ -155,8 +155,7 @@ void CheckPair(const Checked& a, const Checked& b) {
     // Rounding and truncation keep the order (ties allowed).
     const double da = DecimalToDouble(a.number), db = DecimalToDouble(b.number);
     const long long ia = DecimalToInt64(a.number), ib = DecimalToInt64(b.number);
-    if ((nAB < 0 && (da > db || ia > ib)) || (nAB > 0 && (da < db || ia < ib)) ||
-        (nAB == 0 && (da != db || ia != ib)))
+    if ((nAB < 0 && (da > db || ia > ib)) || (nAB > 0 && (da < db || ia < ib)) || (nAB == 0 && (da != db || ia != ib)))
         std::abort();
 }
 
@@ -167,8 +166,7 @@ void CheckExact(double d) {
         return;
     }
     if (str.empty() || str.find_first_not_of("-0123456789.") != std::string::npos) std::abort();
-    if (!SameBits(std::strtod(str.c_str(), nullptr), d) || !SameBits(ReadLeadingDouble(str.c_str()), d))
-        std::abort();
+    if (!SameBits(std::strtod(str.c_str(), nullptr), d) || !SameBits(ReadLeadingDouble(str.c_str()), d)) std::abort();
     DecimalNumber number;
     if (!ParseDecimal(str.c_str(), number) || DecimalToDouble(number) != d) std::abort();
 }
@@ -185,8 +183,7 @@ void CheckExact(float f) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint8_t* pZero = static_cast<const uint8_t*>(std::memchr(data, 0, size));
     const size_t nFirst = pZero ? static_cast<size_t>(pZero - data) : size;
     const size_t nSecond = pZero ? size - nFirst - 1 : 0;

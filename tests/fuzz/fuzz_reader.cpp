@@ -10,8 +10,7 @@
 #include "profile/reader.h"
 #include "profile/writer.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace koldar;
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     _PPL_DATA profile;

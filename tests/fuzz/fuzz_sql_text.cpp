@@ -8,23 +8,20 @@
 
 #include "profile/sql_text.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace koldar;
     std::string text(reinterpret_cast<const char*>(data), size);
 
     std::string token;
     std::ptrdiff_t pos = 0;
     while ((pos = ReadToken(text, pos, token)) >= 0) {
-        if (token.empty() || static_cast<size_t>(pos) > text.size())
-            std::abort();
+        if (token.empty() || static_cast<size_t>(pos) > text.size()) std::abort();
     }
 
     std::string strError;
     if (CheckSqlText(text, strError)) {
         for (char c : text)
-            if (IsReferenceMarker(c))
-                std::abort();
+            if (IsReferenceMarker(c)) std::abort();
     }
     return 0;
 }

@@ -131,8 +131,7 @@ void CheckDecimals(const char* szText) {
         dec.ConvertFromText("-1.5");
         const std::string strBefore = dec.ToText();
         const bool bFits = nLen + 1 <= static_cast<size_t>(nPrecision) + 4;
-        if ((dec.ConvertFromText(szText) == 1) != bFits || dec.ToText() != (bFits ? strPlain : strBefore))
-            std::abort();
+        if ((dec.ConvertFromText(szText) == 1) != bFits || dec.ToText() != (bFits ? strPlain : strBefore)) std::abort();
         if (!bFits) continue;
         CDataValue text = NarrowText();
         if (text.Convert(dec) != 1 || text.ToText() != strPlain) std::abort();
@@ -165,8 +164,7 @@ void CheckDecimals(const char* szText) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto szText = std::make_unique<char[]>(size + 1);
     if (size) std::memcpy(szText.get(), data, size);
     CheckDates(szText.get());

@@ -16,8 +16,7 @@ struct Cmd {
     const char* szCommand;
 };
 
-void ExpectCommands(const std::vector<_CMD_INFO>& cmds, const std::vector<Cmd>& expected)
-{
+void ExpectCommands(const std::vector<_CMD_INFO>& cmds, const std::vector<Cmd>& expected) {
     ASSERT_EQ(cmds.size(), expected.size());
     for (size_t i = 0; i < cmds.size(); ++i) {
         SCOPED_TRACE(i);
@@ -29,15 +28,15 @@ void ExpectCommands(const std::vector<_CMD_INFO>& cmds, const std::vector<Cmd>& 
     }
 }
 
-TEST(Commands, ParsesCommands)
-{
+TEST(Commands, ParsesCommands) {
     struct Case {
         const char* szText;
         std::vector<Cmd> commands;
     };
     const Case cases[] = {
         {"OnStart(delete from t)\r\nOnChange.PRICE(update a set b=1)\r\nOnChange.QTY(update c set d=2)",
-         {{1, "OnStart", "", "delete from t"}, {11, "OnChange", "PRICE", "update a set b=1"},
+         {{1, "OnStart", "", "delete from t"},
+          {11, "OnChange", "PRICE", "update a set b=1"},
           {11, "OnChange", "QTY", "update c set d=2"}}},
         {"OnChange.PRICE(x)", {{11, "OnChange", "PRICE", "x"}}},
         // Fixed events come in code order, whatever the order of the text.
@@ -59,12 +58,11 @@ TEST(Commands, ParsesCommands)
     }
 }
 
-TEST(Commands, BrokenChangeCommandsFail)
-{
+TEST(Commands, BrokenChangeCommandsFail) {
     const char* cases[] = {
-        "OnStart(s) OnChange.A",          // no "("
-        "OnChange.A(unbalanced",          // no balancing ")"
-        "OnChange.A (x)",                 // the column is trimmed, "OnChange.A(" is not in the text
+        "OnStart(s) OnChange.A",  // no "("
+        "OnChange.A(unbalanced",  // no balancing ")"
+        "OnChange.A (x)",         // the column is trimmed, "OnChange.A(" is not in the text
     };
     for (const char* szText : cases) {
         SCOPED_TRACE(szText);
@@ -73,8 +71,7 @@ TEST(Commands, BrokenChangeCommandsFail)
     }
 }
 
-TEST(Commands, ComposeOrdersEvents)
-{
+TEST(Commands, ComposeOrdersEvents) {
     auto cmd = [](int nEvent, const char* szField, const char* szCommand) {
         _CMD_INFO c;
         c.nEvent = nEvent;
@@ -83,7 +80,7 @@ TEST(Commands, ComposeOrdersEvents)
         return c;
     };
     const std::vector<_CMD_INFO> rows = {
-        cmd(EVENT_RECHANGE, "R", "r1"), cmd(EVENT_ONEND, "", "end"), cmd(EVENT_ONCHANGE, "B", "b"),
+        cmd(EVENT_RECHANGE, "R", "r1"),  cmd(EVENT_ONEND, "", "end"),        cmd(EVENT_ONCHANGE, "B", "b"),
         cmd(EVENT_ONSTART, "", "start"), cmd(EVENT_ONEND, "", "second end"), cmd(EVENT_ONCHANGE, "A", "a"),
     };
     const std::string text = ComposeCommands(rows);
@@ -92,8 +89,11 @@ TEST(Commands, ComposeOrdersEvents)
 
     std::vector<_CMD_INFO> back;
     ASSERT_TRUE(ParseCommands(text, back));
-    ExpectCommands(back, {{1, "OnStart", "", "start"}, {2, "OnEnd", "", "end"}, {11, "OnChange", "B", "b"},
-                          {11, "OnChange", "A", "a"}, {12, "ReChange", "R", "r1"}});
+    ExpectCommands(back, {{1, "OnStart", "", "start"},
+                          {2, "OnEnd", "", "end"},
+                          {11, "OnChange", "B", "b"},
+                          {11, "OnChange", "A", "a"},
+                          {12, "ReChange", "R", "r1"}});
 }
 
 }  // namespace

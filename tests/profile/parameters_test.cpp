@@ -10,18 +10,17 @@
 namespace koldar {
 namespace {
 
-TEST(Parameters, ParsesItems)
-{
+TEST(Parameters, ParsesItems) {
     std::vector<_FLD_INFO> params;
     ASSERT_TRUE(ParseParameters("I cnt(Number of rows)=10, D day(Date)", params));
     ASSERT_EQ(params.size(), 2u);
     EXPECT_EQ(params[0].strTypeName, "i");
-    EXPECT_EQ(params[0].nType, 4);    // INTEGER
+    EXPECT_EQ(params[0].nType, 4);  // INTEGER
     EXPECT_EQ(params[0].strCode, "cnt");
     EXPECT_EQ(params[0].strColumn, "Number of rows");
     EXPECT_EQ(params[0].strValue, "10");
     EXPECT_EQ(params[1].strTypeName, "d");
-    EXPECT_EQ(params[1].nType, 9);    // DATE
+    EXPECT_EQ(params[1].nType, 9);  // DATE
     EXPECT_EQ(params[1].strCode, "day");
     EXPECT_EQ(params[1].strColumn, "Date");
     EXPECT_EQ(params[1].strValue, "");
@@ -34,26 +33,25 @@ TEST(Parameters, ParsesItems)
     EXPECT_EQ(params[0].strCode, W1251("код"));
     EXPECT_EQ(params[0].strColumn, W1251("Дата отчёта"));
     EXPECT_EQ(params[0].strValue, "01.02.2024");
-    EXPECT_EQ(params[1].nType, 0);    // unknown type word
+    EXPECT_EQ(params[1].nType, 0);  // unknown type word
     EXPECT_EQ(params[1].strTypeName, "foo");
 }
 
-TEST(Parameters, SyntaxCases)
-{
+TEST(Parameters, SyntaxCases) {
     struct Case {
         const char* szText;
         bool bOk;
-        size_t nCount;   // entries in the array afterwards
+        size_t nCount;  // entries in the array afterwards
     };
     const Case cases[] = {
         {"", true, 0},
         {" \r\n\t", true, 0},
-        {"I a(b),", true, 1},              // trailing comma
-        {"A name(x)=a,b", false, 1},       // "b" has no space
-        {"I a(b),,I c(d)", false, 1},      // empty item
-        {"I\ta(b)", false, 0},             // a tab does not separate
-        {"I a b", false, 1},               // no "("
-        {"I a(b", false, 1},               // no ")"
+        {"I a(b),", true, 1},          // trailing comma
+        {"A name(x)=a,b", false, 1},   // "b" has no space
+        {"I a(b),,I c(d)", false, 1},  // empty item
+        {"I\ta(b)", false, 0},         // a tab does not separate
+        {"I a b", false, 1},           // no "("
+        {"I a(b", false, 1},           // no ")"
         {",", false, 0},
         {"I a(b)=x=y, VA c(d)=", true, 2},
     };
@@ -68,8 +66,7 @@ TEST(Parameters, SyntaxCases)
     EXPECT_EQ(params[0].strValue, "x=y");
 }
 
-_FLD_INFO Param(const char* szType, const char* szCode, const std::string& strTitle, const char* szValue)
-{
+_FLD_INFO Param(const char* szType, const char* szCode, const std::string& strTitle, const char* szValue) {
     _FLD_INFO p;
     p.strTypeName = szType;
     p.strCode = szCode;
@@ -78,21 +75,18 @@ _FLD_INFO Param(const char* szType, const char* szCode, const std::string& strTi
     return p;
 }
 
-TEST(Parameters, ComposeWrapsAt80)
-{
+TEST(Parameters, ComposeWrapsAt80) {
     EXPECT_EQ(ComposeParameters({}), "");
     EXPECT_EQ(ComposeParameters({Param("integer", "a", "A", "1"), Param("date", "b", "B", "")}),
               "integer a(A)=1,date b(B)");
 
     // 4 items of 20 characters with their commas fill a line of exactly 80;
     // the fifth goes to a new line.
-    const std::string t17(10, 't');   // "char cc(" + 10 + ")," = 20
+    const std::string t17(10, 't');  // "char cc(" + 10 + ")," = 20
     std::vector<_FLD_INFO> rows;
-    for (int i = 0; i < 5; ++i)
-        rows.push_back(Param("char", "cc", t17, ""));
+    for (int i = 0; i < 5; ++i) rows.push_back(Param("char", "cc", t17, ""));
     const std::string item = "char cc(" + t17 + ")";
-    EXPECT_EQ(ComposeParameters(rows),
-              item + "," + item + "," + item + "," + item + ",\r\n" + item);
+    EXPECT_EQ(ComposeParameters(rows), item + "," + item + "," + item + "," + item + ",\r\n" + item);
 
     // A first item longer than 80 characters starts with a line break.
     const std::string text = ComposeParameters({Param("char", "x", std::string(80, 'n'), "")});

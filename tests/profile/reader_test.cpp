@@ -17,25 +17,19 @@ namespace {
 
 std::string DataPath(const char* szName) { return std::string(KOLDAR_PROFILE_DATA) + "/" + szName; }
 
-std::string TempPath(const char* szName)
-{
-    return ::testing::TempDir() + "koldar_reader_" + szName;
-}
+std::string TempPath(const char* szName) { return ::testing::TempDir() + "koldar_reader_" + szName; }
 
-void WriteBytes(const std::string& strPath, const std::string& bytes)
-{
+void WriteBytes(const std::string& strPath, const std::string& bytes) {
     std::ofstream(strPath, std::ios::binary) << bytes;
 }
 
-TEST(ProfileReader, ReadsFixtureWithCyrillicTexts)
-{
+TEST(ProfileReader, ReadsFixtureWithCyrillicTexts) {
     _PPL_DATA data;
     std::vector<std::string> rejected;
     ASSERT_TRUE(ReadProfile(DataPath("sample.ppl"), data, &rejected));
     EXPECT_TRUE(rejected.empty());
 
-    EXPECT_EQ(data.strParameters,
-              W1251("I cnt(Количество строк)=10,D day(Дата отчёта),\nVA who(Автор)=Иванов"));
+    EXPECT_EQ(data.strParameters, W1251("I cnt(Количество строк)=10,D day(Дата отчёта),\nVA who(Автор)=Иванов"));
     EXPECT_EQ(data.strSource, W1251("DSN=Склад;UID=оператор"));
     EXPECT_EQ(data.strDestination, W1251("DSN=Учёт;UID=sa"));
     ASSERT_EQ(data.arrJobs.size(), 3u);
@@ -79,23 +73,21 @@ TEST(ProfileReader, ReadsFixtureWithCyrillicTexts)
     EXPECT_EQ(c.strTable, "STOCK");
 }
 
-TEST(ProfileReader, MissingFileGivesFalseAndLeavesRecord)
-{
+TEST(ProfileReader, MissingFileGivesFalseAndLeavesRecord) {
     _PPL_DATA data;
     data.strSource = "kept";
     EXPECT_FALSE(ReadProfile(TempPath("does_not_exist.ppl"), data));
-    EXPECT_FALSE(ReadProfile(::testing::TempDir(), data));   // a folder, not a file
+    EXPECT_FALSE(ReadProfile(::testing::TempDir(), data));  // a folder, not a file
     EXPECT_EQ(data.strSource, "kept");
 }
 
-TEST(ProfileReader, BareLfAndCrLfFilesReadTheSame)
-{
-    const std::string lf = "// t\nPARAMETERS{\nI a(b)\n}\nCONNECT{\nSource(S)\nDestination(D)\n}\n"
-                           "KOLDAR{\nName(J)\nSource(select 1\nfrom t)\nDestination(table=T)\n}\n";
+TEST(ProfileReader, BareLfAndCrLfFilesReadTheSame) {
+    const std::string lf =
+        "// t\nPARAMETERS{\nI a(b)\n}\nCONNECT{\nSource(S)\nDestination(D)\n}\n"
+        "KOLDAR{\nName(J)\nSource(select 1\nfrom t)\nDestination(table=T)\n}\n";
     std::string crlf;
     for (char ch : lf) {
-        if (ch == '\n')
-            crlf += '\r';
+        if (ch == '\n') crlf += '\r';
         crlf += ch;
     }
     _PPL_DATA a, b;
@@ -134,15 +126,16 @@ const SectionCase kSectionCases[] = {
     {"first occurrence counts", "//\nPARAMETERS{\nI a(b)\n}\nPARAMETERS{\nI c(d)\n}\n", "I a(b)", "", "", 0},
     {"title taken for section", "// PARAMETERS{ x }\nPARAMETERS{\nI a(b)\n}\n", "x", "", "", 0},
     {"job at position 0", "KOLDAR{Name(J) Source(s) Destination(table=T) }", "", "", "", 1},
-    {"job without brace ends search", "//\nKOLDAR{Name(J) Source(s) Destination(table=T)\n}\nKOLDAR{Name(K) Source(s) Destination(table=T)\n", "", "", "", 1},
+    {"job without brace ends search",
+     "//\nKOLDAR{Name(J) Source(s) Destination(table=T)\n}\nKOLDAR{Name(K) Source(s) Destination(table=T)\n", "", "",
+     "", 1},
     {"empty and blank jobs skipped", "//\nKOLDAR{}KOLDAR{ \n\t }KOLDAR{\n\n}", "", "", "", 0},
     {"koldar in lower case ignored", "//\nkoldar{Name(J) Source(s) Destination(table=T)\n}\n", "", "", "", 0},
 };
 
 class SectionRules : public ::testing::TestWithParam<SectionCase> {};
 
-TEST_P(SectionRules, Apply)
-{
+TEST_P(SectionRules, Apply) {
     const SectionCase& c = GetParam();
     _PPL_DATA data;
     std::vector<std::string> rejected;
@@ -154,17 +147,14 @@ TEST_P(SectionRules, Apply)
     EXPECT_TRUE(rejected.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Profile, SectionRules, ::testing::ValuesIn(kSectionCases),
-                         [](const auto& paramInfo) {
-                             std::string s = paramInfo.param.szName;
-                             for (char& ch : s)
-                                 if (!isalnum(static_cast<unsigned char>(ch)))
-                                     ch = '_';
-                             return s;
-                         });
+INSTANTIATE_TEST_SUITE_P(Profile, SectionRules, ::testing::ValuesIn(kSectionCases), [](const auto& paramInfo) {
+    std::string s = paramInfo.param.szName;
+    for (char& ch : s)
+        if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+    return s;
+});
 
-TEST(ProfileReader, JobElementsFollowTheSearchRules)
-{
+TEST(ProfileReader, JobElementsFollowTheSearchRules) {
     struct Case {
         const char* szBody;
         const char* szSource;
@@ -196,15 +186,14 @@ TEST(ProfileReader, JobElementsFollowTheSearchRules)
     }
 }
 
-TEST(ProfileReader, CodesAndFirstOccurrence)
-{
+TEST(ProfileReader, CodesAndFirstOccurrence) {
     _KOLDAR_INFO job;
     std::string strError;
-    ASSERT_TRUE(ParseJobSection(
-        "Name(J) Schema(complex) ConvertText(ansitooem) Source(s) "
-        "Destination(table=T columns(A;Detail(x)) condition(c)) "
-        "Detail(process=full owner=o table=S) TabCommands(OnEnd(x)) SubCommands(OnStart(y))",
-        job, strError));
+    ASSERT_TRUE(
+        ParseJobSection("Name(J) Schema(complex) ConvertText(ansitooem) Source(s) "
+                        "Destination(table=T columns(A;Detail(x)) condition(c)) "
+                        "Detail(process=full owner=o table=S) TabCommands(OnEnd(x)) SubCommands(OnStart(y))",
+                        job, strError));
     EXPECT_EQ(job.nSchema, SCHEMA_COMPLEX);
     EXPECT_EQ(job.nConvertText, CONVERT_ANSITOOEM);
     EXPECT_EQ(job.strColumns, "A;Detail(x)");
@@ -222,8 +211,7 @@ TEST(ProfileReader, CodesAndFirstOccurrence)
     EXPECT_EQ(other.nProcess, 0);
 }
 
-TEST(ProfileReader, RejectedSectionsAreReportedAndSkipped)
-{
+TEST(ProfileReader, RejectedSectionsAreReportedAndSkipped) {
     const std::string text =
         "//\nKOLDAR{\nName(first) Schema(COPY) Destination(table=A)\n}\n"
         "KOLDAR{\nName(second) Source(s2) Destination(table=B)\n}\n"
@@ -235,7 +223,7 @@ TEST(ProfileReader, RejectedSectionsAreReportedAndSkipped)
     ParseProfileText(text, data, &rejected);
     ASSERT_EQ(data.arrJobs.size(), 1u);
     EXPECT_EQ(data.arrJobs[0].strJobName, "second");
-    EXPECT_EQ(data.arrJobs[0].nSchema, SCHEMA_COLUMNS);   // nothing of the first section
+    EXPECT_EQ(data.arrJobs[0].nSchema, SCHEMA_COLUMNS);  // nothing of the first section
     EXPECT_EQ(data.arrJobs[0].strTable, "B");
     ASSERT_EQ(rejected.size(), 4u);
     EXPECT_EQ(rejected[0], W1251("Ошибка в описании:\n<Source>") + ":\nName(first) Schema(COPY) Destination(table=A)");
@@ -245,8 +233,7 @@ TEST(ProfileReader, RejectedSectionsAreReportedAndSkipped)
     EXPECT_EQ(rejected[3], W1251("Ошибка в описании:\n<Source>") + ":\nName(fifth) Source(s5");
 }
 
-TEST(ProfileReader, BraceInsideJobCutsTheSection)
-{
+TEST(ProfileReader, BraceInsideJobCutsTheSection) {
     const std::string text =
         "//\nKOLDAR{\nName(J)\nSource(select {fn now()} from t)\nDestination(table=T)\n}\n"
         "KOLDAR{\nName(K)\nSource(s)\nDestination(table=U)\n}\n";
@@ -259,8 +246,7 @@ TEST(ProfileReader, BraceInsideJobCutsTheSection)
     EXPECT_EQ(data.arrJobs[0].strJobName, "K");
 }
 
-TEST(ProfileLookup, ParenthesisedAndKeyLookups)
-{
+TEST(ProfileLookup, ParenthesisedAndKeyLookups) {
     struct Case {
         const char* szText;
         const char* szKeyword;
@@ -269,8 +255,8 @@ TEST(ProfileLookup, ParenthesisedAndKeyLookups)
     };
     const Case paren[] = {
         {"Name( a b )", "name", true, "a b"},
-        {"xname(a) name(b)", "NAME", true, "a"},            // anywhere, also inside a word
-        {"Name (a)", "Name", false, "old"},                 // "(" must follow directly
+        {"xname(a) name(b)", "NAME", true, "a"},  // anywhere, also inside a word
+        {"Name (a)", "Name", false, "old"},       // "(" must follow directly
         {"Name(a(b)c)", "Name", true, "a(b)c"},
         {"Name(a(b", "Name", false, "old"},
         {"Name(()", "Name", false, "old"},
@@ -286,14 +272,10 @@ TEST(ProfileLookup, ParenthesisedAndKeyLookups)
         EXPECT_EQ(value, c.szValue);
     }
     const Case key[] = {
-        {"table=T owner=o", "TABLE", true, "T"},
-        {"table=", "table", true, ""},
-        {"table=a.b", "table", true, "a"},
-        {"table=a\tb", "table", true, "a"},
-        {"table=a=b", "table", true, "a"},
-        {"table =a", "table", false, "old"},
-        {"subtable=S table=T", "table", true, "S"},
-        {"TaBlE=Ivan", "table", true, "Ivan"},
+        {"table=T owner=o", "TABLE", true, "T"},    {"table=", "table", true, ""},
+        {"table=a.b", "table", true, "a"},          {"table=a\tb", "table", true, "a"},
+        {"table=a=b", "table", true, "a"},          {"table =a", "table", false, "old"},
+        {"subtable=S table=T", "table", true, "S"}, {"TaBlE=Ivan", "table", true, "Ivan"},
     };
     for (const Case& c : key) {
         SCOPED_TRACE(c.szText);
@@ -303,8 +285,7 @@ TEST(ProfileLookup, ParenthesisedAndKeyLookups)
     }
 }
 
-TEST(ProfileReader, OddBytesDoNotBreakIt)
-{
+TEST(ProfileReader, OddBytesDoNotBreakIt) {
     using namespace std::string_literals;
     const std::string cases[] = {
         "//\nKOLDAR{Name(\0a) Source(\0) Destination(table=\0T)\n}"s,
@@ -332,12 +313,10 @@ TEST(ProfileReader, OddBytesDoNotBreakIt)
 
 // A large file must read in about linear time; these inputs make a quadratic
 // search or balancing unbearably slow, so the test would not finish.
-TEST(ProfileReader, LargeInputs)
-{
+TEST(ProfileReader, LargeInputs) {
     constexpr size_t kSize = 50u << 20;
     std::string huge = "// big\nKOLDAR{\nName(big)\nSource(";
-    while (huge.size() < kSize)
-        huge += "f(x) ";
+    while (huge.size() < kSize) huge += "f(x) ";
     huge += ")\nDestination(table=T)\n}\n";
     const std::string strPath = TempPath("huge.ppl");
     WriteBytes(strPath, huge);
@@ -359,14 +338,12 @@ TEST(ProfileReader, LargeInputs)
     nested.shrink_to_fit();
 
     std::string many;
-    while (many.size() < kSize / 16)
-        many += "KOLDAR{Name(j) Source(s) Destination(table=T)\n}";
+    while (many.size() < kSize / 16) many += "KOLDAR{Name(j) Source(s) Destination(table=T)\n}";
     ParseProfileText(many, data);
     EXPECT_EQ(data.arrJobs.size(), many.size() / 47);
 
     std::string keywords = "//\nKOLDAR{";
-    while (keywords.size() < kSize / 4)
-        keywords += "nAmE sOuRcE DeStInAtIoN ";
+    while (keywords.size() < kSize / 4) keywords += "nAmE sOuRcE DeStInAtIoN ";
     keywords += "}";
     std::vector<std::string> rejected;
     ParseProfileText(keywords, data, &rejected);

@@ -10,34 +10,31 @@
 namespace koldar {
 namespace {
 
-TEST(SqlText, TokenReader)
-{
+TEST(SqlText, TokenReader) {
     // A word runs on over a marker character: only name ends stop it.
     const std::string text = " select  a.b,c>=:p\r\n\tfrom$x ";
     std::vector<std::string> tokens;
     std::string token;
     std::ptrdiff_t pos = 0;
-    while ((pos = ReadToken(text, pos, token)) >= 0)
-        tokens.push_back(token);
-    EXPECT_EQ(tokens, (std::vector<std::string>{"select", "a", ".", "b", ",", "c", ">", "=", ":", "p",
-                                                "from$x"}));
+    while ((pos = ReadToken(text, pos, token)) >= 0) tokens.push_back(token);
+    EXPECT_EQ(tokens, (std::vector<std::string>{"select", "a", ".", "b", ",", "c", ">", "=", ":", "p", "from$x"}));
     EXPECT_EQ(ReadToken("   \r\n", 0, token), -1);
     EXPECT_EQ(token, "");
     EXPECT_EQ(ReadToken("abc", 10, token), -1);
     EXPECT_EQ(ReadToken("abc", -1, token), -1);
-    EXPECT_EQ(ReadToken("a'b\"c", 0, token), 5);   // quotes are part of a word
+    EXPECT_EQ(ReadToken("a'b\"c", 0, token), 5);  // quotes are part of a word
     EXPECT_EQ(token, "a'b\"c");
 }
 
-TEST(SqlText, CheckReplacesReferences)
-{
+TEST(SqlText, CheckReplacesReferences) {
     struct Case {
         const char* szText;
         const char* szResult;
     };
     const Case cases[] = {
         {"select * from t where a = :p", "select * from t where a = ?"},
-        {"select ? from t where a = $col (VA, 40) and b=#d(DC,10,2)and c=~s(I)", "select  from t where a = ? and b=?and c=?"},
+        {"select ? from t where a = $col (VA, 40) and b=#d(DC,10,2)and c=~s(I)",
+         "select  from t where a = ? and b=?and c=?"},
         {"where t = '10:30'", "where t = '10?"},
         {"update x set y=!z, w=^abc, v=@proc, u=&k", "update x set y=?, w=?, v=?, u=?"},
         {"a = $ name.x", "a = ?.x"},
@@ -51,8 +48,7 @@ TEST(SqlText, CheckReplacesReferences)
     }
 }
 
-TEST(SqlText, CheckFailures)
-{
+TEST(SqlText, CheckFailures) {
     struct Case {
         const char* szText;
         std::string strError;

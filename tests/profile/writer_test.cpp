@@ -12,8 +12,7 @@
 namespace koldar {
 namespace {
 
-std::string ReadBytes(const std::string& strPath)
-{
+std::string ReadBytes(const std::string& strPath) {
     std::ifstream in(strPath, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
@@ -22,8 +21,7 @@ std::string TempPath(const char* szName) { return ::testing::TempDir() + "koldar
 
 const std::string kFixture = std::string(KOLDAR_PROFILE_DATA) + "/sample.ppl";
 
-TEST(ProfileWriter, FixtureComesBackByteForByte)
-{
+TEST(ProfileWriter, FixtureComesBackByteForByte) {
     _PPL_DATA data;
     ASSERT_TRUE(ReadProfile(kFixture, data));
     const std::string strTitle = W1251("Выгрузка справочников");
@@ -42,13 +40,12 @@ TEST(ProfileWriter, FixtureComesBackByteForByte)
     EXPECT_EQ(again.arrJobs[0].strTabCommands, data.arrJobs[0].strTabCommands);
 }
 
-TEST(ProfileWriter, LayoutOfEveryElement)
-{
+TEST(ProfileWriter, LayoutOfEveryElement) {
     _PPL_DATA data;
     data.strSource = "DSN=a";
     data.strDestination = "DSN=b";
     _KOLDAR_INFO job;
-    job.bPrepared = job.bRun = 1;            // run state, never written
+    job.bPrepared = job.bRun = 1;  // run state, never written
     job.nSchema = SCHEMA_COMPLEX;
     job.nConvertText = CONVERT_OEMTOANSI;
     job.strJobName = "J";
@@ -87,12 +84,11 @@ TEST(ProfileWriter, LayoutOfEveryElement)
               "}\r\n");
 }
 
-TEST(ProfileWriter, CasesOfTheLayout)
-{
+TEST(ProfileWriter, CasesOfTheLayout) {
     struct Case {
         const char* szName;
         void (*fill)(_PPL_DATA&);
-        const char* szExpectedJobs;   // what follows the CONNECT section
+        const char* szExpectedJobs;  // what follows the CONNECT section
     };
     const Case cases[] = {
         {"no jobs", [](_PPL_DATA&) {}, ""},
@@ -157,8 +153,7 @@ TEST(ProfileWriter, CasesOfTheLayout)
     }
 }
 
-TEST(ProfileWriter, ParametersAndFailure)
-{
+TEST(ProfileWriter, ParametersAndFailure) {
     _PPL_DATA data;
     data.strParameters = "I a(b),\r\nD c(d)";
     const std::string text = ComposeProfile("t", data);

@@ -17,12 +17,12 @@ TEST(RunCommandLine, Switches) {
         {"-v", true, false, "", ""},
         {"-f /p/a.ppl", false, true, "/p/a.ppl", ""},
         {"-f   /p/a.ppl -v", true, true, "/p/a.ppl", ""},
-        {"-f /p/my file.ppl", false, true, "/p/my", ""},   // a path ends at a blank
-        {"-f/p/a.ppl", false, true, "/p/a.ppl", ""},        // the first character is kept
+        {"-f /p/my file.ppl", false, true, "/p/my", ""},  // a path ends at a blank
+        {"-f/p/a.ppl", false, true, "/p/a.ppl", ""},      // the first character is kept
         {"-f", false, true, "", ""},
         {"-f x.ppl -p [a=1, b=x y]", false, true, "x.ppl", "a=1, b=x y"},
         {"-p[a=1] -f x.ppl", false, true, "x.ppl", "a=1"},
-        {"-p a=1 -f x.ppl", false, true, "x.ppl", ""},      // no bracket, no assignments
+        {"-p a=1 -f x.ppl", false, true, "x.ppl", ""},  // no bracket, no assignments
         {"-f x.ppl -p [a=1", false, true, "x.ppl", "a=1"},
         // Hyphens inside a path are no switches.
         {"-f /tmp/koldar-vk1/p.ppl", false, true, "/tmp/koldar-vk1/p.ppl", ""},
@@ -54,15 +54,14 @@ std::vector<_FLD_INFO> Params(std::initializer_list<std::pair<std::string, std::
 TEST(RunCommandLine, Assignments) {
     struct Case {
         const char* szAssign;
-        std::vector<std::string> values;   // of parameters a, b, ba (defaults d1 d2 d3)
+        std::vector<std::string> values;  // of parameters a, b, ba (defaults d1 d2 d3)
     } cases[] = {
-        {"", {"d1", "d2", "d3"}},
-        {"a=1, b=x y", {"1", "x", "d3"}},
-        {"ba=7 a=5", {"5", "d2", "7"}},       // «a=» inside «ba=7» is not a's assignment
-        {"A=Mixed", {"Mixed", "d2", "d3"}},   // code without case, value with it
-        {"a=1 a=2", {"1", "d2", "d3"}},       // the first occurrence counts
-        {"a=\tb=3", {"", "3", "d3"}},         // an empty value is a value
-        {"zz=1,b=2", {"d1", "2", "d3"}},      // unknown codes are ignored
+        {"", {"d1", "d2", "d3"}},           {"a=1, b=x y", {"1", "x", "d3"}},
+        {"ba=7 a=5", {"5", "d2", "7"}},      // «a=» inside «ba=7» is not a's assignment
+        {"A=Mixed", {"Mixed", "d2", "d3"}},  // code without case, value with it
+        {"a=1 a=2", {"1", "d2", "d3"}},      // the first occurrence counts
+        {"a=\tb=3", {"", "3", "d3"}},        // an empty value is a value
+        {"zz=1,b=2", {"d1", "2", "d3"}},     // unknown codes are ignored
     };
     for (const Case& c : cases) {
         auto params = Params({{"a", "d1"}, {"b", "d2"}, {"ba", "d3"}});

@@ -13,9 +13,9 @@
 
 #include "config/settings.h"
 #include "errors/errors.h"
+#include "run/run_driver.h"
 #include "runio/protocol.h"
 #include "runio/run_context.h"
-#include "run/run_driver.h"
 #include "scripted_ui.h"
 #include "tests/support/test_db.h"
 #include "values/codepage.h"
@@ -73,16 +73,15 @@ protected:
         ASSERT_TRUE(src.Exec("create table goods (id integer not null, name varchar(40), price numeric(10,2))"));
         ASSERT_TRUE(src.Exec("create unique index goods_pk on goods (id)"));
         for (int i = 1; i <= 3; ++i) {
-            ASSERT_TRUE(src.Exec("insert into goods values (" + std::to_string(i) + ", '" +
-                                 W1251("Товар ") + std::to_string(i) + "', " + std::to_string(i * 10) + ")"));
+            ASSERT_TRUE(src.Exec("insert into goods values (" + std::to_string(i) + ", '" + W1251("Товар ") +
+                                 std::to_string(i) + "', " + std::to_string(i * 10) + ")"));
         }
     }
     void TearDown() override { std::filesystem::remove_all(dir); }
 
     // A profile file with one job section per entry of `jobs` (UTF-8 bodies).
-    std::string Profile(const std::string& strParams, const std::string& strSource,
-                        const std::string& strDest, const std::vector<std::string>& jobs,
-                        const char* szName = "test.ppl") {
+    std::string Profile(const std::string& strParams, const std::string& strSource, const std::string& strDest,
+                        const std::vector<std::string>& jobs, const char* szName = "test.ppl") {
         std::string text = "// Test\nPARAMETERS{\n" + strParams + "\n}\nCONNECT{\nSource(" + strSource +
                            ")\nDestination(" + strDest + ")\n}\n";
         for (const std::string& j : jobs) text += "KOLDAR{\n" + j + "\n}\n";
@@ -94,8 +93,10 @@ protected:
         return Profile(strParams, src.ConnectString(), dst.ConnectString(), jobs);
     }
     static std::string CopyJob(const std::string& strName, const std::string& strTable) {
-        return "Name(" + strName + ")\nSchema(COPY)\nSource(select id, name, price from goods order by id)\n"
-               "Destination(process=CREATE owner= table=" + strTable + ")";
+        return "Name(" + strName +
+               ")\nSchema(COPY)\nSource(select id, name, price from goods order by id)\n"
+               "Destination(process=CREATE owner= table=" +
+               strTable + ")";
     }
     std::string Protocol() {
         std::ifstream f(dir / "koldar.log", std::ios::binary);
@@ -131,10 +132,10 @@ TEST_F(RunDriverTest, SilentRunCopiesAndWritesTheProtocolLines) {
 
     const std::string expected = FileText(
         "\n>>> START KOLDAR\n" + kTs + "Старт передачи данных\n" + kTs + "Чтение профиля\n" + kTs +
-        "Инициализация параметров\n" + kTs + "Соединение с БД источника\n" + kTs +
-        "Чтение информации об источнике\n" + kTs + "Соединение с БД приемника\n" + kTs +
-        "Чтение информации о приемнике\n" + kTs + "Инициализация колдара: Копия\n" + kTs +
-        "Запуск колдара: Копия\n" + kTs + "Останов передачи данных\n>>> STOP KOLDAR\n");
+        "Инициализация параметров\n" + kTs + "Соединение с БД источника\n" + kTs + "Чтение информации об источнике\n" +
+        kTs + "Соединение с БД приемника\n" + kTs + "Чтение информации о приемнике\n" + kTs +
+        "Инициализация колдара: Копия\n" + kTs + "Запуск колдара: Копия\n" + kTs +
+        "Останов передачи данных\n>>> STOP KOLDAR\n");
     EXPECT_EQ(ToUtf8(Protocol()), ToUtf8(expected));
     // A silent run shows no start dialog, no summary, and closes its files.
     EXPECT_EQ(ui.nStartDialogs, 0);
@@ -152,24 +153,26 @@ TEST_F(RunDriverTest, WithoutWriteOprOnlyTheClosingLinesAreWritten) {
 
 struct EarlyStopCase {
     const char* szName;
-    int nWhat;   // 0 empty path, 1 missing file, 2 parameter syntax, 3 unknown DSN, 4 destination
+    int nWhat;  // 0 empty path, 1 missing file, 2 parameter syntax, 3 unknown DSN, 4 destination
     const char* szMessageStart;
 };
 
-class RunDriverEarlyStop : public RunDriverTest,
-                           public ::testing::WithParamInterface<EarlyStopCase> {};
+class RunDriverEarlyStop : public RunDriverTest, public ::testing::WithParamInterface<EarlyStopCase> {};
 
 TEST_P(RunDriverEarlyStop, StopsWithTheMessageClosesEverythingAndReturnsZero) {
     const EarlyStopCase& c = GetParam();
     std::string path;
     switch (c.nWhat) {
-    case 0: break;
-    case 1: path = (dir / "missing.ppl").string(); break;
-    case 2: path = Profile({CopyJob("Копия", "t")}, "I cnt(Число)=1, broken"); break;
-    case 3: path = Profile("", "DSN=koldar_no_such_dsn;UID=boss;PWD=Secret42", dst.ConnectString(),
-                           {CopyJob("Копия", "t")}); break;
-    case 4: path = Profile("", src.ConnectString(), "DSN=koldar_no_such_dsn;PWD=Secret42",
-                           {CopyJob("Копия", "t")}); break;
+        case 0: break;
+        case 1: path = (dir / "missing.ppl").string(); break;
+        case 2: path = Profile({CopyJob("Копия", "t")}, "I cnt(Число)=1, broken"); break;
+        case 3:
+            path = Profile("", "DSN=koldar_no_such_dsn;UID=boss;PWD=Secret42", dst.ConnectString(),
+                           {CopyJob("Копия", "t")});
+            break;
+        case 4:
+            path = Profile("", src.ConnectString(), "DSN=koldar_no_such_dsn;PWD=Secret42", {CopyJob("Копия", "t")});
+            break;
     }
     for (bool bInteractive : {false, true}) {
         SCOPED_TRACE(bInteractive ? "interactive" : "silent");
@@ -191,7 +194,7 @@ TEST_P(RunDriverEarlyStop, StopsWithTheMessageClosesEverythingAndReturnsZero) {
         ASSERT_GE(strProtocol.size(), strTail.size());
         EXPECT_EQ(strProtocol.substr(strProtocol.size() - strTail.size()), strTail);
         EXPECT_EQ(strProtocol.find("Останов передачи данных"), std::string::npos);
-        EXPECT_EQ(strProtocol.find("Инициализация колдара"), std::string::npos);   // nothing prepared
+        EXPECT_EQ(strProtocol.find("Инициализация колдара"), std::string::npos);  // nothing prepared
         EXPECT_EQ(strProtocol.find("Secret42"), std::string::npos);
         EXPECT_FALSE(files->IsProtocolOpen());
         EXPECT_EQ(ui.Count("CreateStatus"), ui.Count("DestroyStatus"));
@@ -226,7 +229,7 @@ TEST_F(RunDriverTest, StartDialogGetsNormalisedValuesAndCancelRunsNothing) {
     ASSERT_EQ(values.size(), 4u);
     EXPECT_EQ(values[0], "125");
     EXPECT_EQ(values[1], "77");
-    EXPECT_EQ(values[2].size(), 10u);   // today's date, dd.mm.yyyy
+    EXPECT_EQ(values[2].size(), 10u);  // today's date, dd.mm.yyyy
     EXPECT_EQ(ToUtf8(values[3]), "Петров");
     EXPECT_EQ(ui.lastStartState.arrChecked, std::vector<int>{1});
     // Nothing ran, the closing lines are there, no summary box.
@@ -239,9 +242,10 @@ TEST_F(RunDriverTest, StartDialogGetsNormalisedValuesAndCancelRunsNothing) {
 TEST_F(RunDriverTest, FailedPreparationIsListedDisabledAndNotCounted) {
     // REPLACE into a table without a unique index cannot find its key.
     ASSERT_TRUE(dst.Exec("create table loose (id integer, name varchar(40), price numeric(10,2))"));
-    std::string path = Profile({"Name(Без ключа)\nSchema(COPY)\nSource(select id, name, price from goods)\n"
-                                "Destination(process=REPLACE owner= table=loose)",
-                                CopyJob("Копия", "goods_copy")});
+    std::string path = Profile(
+        {"Name(Без ключа)\nSchema(COPY)\nSource(select id, name, price from goods)\n"
+         "Destination(process=REPLACE owner= table=loose)",
+         CopyJob("Копия", "goods_copy")});
     ui.startScript = ScriptedRunUi::StartScript{};
     ui.startScript->bCheckAll = true;
     EXPECT_EQ(Run(path, true), 1);
@@ -268,8 +272,9 @@ TEST_F(RunDriverTest, RowErrorsLeadToTheSummaryAndItsProtocolOffer) {
     ASSERT_TRUE(src.Exec("create table days (id integer not null, d varchar(20))"));
     ASSERT_TRUE(src.Exec("insert into days values (1, '01.02.2012')"));
     ASSERT_TRUE(src.Exec("insert into days values (2, 'not a date')"));
-    std::string path = Profile({"Name(Даты)\nSource(select id, d from days order by id)\n"
-                                "Destination(process=ADD owner= table=nums columns(K:id=$id;d=$d))"});
+    std::string path = Profile(
+        {"Name(Даты)\nSource(select id, d from days order by id)\n"
+         "Destination(process=ADD owner= table=nums columns(K:id=$id;d=$d))"});
     ui.arrAnswers = {Answer::Yes /* go on after the row error */, Answer::Yes /* open protocol */};
     EXPECT_EQ(Run(path, true), 1);
     EXPECT_EQ(out.nErrors, 1);
@@ -314,8 +319,7 @@ TEST_F(RunDriverTest, FailedExecutionIsCountedAndTheNextJobRuns) {
     EXPECT_EQ(ToUtf8(ui.arrBoxes[0].strText).rfind("Сбой:\n", 0), 0u);
     // The failure line carries the time stamp and the job name.
     const std::string strDetail = ui.arrBoxes[0].strText.substr(W1251("Сбой:\n").size());
-    EXPECT_NE(Protocol().find(FileText(kTs + "Сбой:\n") + FileText(ToUtf8(strDetail) + "\n")),
-              std::string::npos);
+    EXPECT_NE(Protocol().find(FileText(kTs + "Сбой:\n") + FileText(ToUtf8(strDetail) + "\n")), std::string::npos);
 }
 
 TEST_F(RunDriverTest, MinimisedRunReportsInTheTitleAndShowsNoSuccessBox) {
@@ -334,7 +338,7 @@ TEST_F(RunDriverTest, AbortFlagSetBeforehandSkipsTheDialogAndEveryJob) {
     EXPECT_TRUE(out.bAborted);
     EXPECT_EQ(ui.nStartDialogs, 0);
     EXPECT_EQ(out.nExecuted, 0);
-    EXPECT_EQ(DestCount("goods_copy"), "0");   // created by the preparation, never filled
+    EXPECT_EQ(DestCount("goods_copy"), "0");  // created by the preparation, never filled
 }
 
 // A message file that fills the disk (a link to /dev/full) is reported once
@@ -345,8 +349,9 @@ TEST_F(RunDriverTest, MessageFileThatCannotBeWrittenIsOneErrorOfTheRun) {
     settings.DirMsg = settings.DirLog;
     const std::filesystem::path msg = dir / "05-03-2012_14-07-09_imp.txt";
     std::filesystem::create_symlink("/dev/full", msg);
-    std::string path = Profile({"Name(Копия)\nSchema(COPY)\nSource(select id, name, price from goods order by id)\n"
-                                "Message(Товар $id)\nDestination(process=CREATE owner= table=goods_copy)"});
+    std::string path = Profile(
+        {"Name(Копия)\nSchema(COPY)\nSource(select id, name, price from goods order by id)\n"
+         "Message(Товар $id)\nDestination(process=CREATE owner= table=goods_copy)"});
     EXPECT_EQ(Run(path, false, "", 1), 1);
     EXPECT_EQ(DestCount("goods_copy"), "3");
     EXPECT_EQ(out.nErrors, 1);
@@ -357,7 +362,7 @@ TEST_F(RunDriverTest, MessageFileThatCannotBeWrittenIsOneErrorOfTheRun) {
     const std::string strLine = FileText(ToUtf8(strError) + "\n");
     ASSERT_NE(strProtocol.find(strLine), std::string::npos) << ToUtf8(strProtocol);
     EXPECT_EQ(strProtocol.find(strLine, strProtocol.find(strLine) + 1), std::string::npos);
-    EXPECT_EQ(out.strProtocol, (dir / "koldar.log").string());   // the protocol itself is whole
+    EXPECT_EQ(out.strProtocol, (dir / "koldar.log").string());  // the protocol itself is whole
 }
 
 // An exception from below (memory that ran out) never leaves the driver: the
@@ -365,7 +370,7 @@ TEST_F(RunDriverTest, MessageFileThatCannotBeWrittenIsOneErrorOfTheRun) {
 // and the run counts as aborted.
 TEST_F(RunDriverTest, ExceptionEndsTheRunWithAStopLine) {
     struct Case {
-        const char* szThrowAt;   // the recorded call that throws
+        const char* szThrowAt;  // the recorded call that throws
         bool bOutOfMemory;
         bool bInteractive;
         const char* szReason;

@@ -2,9 +2,8 @@
 
 namespace koldar {
 
-IRunUi::Answer ScriptedRunUi::MessageBox(Icon icon, const std::string& strCaption,
-                                         const std::string& strText, Buttons buttons,
-                                         Answer defaultAnswer) {
+IRunUi::Answer ScriptedRunUi::MessageBox(Icon icon, const std::string& strCaption, const std::string& strText,
+                                         Buttons buttons, Answer defaultAnswer) {
     arrBoxes.push_back({icon, strCaption, strText, buttons, defaultAnswer});
     arrCalls.push_back("MessageBox " + strCaption);
     if (arrAnswers.empty()) return buttons == Buttons::Ok ? Answer::Ok : defaultAnswer;
@@ -53,10 +52,8 @@ bool ScriptedRunUi::RunStartDialog(const std::string& strTitle, std::vector<_KOL
     StartScript script = startScript.value_or(StartScript{});
     for (const auto& [nRow, strText] : script.arrEdits) {
         if (nRow < 0 || nRow >= static_cast<int>(params.size())) continue;
-        if (IsValidStartValue(params[nRow].nType, strText))
-            state.arrValues[nRow] = strText;
-        else
-            MessageBox(Icon::Warning, strCaption, StartInvalidValueText(), Buttons::Ok, Answer::Ok);
+        if (IsValidStartValue(params[nRow].nType, strText)) state.arrValues[nRow] = strText;
+        else MessageBox(Icon::Warning, strCaption, StartInvalidValueText(), Buttons::Ok, Answer::Ok);
     }
     if (script.bCheckAll) SetAllJobLines(state, *script.bCheckAll);
     for (const auto& [nLine, bChecked] : script.arrChecks) {
@@ -66,8 +63,7 @@ bool ScriptedRunUi::RunStartDialog(const std::string& strTitle, std::vector<_KOL
     lastStartState = state;
     if (!script.bOk) return false;
     if (FindMissingStartValue(params, state) >= 0) {
-        MessageBox(Icon::Warning, StartMissingValueCaption(), StartMissingValueText(), Buttons::Ok,
-                   Answer::Ok);
+        MessageBox(Icon::Warning, StartMissingValueCaption(), StartMissingValueText(), Buttons::Ok, Answer::Ok);
         return false;
     }
     ApplyStartDialog(state, params, jobs);

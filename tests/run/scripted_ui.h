@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "runio/run_ui.h"
 #include "run/start_values.h"
+#include "runio/run_ui.h"
 
 namespace koldar {
 
@@ -30,29 +30,29 @@ public:
     // dialog refuses ends as Cancel.
     struct StartScript {
         std::vector<std::pair<int, std::string>> arrEdits;
-        std::optional<bool> bCheckAll;               // true: check all, false: uncheck all
+        std::optional<bool> bCheckAll;                // true: check all, false: uncheck all
         std::vector<std::pair<int, bool>> arrChecks;  // job line, checked
         bool bOk = true;
     };
 
     // ---- the script ----
-    std::deque<Answer> arrAnswers;            // next answers of MessageBox; else its default
-    std::optional<StartScript> startScript;   // none: OK without changes
+    std::deque<Answer> arrAnswers;           // next answers of MessageBox; else its default
+    std::optional<StartScript> startScript;  // none: OK without changes
     bool bMinimised = false;
-    int nAbortAfterPumps = -1;                // IsAborted turns true after that many pumps
+    int nAbortAfterPumps = -1;  // IsAborted turns true after that many pumps
 
     // ---- what happened ----
-    std::vector<std::string> arrCalls;        // one line per call, e.g. "CreateStatus"
+    std::vector<std::string> arrCalls;  // one line per call, e.g. "CreateStatus"
     std::vector<Box> arrBoxes;
     std::string strMainTitle;
     std::string strStatusCaption, strStatusText;
-    std::vector<std::string> arrOpened;       // documents opened
+    std::vector<std::string> arrOpened;  // documents opened
     int nStartDialogs = 0;
     int nPumps = 0;
-    StartDialogState lastStartState;          // the controls when the dialog closed
+    StartDialogState lastStartState;  // the controls when the dialog closed
 
-    Answer MessageBox(Icon icon, const std::string& strCaption, const std::string& strText,
-                      Buttons buttons, Answer defaultAnswer) override;
+    Answer MessageBox(Icon icon, const std::string& strCaption, const std::string& strText, Buttons buttons,
+                      Answer defaultAnswer) override;
     void CreateStatus() override;
     void SetStatusCaption(const std::string& strCaption) override;
     void SetStatusText(const std::string& strText) override;

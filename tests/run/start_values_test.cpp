@@ -25,19 +25,29 @@ struct NormCase {
 
 TEST(StartValues, OpeningNormalisesAndDefaults) {
     const NormCase cases[] = {
-        {2, "1 2,5", "125"},        {2, "12abc", "12"},        {2, "abc", "0"},
-        {2, "-3.5", "-3.5"},        {4, " 1 000 ", "1000"},    {4, "", "0"},
-        {4, "x5", "0"},             {5, "", "0"},              {-5, "", "0"},
-        {8, "abc", "abc"},          // only NUMERIC and INTEGER are cut
+        {2, "1 2,5", "125"},
+        {2, "12abc", "12"},
+        {2, "abc", "0"},
+        {2, "-3.5", "-3.5"},
+        {4, " 1 000 ", "1000"},
+        {4, "", "0"},
+        {4, "x5", "0"},
+        {5, "", "0"},
+        {-5, "", "0"},
+        {8, "abc", "abc"},  // only NUMERIC and INTEGER are cut
         {9, "31.12.2011", "31.12.2011"},
         {9, "32.12.2011", "05.03.2012"},
         {9, "nonsense", "05.03.2012"},
         {91, "", "05.03.2012"},
-        {10, "", "14:07"},          {10, "25:00", "14:07"},    {10, "08:30", "08:30"},
+        {10, "", "14:07"},
+        {10, "25:00", "14:07"},
+        {10, "08:30", "08:30"},
         {11, "", "05.03.2012 14:07"},
         {93, "01.02.2003 04:05:06", "01.02.2003 04:05:06"},
         {11, "01.02.2003 xx", "05.03.2012 14:07"},
-        {1, "", ""},                {0, "", ""},               {12, "free text", "free text"},
+        {1, "", ""},
+        {0, "", ""},
+        {12, "free text", "free text"},
     };
     for (const NormCase& c : cases) {
         EXPECT_EQ(NormaliseStartValue(c.nType, c.szIn, FixedNow()), c.szOut)
@@ -53,7 +63,7 @@ TEST(StartValues, EditCheckByType) {
     EXPECT_FALSE(IsValidStartValue(9, ""));
     EXPECT_TRUE(IsValidStartValue(9, "29.02.2012"));
     EXPECT_FALSE(IsValidStartValue(9, "29.02.2011"));
-    EXPECT_TRUE(IsValidStartValue(9, "12:30"));     // a time reads too
+    EXPECT_TRUE(IsValidStartValue(9, "12:30"));  // a time reads too
     EXPECT_TRUE(IsValidStartValue(11, "1.2.2012 7:05"));
     EXPECT_FALSE(IsValidStartValue(10, "7:61"));
     EXPECT_TRUE(IsValidStartValue(1, "anything"));
@@ -93,7 +103,7 @@ TEST(StartValues, JobLinesFollowPreparationAndTheButtonsSkipDisabledLines) {
     EXPECT_EQ(s.arrChecked, (std::vector<int>{0, 0, 0}));
 
     // A profile without parameters: OK only takes the check marks.
-    s.arrChecked = {0, 1, 1};   // a forced mark on a disabled line never runs it
+    s.arrChecked = {0, 1, 1};  // a forced mark on a disabled line never runs it
     ASSERT_EQ(FindMissingStartValue(params, s), -1);
     ApplyStartDialog(s, params, jobs);
     EXPECT_EQ(jobs[0].bRun, 0);
@@ -105,7 +115,7 @@ TEST(StartValues, OkNeedsAValueWhereTheTypeIsKnown) {
     auto params = Params({{0, ""}, {1, "x"}, {1, "y"}});
     auto jobs = Jobs({});
     StartDialogState s = OpenStartDialog(params, jobs);
-    EXPECT_EQ(FindMissingStartValue(params, s), -1);   // nType 0 may stay empty
+    EXPECT_EQ(FindMissingStartValue(params, s), -1);  // nType 0 may stay empty
     s.arrValues[2] = "";
     EXPECT_EQ(FindMissingStartValue(params, s), 2);
     s.arrValues[2] = "z";

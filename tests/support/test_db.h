@@ -64,8 +64,8 @@ private:
     std::string m_strPassword;
     std::string m_strFile;
     SQLHENV m_henv = SQL_NULL_HENV;
-    SQLHDBC m_hdbc = SQL_NULL_HDBC;        // the test's own connection
-    SQLHDBC m_hdbcAdmin = SQL_NULL_HDBC;   // PostgreSQL superuser
+    SQLHDBC m_hdbc = SQL_NULL_HDBC;       // the test's own connection
+    SQLHDBC m_hdbcAdmin = SQL_NULL_HDBC;  // PostgreSQL superuser
 };
 
 // Whole content of a file, empty when it cannot be read.

@@ -57,8 +57,10 @@ TEST(CodePage, MissingCharactersAndBrokenUtf8BecomeQuestionMarks) {
     OemToAnsi(box.data(), box.size());
     EXPECT_EQ(box, "?");
     EXPECT_EQ(FromUtf8("a\xE4\xB8\xADz"), "a?z");  // CJK character
-    EXPECT_EQ(FromUtf8("a\xD0"), "a?");             // truncated sequence
-    EXPECT_EQ(FromUtf8("\xFF" "b"), "?b");
+    EXPECT_EQ(FromUtf8("a\xD0"), "a?");            // truncated sequence
+    EXPECT_EQ(FromUtf8("\xFF"
+                       "b"),
+              "?b");
     EXPECT_EQ(ToUtf8(W1251("Привет")), "Привет");
 }
 

@@ -12,15 +12,33 @@ namespace {
 
 using Setter = std::function<void(CDataValue&)>;
 
-Setter Bit(int v) { return [v](CDataValue& x) { x.SetBit(v); }; }
-Setter Byte(int v) { return [v](CDataValue& x) { x.SetByte(static_cast<char>(v)); }; }
-Setter Short(short v) { return [v](CDataValue& x) { x.SetShort(v); }; }
-Setter Long(int v) { return [v](CDataValue& x) { x.SetLong(v); }; }
-Setter Big(long long v) { return [v](CDataValue& x) { x.SetBigint(v); }; }
-Setter Float(float v) { return [v](CDataValue& x) { x.SetFloat(v); }; }
-Setter Double(double v) { return [v](CDataValue& x) { x.SetDouble(v); }; }
-Setter Text(const char* s) { return [s](CDataValue& x) { x.SetText(s); }; }
-Setter Decimal(const char* s) { return [s](CDataValue& x) { x.SetDecimal(s); }; }
+Setter Bit(int v) {
+    return [v](CDataValue& x) { x.SetBit(v); };
+}
+Setter Byte(int v) {
+    return [v](CDataValue& x) { x.SetByte(static_cast<char>(v)); };
+}
+Setter Short(short v) {
+    return [v](CDataValue& x) { x.SetShort(v); };
+}
+Setter Long(int v) {
+    return [v](CDataValue& x) { x.SetLong(v); };
+}
+Setter Big(long long v) {
+    return [v](CDataValue& x) { x.SetBigint(v); };
+}
+Setter Float(float v) {
+    return [v](CDataValue& x) { x.SetFloat(v); };
+}
+Setter Double(double v) {
+    return [v](CDataValue& x) { x.SetDouble(v); };
+}
+Setter Text(const char* s) {
+    return [s](CDataValue& x) { x.SetText(s); };
+}
+Setter Decimal(const char* s) {
+    return [s](CDataValue& x) { x.SetDecimal(s); };
+}
 Setter Date(int y, int m, int d) {
     return [=](CDataValue& x) {
         x.SetDate(DATE_STRUCT{static_cast<SQLSMALLINT>(y), static_cast<SQLUSMALLINT>(m), static_cast<SQLUSMALLINT>(d)});
@@ -28,7 +46,8 @@ Setter Date(int y, int m, int d) {
 }
 Setter Time(int h, int m, int s) {
     return [=](CDataValue& x) {
-        x.SetTime(TIME_STRUCT{static_cast<SQLUSMALLINT>(h), static_cast<SQLUSMALLINT>(m), static_cast<SQLUSMALLINT>(s)});
+        x.SetTime(
+            TIME_STRUCT{static_cast<SQLUSMALLINT>(h), static_cast<SQLUSMALLINT>(m), static_cast<SQLUSMALLINT>(s)});
     };
 }
 Setter Stamp(int y, int mo, int d, int h, int mi, int s, unsigned frac) {
@@ -50,9 +69,9 @@ struct Receiver {
     int nSize;
 };
 constexpr Receiver rChar{SQL_CHAR, 20}, rChar3{SQL_CHAR, 3}, rDouble{SQL_DOUBLE, 0}, rReal{SQL_REAL, 0},
-    rTiny{kByte, 0}, rInt{SQL_INTEGER, 0}, rSmall{SQL_SMALLINT, 0}, rBit{SQL_BIT, 0},
-    rBig{SQL_BIGINT, 0}, rBin{SQL_BINARY, 4}, rLongBin{SQL_LONGVARBINARY, 0}, rDate{SQL_DATE, 0},
-    rTime{SQL_TIME, 0}, rStamp{SQL_TIMESTAMP, 0}, rNum{SQL_NUMERIC, 20};
+    rTiny{kByte, 0}, rInt{SQL_INTEGER, 0}, rSmall{SQL_SMALLINT, 0}, rBit{SQL_BIT, 0}, rBig{SQL_BIGINT, 0},
+    rBin{SQL_BINARY, 4}, rLongBin{SQL_LONGVARBINARY, 0}, rDate{SQL_DATE, 0}, rTime{SQL_TIME, 0},
+    rStamp{SQL_TIMESTAMP, 0}, rNum{SQL_NUMERIC, 20};
 
 struct Case {
     const char* szName;
@@ -206,10 +225,8 @@ TEST(Convert, ConversionTable) {
     for (const Case& c : kCases) {
         CDataValue source, receiver;
         c.source(source);
-        if (c.receiver.nSqlType == kByte)
-            receiver.SetByte(0);
-        else
-            ASSERT_NE(receiver.PrepareForSqlType(c.receiver.nSqlType, c.receiver.nSize, true), nullptr) << c.szName;
+        if (c.receiver.nSqlType == kByte) receiver.SetByte(0);
+        else ASSERT_NE(receiver.PrepareForSqlType(c.receiver.nSqlType, c.receiver.nSize, true), nullptr) << c.szName;
         Prefill(receiver);
         const int nType = receiver.type;
         EXPECT_EQ(receiver.Convert(source), c.nResult) << c.szName;

@@ -38,17 +38,28 @@ TEST(DataValue, PrepareForSqlTypeChoosesCTypeAndStorage) {
         int bLong;
     };
     const Row rows[] = {
-        {SQL_CHAR, 10, SQL_C_CHAR, 11, 0},          {SQL_VARCHAR, 40, SQL_C_CHAR, 41, 0},
-        {SQL_LONGVARCHAR, 999, SQL_C_CHAR, 1, 1},   {SQL_BINARY, 8, SQL_C_BINARY, 8, 0},
-        {SQL_VARBINARY, 3, SQL_C_BINARY, 3, 0},     {SQL_LONGVARBINARY, 9, SQL_C_BINARY, 1, 1},
-        {SQL_NUMERIC, 10, SQL_C_DOUBLE, 8, 0},      {SQL_DECIMAL, 15, SQL_C_DOUBLE, 8, 0},
-        {SQL_NUMERIC, 16, SQL_C_CHAR, 20, 0},       {SQL_FLOAT, 0, SQL_C_DOUBLE, 8, 0},
-        {SQL_DOUBLE, 0, SQL_C_DOUBLE, 8, 0},        {SQL_REAL, 0, SQL_C_FLOAT, 4, 0},
-        {SQL_INTEGER, 0, SQL_C_SBIGINT, 8, 0},      {SQL_BIGINT, 0, SQL_C_SBIGINT, 8, 0},
-        {SQL_SMALLINT, 0, SQL_C_SBIGINT, 8, 0},     {SQL_TINYINT, 0, SQL_C_SBIGINT, 8, 0},
-        {SQL_BIT, 0, SQL_C_BIT, 4, 0},              {SQL_DATE, 0, SQL_C_DATE, 6, 0},
-        {SQL_TYPE_DATE, 0, SQL_C_DATE, 6, 0},       {SQL_TIME, 0, SQL_C_TIME, 6, 0},
-        {SQL_TYPE_TIME, 0, SQL_C_TIME, 6, 0},       {SQL_TIMESTAMP, 0, SQL_C_TIMESTAMP, 16, 0},
+        {SQL_CHAR, 10, SQL_C_CHAR, 11, 0},
+        {SQL_VARCHAR, 40, SQL_C_CHAR, 41, 0},
+        {SQL_LONGVARCHAR, 999, SQL_C_CHAR, 1, 1},
+        {SQL_BINARY, 8, SQL_C_BINARY, 8, 0},
+        {SQL_VARBINARY, 3, SQL_C_BINARY, 3, 0},
+        {SQL_LONGVARBINARY, 9, SQL_C_BINARY, 1, 1},
+        {SQL_NUMERIC, 10, SQL_C_DOUBLE, 8, 0},
+        {SQL_DECIMAL, 15, SQL_C_DOUBLE, 8, 0},
+        {SQL_NUMERIC, 16, SQL_C_CHAR, 20, 0},
+        {SQL_FLOAT, 0, SQL_C_DOUBLE, 8, 0},
+        {SQL_DOUBLE, 0, SQL_C_DOUBLE, 8, 0},
+        {SQL_REAL, 0, SQL_C_FLOAT, 4, 0},
+        {SQL_INTEGER, 0, SQL_C_SBIGINT, 8, 0},
+        {SQL_BIGINT, 0, SQL_C_SBIGINT, 8, 0},
+        {SQL_SMALLINT, 0, SQL_C_SBIGINT, 8, 0},
+        {SQL_TINYINT, 0, SQL_C_SBIGINT, 8, 0},
+        {SQL_BIT, 0, SQL_C_BIT, 4, 0},
+        {SQL_DATE, 0, SQL_C_DATE, 6, 0},
+        {SQL_TYPE_DATE, 0, SQL_C_DATE, 6, 0},
+        {SQL_TIME, 0, SQL_C_TIME, 6, 0},
+        {SQL_TYPE_TIME, 0, SQL_C_TIME, 6, 0},
+        {SQL_TIMESTAMP, 0, SQL_C_TIMESTAMP, 16, 0},
         {SQL_TYPE_TIMESTAMP, 0, SQL_C_TIMESTAMP, 16, 0},
     };
     for (const Row& r : rows) {
@@ -126,27 +137,70 @@ TEST(DataValue, ToTextForms) {
         set(r.v);
         rows.push_back(std::move(r));
     };
-    add("fresh", [](CDataValue&) {}, "");
-    add("float 2.5", [](CDataValue& v) { v.SetFloat(2.5f); }, "2.5");
-    add("double 100", [](CDataValue& v) { v.SetDouble(100.0); }, "100");
-    add("double 1e-7", [](CDataValue& v) { v.SetDouble(0.0000001); }, "0");
-    add("double -0.5", [](CDataValue& v) { v.SetDouble(-0.5); }, "-0.5");
-    add("double rounds to six", [](CDataValue& v) { v.SetDouble(1.23456789); }, "1.234568");
-    add("date", [](CDataValue& v) { v.SetDate(DATE_STRUCT{2011, 3, 5}); }, "05.03.2011");
-    add("date year 0", [](CDataValue& v) { v.SetDate(DATE_STRUCT{0, 3, 5}); }, "");
-    add("date invalid", [](CDataValue& v) { v.SetDate(DATE_STRUCT{2011, 0, 5}); }, "");
-    add("time", [](CDataValue& v) { v.SetTime(TIME_STRUCT{9, 5, 59}); }, "09:05");
-    add("time invalid", [](CDataValue& v) { v.SetTime(TIME_STRUCT{9, 60, 0}); }, "");
-    add("stamp", [](CDataValue& v) { v.SetTimestamp(TIMESTAMP_STRUCT{2011, 3, 5, 14, 7, 9, 5}); },
+    add(
+        "fresh", [](CDataValue&) {}, "");
+    add(
+        "float 2.5", [](CDataValue& v) { v.SetFloat(2.5f); }, "2.5");
+    add(
+        "double 100", [](CDataValue& v) { v.SetDouble(100.0); }, "100");
+    add(
+        "double 1e-7", [](CDataValue& v) { v.SetDouble(0.0000001); }, "0");
+    add(
+        "double -0.5", [](CDataValue& v) { v.SetDouble(-0.5); }, "-0.5");
+    add(
+        "double rounds to six", [](CDataValue& v) { v.SetDouble(1.23456789); }, "1.234568");
+    add(
+        "date",
+        [](CDataValue& v) {
+            v.SetDate(DATE_STRUCT{2011, 3, 5});
+        },
+        "05.03.2011");
+    add(
+        "date year 0",
+        [](CDataValue& v) {
+            v.SetDate(DATE_STRUCT{0, 3, 5});
+        },
+        "");
+    add(
+        "date invalid",
+        [](CDataValue& v) {
+            v.SetDate(DATE_STRUCT{2011, 0, 5});
+        },
+        "");
+    add(
+        "time",
+        [](CDataValue& v) {
+            v.SetTime(TIME_STRUCT{9, 5, 59});
+        },
+        "09:05");
+    add(
+        "time invalid",
+        [](CDataValue& v) {
+            v.SetTime(TIME_STRUCT{9, 60, 0});
+        },
+        "");
+    add(
+        "stamp",
+        [](CDataValue& v) {
+            v.SetTimestamp(TIMESTAMP_STRUCT{2011, 3, 5, 14, 7, 9, 5});
+        },
         "05.03.2011 14:07");
-    add("stamp year 0", [](CDataValue& v) { v.SetTimestamp(TIMESTAMP_STRUCT{}); }, "");
-    add("byte", [](CDataValue& v) { v.SetByte(static_cast<char>(200)); }, std::string(1, '\xC8'));
-    add("long", [](CDataValue& v) { v.SetLong(-2147483647 - 1); }, "-2147483648");
-    add("short", [](CDataValue& v) { v.SetShort(-32768); }, "-32768");
-    add("bit 5", [](CDataValue& v) { v.SetBit(5); }, "1");
-    add("bit 0", [](CDataValue& v) { v.SetBit(0); }, "0");
-    add("binary", [](CDataValue& v) { v.SetBinary("\x01\xAB\xFF", 3); }, "0x01abff");
-    add("text", [](CDataValue& v) { v.SetText("Текст"); }, "Текст");
+    add(
+        "stamp year 0", [](CDataValue& v) { v.SetTimestamp(TIMESTAMP_STRUCT{}); }, "");
+    add(
+        "byte", [](CDataValue& v) { v.SetByte(static_cast<char>(200)); }, std::string(1, '\xC8'));
+    add(
+        "long", [](CDataValue& v) { v.SetLong(-2147483647 - 1); }, "-2147483648");
+    add(
+        "short", [](CDataValue& v) { v.SetShort(-32768); }, "-32768");
+    add(
+        "bit 5", [](CDataValue& v) { v.SetBit(5); }, "1");
+    add(
+        "bit 0", [](CDataValue& v) { v.SetBit(0); }, "0");
+    add(
+        "binary", [](CDataValue& v) { v.SetBinary("\x01\xAB\xFF", 3); }, "0x01abff");
+    add(
+        "text", [](CDataValue& v) { v.SetText("Текст"); }, "Текст");
     for (const Row& r : rows) EXPECT_EQ(r.v.ToText(), r.strText) << r.szName;
 }
 
@@ -165,30 +219,54 @@ TEST(DataValue, EqualityRules) {
     const Row rows[] = {
         {"fresh values", CDataValue(), CDataValue(), false},
         {"same text", make([](CDataValue& v) { v.SetText("ab"); }), make([](CDataValue& v) { v.SetText("ab"); }), true},
-        {"text case", make([](CDataValue& v) { v.SetText("ab"); }), make([](CDataValue& v) { v.SetText("AB"); }), false},
-        {"trailing blank", make([](CDataValue& v) { v.SetText("ab"); }), make([](CDataValue& v) { v.SetText("ab "); }), false},
+        {"text case", make([](CDataValue& v) { v.SetText("ab"); }), make([](CDataValue& v) { v.SetText("AB"); }),
+         false},
+        {"trailing blank", make([](CDataValue& v) { v.SetText("ab"); }), make([](CDataValue& v) { v.SetText("ab "); }),
+         false},
         {"text in buffers of other size",
          make([](CDataValue& v) { v.PrepareForSqlType(SQL_CHAR, 10, true), v.StoreText("ab"); }),
          make([](CDataValue& v) { v.SetText("ab"); }), true},
-        {"long 1 vs short 1", make([](CDataValue& v) { v.SetLong(1); }), make([](CDataValue& v) { v.SetShort(1); }), false},
+        {"long 1 vs short 1", make([](CDataValue& v) { v.SetLong(1); }), make([](CDataValue& v) { v.SetShort(1); }),
+         false},
         {"long", make([](CDataValue& v) { v.SetLong(7); }), make([](CDataValue& v) { v.SetLong(7); }), true},
         {"double", make([](CDataValue& v) { v.SetDouble(0.1); }), make([](CDataValue& v) { v.SetDouble(0.1); }), true},
-        {"double -0 and 0", make([](CDataValue& v) { v.SetDouble(-0.0); }), make([](CDataValue& v) { v.SetDouble(0.0); }), true},
+        {"double -0 and 0", make([](CDataValue& v) { v.SetDouble(-0.0); }),
+         make([](CDataValue& v) { v.SetDouble(0.0); }), true},
         {"NaN", make([&](CDataValue& v) { v.SetDouble(nan); }), make([&](CDataValue& v) { v.SetDouble(nan); }), false},
-        {"stamp fraction counts", make([](CDataValue& v) { v.SetTimestamp(TIMESTAMP_STRUCT{2011, 3, 5, 1, 2, 3, 1}); }),
-         make([](CDataValue& v) { v.SetTimestamp(TIMESTAMP_STRUCT{2011, 3, 5, 1, 2, 3, 2}); }), false},
+        {"stamp fraction counts", make([](CDataValue& v) {
+             v.SetTimestamp(TIMESTAMP_STRUCT{2011, 3, 5, 1, 2, 3, 1});
+         }),
+         make([](CDataValue& v) {
+             v.SetTimestamp(TIMESTAMP_STRUCT{2011, 3, 5, 1, 2, 3, 2});
+         }),
+         false},
         {"NULL equals NULL", make([](CDataValue& v) { v.SetLong(5), v.SetNull(); }),
          make([](CDataValue& v) { v.SetLong(7), v.SetNull(); }), true},
         {"NULL is not 0", make([](CDataValue& v) { v.SetLong(0), v.SetNull(); }),
          make([](CDataValue& v) { v.SetLong(0); }), false},
         {"NULL text is not empty text", make([](CDataValue& v) { v.SetText(""), v.SetNull(); }),
          make([](CDataValue& v) { v.SetText(""); }), false},
-        {"stamp second counts", make([](CDataValue& v) { v.SetTimestamp(TIMESTAMP_STRUCT{2011, 3, 5, 1, 2, 3, 0}); }),
-         make([](CDataValue& v) { v.SetTimestamp(TIMESTAMP_STRUCT{2011, 3, 5, 1, 2, 4, 0}); }), false},
-        {"time", make([](CDataValue& v) { v.SetTime(TIME_STRUCT{1, 2, 3}); }),
-         make([](CDataValue& v) { v.SetTime(TIME_STRUCT{1, 2, 3}); }), true},
-        {"date", make([](CDataValue& v) { v.SetDate(DATE_STRUCT{2011, 3, 5}); }),
-         make([](CDataValue& v) { v.SetDate(DATE_STRUCT{2011, 3, 6}); }), false},
+        {"stamp second counts", make([](CDataValue& v) {
+             v.SetTimestamp(TIMESTAMP_STRUCT{2011, 3, 5, 1, 2, 3, 0});
+         }),
+         make([](CDataValue& v) {
+             v.SetTimestamp(TIMESTAMP_STRUCT{2011, 3, 5, 1, 2, 4, 0});
+         }),
+         false},
+        {"time", make([](CDataValue& v) {
+             v.SetTime(TIME_STRUCT{1, 2, 3});
+         }),
+         make([](CDataValue& v) {
+             v.SetTime(TIME_STRUCT{1, 2, 3});
+         }),
+         true},
+        {"date", make([](CDataValue& v) {
+             v.SetDate(DATE_STRUCT{2011, 3, 5});
+         }),
+         make([](CDataValue& v) {
+             v.SetDate(DATE_STRUCT{2011, 3, 6});
+         }),
+         false},
         {"equal binaries differ", make([](CDataValue& v) { v.SetBinary("ab", 2); }),
          make([](CDataValue& v) { v.SetBinary("ab", 2); }), false},
     };

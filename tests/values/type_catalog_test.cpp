@@ -9,8 +9,8 @@ namespace {
 
 TEST(TypeCatalog, TypeFromNameAcceptsNamesAndShortCodesInAnyCase) {
     const std::pair<const char*, int> cases[] = {
-        {"varchar", 12}, {"VarChar", 12}, {"va", 12}, {"INT", 0}, {"", 0}, {"A", 1}, {"lvb", -4},
-        {"timestamp", 11}, {"TS", 11}, {"dc", 3}, {"N", 2}, {"bi", -5}, {"Bigint", -5}, {"char ", 0},
+        {"varchar", 12},   {"VarChar", 12}, {"va", 12}, {"INT", 0}, {"", 0},    {"A", 1},       {"lvb", -4},
+        {"timestamp", 11}, {"TS", 11},      {"dc", 3},  {"N", 2},   {"bi", -5}, {"Bigint", -5}, {"char ", 0},
     };
     for (const auto& [name, code] : cases) EXPECT_EQ(TypeFromName(name), code) << name;
 }

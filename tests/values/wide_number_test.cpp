@@ -20,8 +20,8 @@ CDataValue Prepared(int nSqlType, int nSize = 0) {
 }
 
 TEST(Bigint, KeepsEveryValueOfSixtyFourBits) {
-    const char* texts[] = {"2147483648", "-2147483649", "9223372036854775807", "-9223372036854775808",
-                           "4000000000", "0"};
+    const char* texts[] = {"2147483648",           "-2147483649", "9223372036854775807",
+                           "-9223372036854775808", "4000000000",  "0"};
     for (const char* text : texts) {
         CDataValue source = Prepared(SQL_CHAR, 30), big = Prepared(SQL_BIGINT), back = Prepared(SQL_CHAR, 30);
         source.SetText(text);

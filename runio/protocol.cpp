@@ -14,9 +14,6 @@
 namespace koldar {
 namespace {
 
-constexpr int kErrOpenFile = 22;
-constexpr int kErrWriteFile = 23;
-
 bool WriteAll(int fd, std::string_view data) {
     while (!data.empty()) {
         ssize_t n = ::write(fd, data.data(), data.size());
@@ -120,7 +117,7 @@ bool CProtocolFiles::OpenProtocol() {
     // to the same file at the same time.
     int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     if (fd < 0) {
-        if (m_settings.ShowErr && m_onError) m_onError(GetErrorText(kErrOpenFile, path));
+        if (m_settings.ShowErr && m_onError) m_onError(GetErrorText(kErrFileOpen, path));
         return false;
     }
     m_fdProtocol = fd;
@@ -145,7 +142,7 @@ void CProtocolFiles::ReportWriteFailure(bool& bFailed, const std::string& strPat
     if (bFailed) return;
     bFailed = true;
     ++m_nWriteFailures;
-    const std::string strText = GetErrorText(kErrWriteFile, strPath);
+    const std::string strText = GetErrorText(kErrFileWrite, strPath);
     if (bIntoProtocol) WriteMessage(strText);
     if (m_settings.ShowErr && m_onError) m_onError(strText);
 }

@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <mutex>
 
+#include "config/paths.h"
+
 namespace koldar {
 namespace {
 
@@ -42,16 +44,6 @@ bool ReadWholeFile(const std::string& path, std::string& text, bool* pMissing = 
     }
     ::close(fd);
     return bOk;
-}
-
-bool WriteAll(int fd, std::string_view data) {
-    while (!data.empty()) {
-        ssize_t n = ::write(fd, data.data(), data.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data.remove_prefix(static_cast<size_t>(n));
-    }
-    return true;
 }
 
 // Holds an exclusive lock on "<file>.lock" for its lifetime. The lock lives on

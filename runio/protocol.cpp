@@ -14,16 +14,6 @@
 namespace koldar {
 namespace {
 
-bool WriteAll(int fd, std::string_view data) {
-    while (!data.empty()) {
-        ssize_t n = ::write(fd, data.data(), data.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data.remove_prefix(static_cast<size_t>(n));
-    }
-    return true;
-}
-
 // Closes the descriptor; false when the close reports an error (a write
 // the system had deferred and could not complete).
 bool CloseFd(int& fd) {

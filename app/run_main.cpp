@@ -14,6 +14,7 @@
 
 #include "app/console_ui.h"
 #include "config/settings.h"
+#include "errors/errors.h"
 #include "run/command_line.h"
 #include "run/run_driver.h"
 #include "runio/protocol.h"
@@ -109,11 +110,10 @@ int RunMain(int argc, char** argv) {
 // here broke out around it (settings, the terminal, memory). The reason goes
 // to standard error and, unless the run already wrote its end, as a stop
 // line into the protocol file.
-int StopOnException(const char* szReason, const char* szWhat) {
+int StopOnException(bool bOutOfMemory, const char* szWhat) {
     using namespace koldar;
     try {
-        std::string strReason = W1251(szReason);
-        if (szWhat && *szWhat) strReason += std::string(":\n") + szWhat;
+        const std::string strReason = ExceptionText(bOutOfMemory, szWhat ? szWhat : "");
         CProtocolFiles& files = RunFiles();
         if (g_nStage == Stage::SettingsLoaded && (files.IsProtocolOpen() || files.OpenProtocol())) {
             files.WriteRunStop(strReason);
@@ -132,10 +132,10 @@ int main(int argc, char** argv) {
     try {
         return RunMain(argc, argv);
     } catch (const std::bad_alloc&) {
-        return StopOnException("Недостаточно памяти", nullptr);
+        return StopOnException(true, nullptr);
     } catch (const std::exception& e) {
-        return StopOnException("Внутренняя ошибка программы", e.what());
+        return StopOnException(false, e.what());
     } catch (...) {
-        return StopOnException("Внутренняя ошибка программы", nullptr);
+        return StopOnException(false, nullptr);
     }
 }

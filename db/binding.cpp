@@ -223,8 +223,8 @@ bool SameColumnBindings(const _CONNECT_INFO& info, std::vector<_FLD_INFO>& arrCo
         const ColumnBinding& b = bound[i];
         const int nType = NormalizeSqlType(c.nType);
         if (IsUnbound(info, nType)) {
+            // Its size was set when the columns were bound.
             if (b.pBuffer != nullptr) return false;
-            if (IsLongType(nType)) c.nSize = ColumnSizeOfType(info, nType);
             continue;
         }
         void* pBuffer = c.value.PrepareForSqlType(nType, c.nSize, false);
@@ -277,19 +277,24 @@ SQLRETURN GetLongData(SQLHSTMT hstmt, SQLUSMALLINT nColumn, CDataValue& value, s
 }
 
 SQLRETURN PutLongData(SQLHSTMT hstmt, const CDataValue& value) {
-    if (value.type == SQL_C_TIMESTAMP || value.type == SQL_C_TIME) {
-        std::string strText = value.type == SQL_C_TIME ? TimeText(value.time, value.timeFraction)
-                                                       : IsoTimestampText(value.timestamp);
-        return SQLPutData(hstmt, strText.data(), SQL_NTS);
+    if (value.isNull) return SQLPutData(hstmt, nullptr, SQL_NULL_DATA);
+    switch (value.type) {
+        case SQL_C_TIMESTAMP:
+        case SQL_C_TIME: {
+            std::string strText = value.type == SQL_C_TIME ? TimeText(value.time, value.timeFraction)
+                                                           : IsoTimestampText(value.timestamp);
+            return SQLPutData(hstmt, strText.data(), SQL_NTS);
+        }
+        case SQL_C_CHAR: {
+            static char szEmpty[] = "";
+            return SQLPutData(hstmt, value.buffer ? value.buffer : szEmpty, SQL_NTS);
+        }
+        case SQL_C_BINARY: {
+            static char byteNone = 0;
+            return SQLPutData(hstmt, value.buffer ? value.buffer : &byteNone, static_cast<SQLLEN>(value.length));
+        }
+        default: return SQL_SUCCESS;
     }
-    if (value.type == SQL_C_CHAR) {
-        if (value.length > 0 && value.buffer) return SQLPutData(hstmt, value.buffer, SQL_NTS);
-    } else if (value.type == SQL_C_BINARY) {
-        if (value.length > 0 && value.buffer) return SQLPutData(hstmt, value.buffer, static_cast<SQLLEN>(value.length));
-    } else {
-        return SQL_SUCCESS;
-    }
-    return SQLPutData(hstmt, nullptr, SQL_NULL_DATA);
 }
 
 namespace {
@@ -442,19 +447,6 @@ bool PrepareStatement(SQLHSTMT hstmt, std::string_view strSql, std::string& strE
     return CheckSql(
         SQLPrepare(hstmt, reinterpret_cast<SQLCHAR*>(strText.data()), static_cast<SQLINTEGER>(strText.size())),
         SQL_HANDLE_STMT, hstmt, strError);
-}
-
-void ResetStatement(SQLHSTMT hstmt) noexcept {
-    if (hstmt == SQL_NULL_HSTMT) return;
-    SQLFreeStmt(hstmt, SQL_CLOSE);
-    SQLFreeStmt(hstmt, SQL_UNBIND);
-    SQLFreeStmt(hstmt, SQL_RESET_PARAMS);
-}
-
-void ResetStatement(CStmtHandle& hStmt, bool bRelease) noexcept {
-    if (!hStmt) return;
-    ResetStatement(hStmt.Get());
-    if (bRelease) hStmt.Free();
 }
 
 }  // namespace koldar

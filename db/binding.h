@@ -31,8 +31,9 @@ bool BindColumns(const _CONNECT_INFO& info, SQLHSTMT hstmt, std::vector<_FLD_INF
 // Whether BindColumns would now bind exactly what `bound` records: the same
 // number of columns, and every buffer, C type, length and indicator still in
 // place. A statement whose columns stay bound (bindings outlive SQL_CLOSE)
-// then needs no new binding before it is executed again. Long columns get
-// their size as BindColumns gives it.
+// then needs no new binding before it is executed again. Columns read with
+// SQLGetData keep the size BindColumns gave them. Cheap enough to ask before
+// every fetch.
 bool SameColumnBindings(const _CONNECT_INFO& info, std::vector<_FLD_INFO>& arrColumns,
                         const std::vector<ColumnBinding>& bound);
 
@@ -40,12 +41,14 @@ bool SameColumnBindings(const _CONNECT_INFO& info, std::vector<_FLD_INFO>& arrCo
 // whole. Returns the ODBC result; on a failure strError is the driver's text.
 SQLRETURN GetLongData(SQLHSTMT hstmt, SQLUSMALLINT nColumn, CDataValue& value, std::string& strError);
 
-// Sends a long value whole; an empty one (length 0) is sent as NULL. Values
-// of other types are not sent (result SQL_SUCCESS).
+// Sends a value the driver asks for at execution: NULL as NULL, a text or
+// binary value whole (an empty one empty), a time or timestamp as its ISO
+// text. Values of other types are not sent (result SQL_SUCCESS).
 SQLRETURN PutLongData(SQLHSTMT hstmt, const CDataValue& value);
 
 // After a successful fetch: reads every column that is not bound (long and
-// binary values whole; on SQLite dates as their text), marks NULL columns
+// binary values whole; times, and on SQLite every date, as their text and
+// parsed), marks NULL columns
 // NULL, and checks that every value arrived whole and valid. Failure: the
 // driver's text, or code 93 naming the column (a text longer than its
 // buffer with both sizes, a date that is no date); the row is unusable.
@@ -70,10 +73,5 @@ SQLRETURN FetchRow(const _CONNECT_INFO& info, CStmtHandle& hStmt, std::vector<_F
 
 // Prepares a statement that will be executed many times with ExecuteBound.
 bool PrepareStatement(SQLHSTMT hstmt, std::string_view strSql, std::string& strError);
-
-// Closes the cursor, unbinds the columns and resets the parameters; with
-// bRelease the handle is freed too. Nothing for an empty handle.
-void ResetStatement(CStmtHandle& hStmt, bool bRelease) noexcept;
-void ResetStatement(SQLHSTMT hstmt) noexcept;
 
 }  // namespace koldar

@@ -210,10 +210,10 @@ bool CKoldar::Execute(std::string& strError, int32_t& nWarnings, int32_t& nError
             }
         }
     } catch (const std::bad_alloc&) {
-        strError = W1251("Недостаточно памяти");
+        strError = ExceptionText(true);
         bResult = false;
     } catch (const std::exception& e) {
-        strError = W1251("Внутренняя ошибка программы") + "\n" + e.what();
+        strError = ExceptionText(false, e.what());
         bResult = false;
     }
 

@@ -189,4 +189,11 @@ std::string GetErrorText(int nCode, std::string_view strDetail) {
 
 void SetError(std::string& strError, int nCode) { strError = GetErrorText(nCode, strError); }
 
+std::string ExceptionText(bool bOutOfMemory, std::string_view strWhat) {
+    if (bOutOfMemory) return W1251("Недостаточно памяти");
+    std::string strText = W1251("Внутренняя ошибка программы");
+    if (!strWhat.empty()) strText.append(":\n").append(strWhat);
+    return strText;
+}
+
 }  // namespace koldar

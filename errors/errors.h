@@ -162,4 +162,10 @@ int ErrorStringId(int nCode);
 // strError = GetErrorText(nCode, strError): wraps the inner message.
 void SetError(std::string& strError, int nCode);
 
+// The message of an exception that reached a boundary (a job, the run, the
+// console runner), which the table has no code for: "Недостаточно памяти"
+// for std::bad_alloc, else "Внутренняя ошибка программы" with the
+// exception's text, when it has one, on a second line.
+std::string ExceptionText(bool bOutOfMemory, std::string_view strWhat = {});
+
 }  // namespace koldar

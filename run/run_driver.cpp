@@ -28,11 +28,6 @@ using Icon = IRunUi::Icon;
 using Buttons = IRunUi::Buttons;
 using Answer = IRunUi::Answer;
 
-// Why a run was cut short by an exception from below; the error table has
-// no message of its own for these.
-constexpr const char* kOutOfMemory = "Недостаточно памяти";
-constexpr const char* kInternalFailure = "Внутренняя ошибка программы";
-
 // One open connection of the run with its information record.
 struct RunConnection {
     CDbConnection connection;
@@ -136,9 +131,11 @@ int CRunDriver::RunSteps() {
     if (!ReadAndParse()) return 0;
 
     // 7-9.
-    if (!Connect(m_source, m_data.strSource, "Соединение с БД источника", "Чтение информации об источнике", 24))
+    if (!Connect(m_source, m_data.strSource, "Соединение с БД источника", "Чтение информации об источнике",
+                 kErrSourceConnect))
         return 0;
-    if (!Connect(m_dest, m_data.strDestination, "Соединение с БД приемника", "Чтение информации о приемнике", 25))
+    if (!Connect(m_dest, m_data.strDestination, "Соединение с БД приемника", "Чтение информации о приемнике",
+                 kErrDestConnect))
         return 0;
 
     // 10-11.
@@ -358,8 +355,7 @@ int CRunDriver::EarlyStop(int nCode, const std::string& strDetail) {
 // run counts as aborted, whether or not jobs had run.
 int CRunDriver::StopOnException(bool bOutOfMemory, const std::string& strWhat) {
     ReleaseJobsAndConnections();
-    std::string strReason = W1251(bOutOfMemory ? kOutOfMemory : kInternalFailure);
-    if (!bOutOfMemory && !strWhat.empty()) strReason += ":\n" + strWhat;
+    const std::string strReason = ExceptionText(bOutOfMemory, strWhat);
     m_out.strError = strReason;
     m_out.bAborted = true;
     m_ctx.bRunAbort = true;

@@ -111,13 +111,7 @@ protected:
               ("fault_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
-        settings.DirLog = dir.string() + "/";
-        settings.FileLog = "koldar.log";
-        settings.WriteOpr = 1;
-        settings.DefType = 1;
-        files = std::make_unique<CProtocolFiles>(settings);
-        ctx.pSettings = &settings;
-        ctx.pFiles = files.get();
+        accept::SetUpRun(dir.string(), settings, files, ctx);
     }
     void TearDown() override { std::filesystem::remove_all(dir); }
 

@@ -11,6 +11,17 @@
 #include "values/codepage.h"
 
 namespace koldar::accept {
+
+void SetUpRun(const std::string& strDir, _APP_SETTINGS& settings, std::unique_ptr<CProtocolFiles>& files,
+              RunContext& ctx) {
+    settings.DirLog = strDir + "/";
+    settings.FileLog = "koldar.log";
+    settings.WriteOpr = 1;
+    settings.DefType = 1;
+    files = std::make_unique<CProtocolFiles>(settings);
+    ctx.pSettings = &settings;
+    ctx.pFiles = files.get();
+}
 namespace {
 
 std::string Trim(const std::string& s) {

@@ -21,9 +21,13 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "config/settings.h"
+#include "runio/protocol.h"
+#include "runio/run_context.h"
 #include "tests/support/test_db.h"
 
 namespace koldar::accept {
@@ -32,6 +36,12 @@ using test::DbKind;
 
 // The time stamp the tests' clock gives every protocol line.
 inline constexpr const char* kFixedStamp = "05.03.2012 14:07:09: ";
+
+// A run whose protocol goes to strDir + "/koldar.log" (operations written,
+// types taken from the references): its settings, its files and the context
+// that lends them to the run.
+void SetUpRun(const std::string& strDir, _APP_SETTINGS& settings, std::unique_ptr<CProtocolFiles>& files,
+              RunContext& ctx);
 
 // Names of the scenario folders, sorted.
 std::vector<std::string> ScenarioNames();

@@ -25,22 +25,11 @@ namespace koldar {
 namespace {
 
 using test::DbKind;
+using test::HexBytes;
 using test::TestDatabase;
 
 constexpr int kRows = 5;  // minimum, maximum, NULL, empty, long
 constexpr const char* kRowNames[kRows] = {"min", "max", "NULL", "empty", "long"};
-
-// Hex digits of n bytes that take every byte value, zeros included.
-std::string HexBytes(size_t n) {
-    static const char kHex[] = "0123456789abcdef";
-    std::string s;
-    for (size_t i = 0; i < n; ++i) {
-        const unsigned b = static_cast<unsigned>((i * 7 + 3) & 0xff);
-        s += kHex[b >> 4];
-        s += kHex[b & 15];
-    }
-    return s;
-}
 
 std::string Repeat(const std::string& s, int n) {
     std::string out;
@@ -171,13 +160,7 @@ protected:
               ("matrix_" + test::KindName(GetParam().source) + "_" + test::KindName(GetParam().dest));
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
-        settings.DirLog = dir.string() + "/";
-        settings.FileLog = "koldar.log";
-        settings.WriteOpr = 1;
-        settings.DefType = 1;
-        files = std::make_unique<CProtocolFiles>(settings);
-        ctx.pSettings = &settings;
-        ctx.pFiles = files.get();
+        accept::SetUpRun(dir.string(), settings, files, ctx);
         ctx.pUi = &ui;
 
         ASSERT_TRUE(CreateTable(*src, "types"));

@@ -17,6 +17,7 @@ namespace koldar {
 namespace {
 
 using test::DbKind;
+using test::HexBytes;
 using test::TestDatabase;
 
 class FidelityRunTest : public ::testing::TestWithParam<DbKind> {
@@ -81,17 +82,6 @@ protected:
         return IsPg() ? "encode(" + strColumn + ", 'hex')" : "lower(hex(" + strColumn + "))";
     }
 };
-
-std::string HexBytes(size_t n) {
-    static const char kHex[] = "0123456789abcdef";
-    std::string s;
-    for (size_t i = 0; i < n; ++i) {
-        const unsigned b = static_cast<unsigned>((i * 13 + 1) & 0xff);
-        s += kHex[b >> 4];
-        s += kHex[b & 15];
-    }
-    return s;
-}
 
 // A BLOB was described as a 255-byte binary: values arrived empty, cut to 255
 // bytes or followed by the previous row's bytes, and CREATE made a 255-byte

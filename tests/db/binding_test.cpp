@@ -60,7 +60,7 @@ protected:
             EXPECT_TRUE(ReadFetchedRow(m_info, hStmt.Get(), arrColumns, strError)) << strError;
             rows.push_back(arrColumns);
         }
-        ResetStatement(hStmt, true);
+        hStmt.Reset(true);
         EXPECT_FALSE(hStmt);
         return rows;
     }

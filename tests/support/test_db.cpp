@@ -254,4 +254,16 @@ std::string FileText(const std::string& strUtf8) {
     return out;
 }
 
+std::string HexBytes(size_t n) {
+    static const char kHex[] = "0123456789abcdef";
+    std::string s;
+    s.reserve(2 * n);
+    for (size_t i = 0; i < n; ++i) {
+        const unsigned b = static_cast<unsigned>((i * 7 + 3) & 0xff);
+        s += kHex[b >> 4];
+        s += kHex[b & 15];
+    }
+    return s;
+}
+
 }  // namespace koldar::test

@@ -72,5 +72,8 @@ private:
 std::string ReadFile(const std::string& strPath);
 // Windows-1251 text of UTF-8 with every "\n" as CR LF, as the program's files hold it.
 std::string FileText(const std::string& strUtf8);
+// The lowercase hex digits of n bytes that take every byte value, zeros
+// included: binary test data that SQL literals can carry.
+std::string HexBytes(size_t n);
 
 }  // namespace koldar::test

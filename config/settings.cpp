@@ -34,7 +34,7 @@ const std::vector<_OPTION_INFO>& OptionTable() {
         Dword("TraceSel", &S::TraceSel),   Dword("Depart", &S::Depart),      Dword("ExcTime", &S::ExcTime),
         Dword("IntTime", &S::IntTime),     Text("FileImp", &S::FileImp),     Text("FileExp", &S::FileExp),
         Text("FileEmp", &S::FileEmp),      Text("DirPut", &S::DirPut),       Text("DirGet", &S::DirGet),
-        Text("NameArc", &S::NameArc),
+        Text("NameArc", &S::NameArc),      Dword("BatchRows", &S::BatchRows, kDefaultBatchRows),
     };
     return table;
 }

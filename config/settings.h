@@ -30,7 +30,13 @@ struct _APP_SETTINGS {
     uint32_t TraceOpr = 0, TraceCmd = 0, TraceSel = 0;
     uint32_t Depart = 0, ExcTime = 0, IntTime = 0;
     std::string FileImp, FileExp, FileEmp, DirPut, DirGet, NameArc;
+    // Rows a job writes and looks up together in one transaction where its
+    // rows do not depend on each other; 1 carries every row on its own.
+    uint32_t BatchRows = 0;
 };
+
+// BatchRows when the store has none.
+inline constexpr uint32_t kDefaultBatchRows = 500;
 
 // One row of the options table: the value name, which member holds it (a
 // text or an integer member) and its default when missing.

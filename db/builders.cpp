@@ -135,6 +135,23 @@ bool BuildSelect(const std::vector<_FLD_INFO>& arrColumns, std::string_view strT
     return true;
 }
 
+bool BuildKeyFilter(const std::vector<_FLD_INFO>& arrColumns, std::string_view strSelect, std::string& strSql,
+                    std::string& strError) {
+    strSql.clear();
+    std::string strWhere;
+    for (const _FLD_INFO& column : arrColumns) {
+        if (column.nFlag != FLAG_KEY) continue;
+        if (!strWhere.empty()) strWhere += " and ";
+        strWhere += "koldar_q." + column.strColumn + "=" + KeyMarkerOf(column);
+    }
+    if (strWhere.empty()) {
+        strError = GetErrorText(kErrNoKeyColumns);
+        return false;
+    }
+    strSql = "select koldar_q.* from (" + std::string(strSelect) + ") koldar_q where " + ToLower1251(strWhere);
+    return true;
+}
+
 bool BuildInsert(std::string_view strTable, const std::vector<_FLD_INFO>& arrColumns, bool bSubtable,
                  std::string& strSql, std::vector<_FLD_INFO>& arrParams, std::string& strError) {
     if (!StartRowStatement(strTable, strSql, arrParams, strError)) return false;

@@ -18,6 +18,13 @@ namespace koldar {
 bool BuildSelect(const std::vector<_FLD_INFO>& arrColumns, std::string_view strTable, std::string_view strCondition,
                  bool bByKey, std::string& strSql, std::string& strError);
 
+// The rows of a select that have a given key: "select koldar_q.* from
+// (<select>) koldar_q where koldar_q.k=$k(i) and ...". The select keeps
+// its own text; its columns are found by the names it gives them, so
+// renamed and computed columns work.
+bool BuildKeyFilter(const std::vector<_FLD_INFO>& arrColumns, std::string_view strSelect, std::string& strSql,
+                    std::string& strError);
+
 // The key-marker reference of a column: marker, reference and type part,
 // as BuildSelect writes it ("$id(I)" before lower-casing).
 std::string KeyMarkerOf(const _FLD_INFO& column);

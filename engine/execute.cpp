@@ -189,6 +189,10 @@ bool CKoldar::Execute(std::string& strError, int32_t& nWarnings, int32_t& nError
                 ReportWarning(DiagnosticMessage(SQL_HANDLE_DBC, pDestInfo->hdbc));
             }
 
+            nBatchRows = 1;
+            bMultiRowInsert = true;
+            if (pSettings && pSettings->BatchRows > 1 && CanBatch()) nBatchRows = pSettings->BatchRows;
+
             bool bGoOn = true;
             if (!BuildStatements(strError)) {
                 bResult = strError.empty() && RunAborted();  // an abort while building is a stop, not a failure
@@ -218,7 +222,7 @@ bool CKoldar::Execute(std::string& strError, int32_t& nWarnings, int32_t& nError
     }
 
     for (CStmtHandle* h : {&hSourceSelect, &hDestSelect, &hInsert, &hUpdate, &hDelete, &hSubSourceSelect,
-                           &hSubDestSelect, &hSubInsert, &hSubUpdate, &hSubDelete})
+                           &hSubDestSelect, &hSubInsert, &hSubUpdate, &hSubDelete, &hBatchLookup, &hBatchInsert})
         h->Free();
     // A job that ended in the middle of a row (a stop, Cancel) leaves that
     // row's statements uncommitted: they go, and no transaction stays open.

@@ -158,10 +158,29 @@ private:
     enum class RowStep { Next, Done, End };
     // strError gets the message of a row that ends the job as a failure.
     RowStep ProcessSourceRow(int i, int n, std::string& strError);
+    // A fetched source row from the lookup on (its message line evaluated).
+    RowStep ProcessFetchedRow();
+    // A fetched destination row of the deletion scan: looked up in the
+    // source and kept when it is to be deleted.
+    RowStep ChooseFetchedRow(int i);
+    void PutBackDeletedRow(const DeletedRow& row);
     // After a failed fetch of h: true when the select cannot go on (its
     // cursor or connection is lost, or too many fetches failed in a row).
     bool FetchCannotGoOn(CStmtHandle& h);
     RowStep RowError(int nCode, std::string& strError);
+    // Rows written and looked up together (batch.cpp).
+    bool CanBatch() const;
+    bool BatchChooseRowsToDelete(int n, std::string& strError);
+    bool FlushChooseBatch(std::string& strError);
+    bool BatchDeleteChosenRows(int n);
+    RowStep WriteDeleteBatch(size_t nFirst, size_t nEnd);
+    RowStep BatchMainPhase(int& i, int n, std::string& strError);
+    RowStep FlushBatch();
+    RowStep ReplayBatch();
+    bool LookUpBatch(size_t nFirst, size_t nEnd, bool bCount);
+    bool WriteBatch();
+    bool SendInserts(size_t nRows, std::string& strError);
+    void EmitWarnings(std::vector<std::string>& warnings);
     // The steps of one source row (rows.cpp). Those returning bool give
     // false when the row ended there, `step` saying how the loop goes on.
     bool LookUpDestRow(int& nOperation, int& nClass, RowStep& step);
@@ -305,6 +324,30 @@ private:
     // destination: the message the job fails with once the row's step is
     // taken back.
     std::string strLostDetailFetch;
+
+    // ---- rows written and looked up together ----
+    // One row of a batch: what the row-by-row run would have in its columns
+    // at that row, and what the batch found and did.
+    struct BatchRow {
+        int nRow = 0;
+        std::vector<CDataValue> values;           // the fetched row (source, or destination when deleting)
+        std::string strMessageLine;               // its message line
+        std::vector<std::string> arrWarnings;     // its fetch warnings, reported before the row
+        std::vector<std::string> arrLater;        // warnings of its comparison and statement
+        std::vector<CDataValue> keys;             // the lookup's parameter values
+        std::vector<CDataValue> found;            // the row the lookup found
+        int nFound = 0;                           // rows the lookup found
+        int nOperation = 0;                       // kOpInsert, kOpUpdate; 0 nothing written
+    };
+    size_t nBatchRows = 1;                        // 1: every row on its own
+    bool bMultiRowInsert = true;                  // the driver takes "values (...),(...)"
+    std::vector<BatchRow> arrBatch;
+    size_t nBatchUsed = 0;                        // rows of arrBatch in use
+    std::vector<std::string>* pDeferredWarnings = nullptr;  // ReportWarning's target while a batch runs
+    CStmtHandle hBatchLookup, hBatchInsert;
+    std::vector<_FLD_INFO> arrBatchLookupParams, arrBatchLookupColumns, arrBatchInsertParams;
+    bool bBatchLookupSource = false;              // the lookup reads the source (the deletion scan)
+    bool bBatchInsertFailed = false;              // the batch failed at a (multi-row) insert
 
     // ---- reporting and progress of an execution ----
     int32_t bShowMessages = 1;

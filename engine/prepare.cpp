@@ -36,11 +36,14 @@ void CKoldar::ReleaseWorkArrays() {
     for (auto* list : {&arrMessageParams, &arrSourceParams, &arrSourceColumns, &arrSubSourceKeyParams,
                        &arrSubSourceParams, &arrSubSourceColumns, &arrDestParams, &arrDestColumns, &arrSubDestKeyParams,
                        &arrSubDestScanParams, &arrSubDestColumns, &arrInsertParams, &arrUpdateParams, &arrDeleteParams,
-                       &arrSubInsertParams, &arrSubUpdateParams, &arrSubDeleteParams})
+                       &arrSubInsertParams, &arrSubUpdateParams, &arrSubDeleteParams, &arrBatchLookupParams,
+                       &arrBatchLookupColumns, &arrBatchInsertParams})
         std::vector<_FLD_INFO>().swap(*list);
     arrDeleteRows.clear();
     arrDeleteRows.shrink_to_fit();
     arrDeleteColumns.clear();
+    std::vector<BatchRow>().swap(arrBatch);
+    nBatchUsed = 0;
     ClearRowList(arrSubRows);
     // The commands' handles go first, then their texts and parameter lists.
     mapCommandHandles.clear();
@@ -98,7 +101,7 @@ bool CKoldar::Prepare(std::string& strError) {
     if (pJob->nProcess == PROCESS_FULL) {
         if (!LinkSourceKeysToDestination(arrSourceColumns, arrDestColumns, false, strError))
             return fail(kErrPrepareSourceTable);
-        if (!BuildSelect(arrSourceColumns, strSourceTable, std::string(), true, strSourceKeySelect, strError))
+        if (!BuildKeyFilter(arrSourceColumns, pJob->strSource, strSourceKeySelect, strError))
             return fail(kErrSourceQuery);
         if (!BuildSelect(arrDestColumns, pJob->strTable, pJob->strCondition, false, strDestScanSelect, strError))
             return fail(kErrDestSelect);

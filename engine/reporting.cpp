@@ -42,6 +42,12 @@ void CKoldar::WriteMessageLine(RowEvent nEvent) {
 }
 
 void CKoldar::ReportWarning(const std::string& strText) {
+    // A batch reports its rows' warnings once it is committed, in row order;
+    // a batch taken back leaves them to the rows run again.
+    if (pDeferredWarnings) {
+        pDeferredWarnings->push_back(strText);
+        return;
+    }
     ++*pWarnings;
     WriteProtocol(strText + "\n");
 }

@@ -231,31 +231,37 @@ bool CKoldar::ChooseRowsToDelete(int n, std::string& strError) {
         }
         nFailedFetches = 0;
         if (rc == SQL_SUCCESS_WITH_INFO) ReportWarning(GetErrorText(kErrFetchDestRow, strRowError));
-        rc = OpenSelect(pSourceInfo, hSourceSelect, arrSourceColumns, arrSourceParams, strSourceKeySelect, true,
-                        strRowError);
-        bool bSave = false;
-        if (rc == SQL_ERROR) {
-            if (RowError(kErrFindSourceRow, strRowError) == RowStep::End) return false;
-        } else if (rc == SQL_NO_DATA) {
-            bSave = true;
-        } else {
-            if (rc == SQL_SUCCESS_WITH_INFO) ReportWarning(GetErrorText(kErrFindSourceRow, strRowError));
-            int nClass = kClassEqual;
-            if (!CompareRow(arrDestColumns, kOpUpdate, nClass, strRowError))
-                ReportWarning(GetErrorText(kErrCompareDestRow, strRowError));
-            bSave = nClass == kClassReplace;
-        }
-        // Only the rows to delete are kept, with only what their deletion needs.
-        if (bSave) {
-            DeletedRow row;
-            row.nRow = i;
-            row.values.reserve(arrDeleteColumns.size());
-            for (size_t k : arrDeleteColumns) row.values.push_back(arrDestColumns[k].value);
-            arrDeleteRows.push_back(std::move(row));
-        }
+        if (ChooseFetchedRow(i) == RowStep::End) return false;
         if (RunAborted()) return false;
     }
     return true;
+}
+
+CKoldar::RowStep CKoldar::ChooseFetchedRow(int i) {
+    std::string strRowError;
+    const int rc = OpenSelect(pSourceInfo, hSourceSelect, arrSourceColumns, arrSourceParams, strSourceKeySelect,
+                              true, strRowError);
+    bool bSave = false;
+    if (rc == SQL_ERROR) {
+        if (RowError(kErrFindSourceRow, strRowError) == RowStep::End) return RowStep::End;
+    } else if (rc == SQL_NO_DATA) {
+        bSave = true;
+    } else {
+        if (rc == SQL_SUCCESS_WITH_INFO) ReportWarning(GetErrorText(kErrFindSourceRow, strRowError));
+        int nClass = kClassEqual;
+        if (!CompareRow(arrDestColumns, kOpUpdate, nClass, strRowError))
+            ReportWarning(GetErrorText(kErrCompareDestRow, strRowError));
+        bSave = nClass == kClassReplace;
+    }
+    // Only the rows to delete are kept, with only what their deletion needs.
+    if (bSave) {
+        DeletedRow row;
+        row.nRow = i;
+        row.values.reserve(arrDeleteColumns.size());
+        for (size_t k : arrDeleteColumns) row.values.push_back(arrDestColumns[k].value);
+        arrDeleteRows.push_back(std::move(row));
+    }
+    return RowStep::Next;
 }
 
 bool CKoldar::DeletionPhase(std::string& strError) {
@@ -290,7 +296,7 @@ bool CKoldar::DeletionPhase(std::string& strError) {
     const bool bWholeRow = bRowEvents || bHasMessageLine || bHasSubtable;
     for (size_t k = 0; k < arrDestColumns.size(); ++k)
         if (bWholeRow || arrDestColumns[k].nFlag == FLAG_KEY) arrDeleteColumns.push_back(k);
-    if (!ChooseRowsToDelete(n, strError)) return false;
+    if (!(nBatchRows > 1 ? BatchChooseRowsToDelete(n, strError) : ChooseRowsToDelete(n, strError))) return false;
     hSourceSelect.Free();
     hDestSelect.Free();
     for (_FLD_INFO& c : arrSourceColumns) c.value.SetDefault();
@@ -298,6 +304,7 @@ bool CKoldar::DeletionPhase(std::string& strError) {
 
     SetStage(W1251("Обработка приемника"));
     nShownPercent = 0;
+    if (nBatchRows > 1) return BatchDeleteChosenRows(n);
     for (DeletedRow& row : arrDeleteRows) {
         if (RunAborted()) return false;
         if (PumpAndCheckStop()) {
@@ -316,6 +323,23 @@ bool CKoldar::DeletionPhase(std::string& strError) {
 // One destination row the source no longer has: put back into the columns,
 // deleted with its detail rows and commands, committed.
 CKoldar::RowStep CKoldar::DeleteChosenRow(const DeletedRow& row) {
+    PutBackDeletedRow(row);
+    std::string strRowError;
+    bool bDeleted = false;
+    const RowStep step = DeleteCurrentRow(strRowError, bDeleted);
+    if (!bDeleted) return step;
+    if (!Commit(strRowError)) {
+        // Rolled back with its commands; its detail rows were committed
+        // apart and come back.
+        strRowError = GetErrorText(kErrDeleteRow, strRowError);
+        if (bHasSubtable) UndoSubRows(true);
+        return RowError(0, strRowError);
+    }
+    WriteMessageLine(RowEvent::Deleted);
+    return RowStep::Next;
+}
+
+void CKoldar::PutBackDeletedRow(const DeletedRow& row) {
     for (size_t j = 0; j < arrDeleteColumns.size() && j < row.values.size(); ++j) {
         _FLD_INFO& c = arrDestColumns[arrDeleteColumns[j]];
         c.bChanged = 0;
@@ -331,19 +355,6 @@ CKoldar::RowStep CKoldar::DeleteChosenRow(const DeletedRow& row) {
         strMessageLine = EvaluateMessageLine();
         SetStage(strMessageLine);
     }
-    std::string strRowError;
-    bool bDeleted = false;
-    const RowStep step = DeleteCurrentRow(strRowError, bDeleted);
-    if (!bDeleted) return step;
-    if (!Commit(strRowError)) {
-        // Rolled back with its commands; its detail rows were committed
-        // apart and come back.
-        strRowError = GetErrorText(kErrDeleteRow, strRowError);
-        if (bHasSubtable) UndoSubRows(true);
-        return RowError(0, strRowError);
-    }
-    WriteMessageLine(RowEvent::Deleted);
-    return RowStep::Next;
 }
 
 // Deletes the row in the table's columns: its detail rows first, then its
@@ -408,6 +419,17 @@ bool CKoldar::MainPhase(std::string& strError, bool& bExhausted) {
     SetStage(W1251("Передача данных"));
     nShownPercent = 0;
     nFailedFetches = 0;
+    if (nBatchRows > 1) {
+        int i = 1;
+        RowStep step = BatchMainPhase(i, n, strError);
+        // A source without rows ends the job as it is: OnEnd does not run.
+        if (step == RowStep::Done && i == 1) return false;
+        if (step == RowStep::Done && !RunAborted()) {
+            bExhausted = true;
+            return true;
+        }
+        return false;
+    }
     for (int i = 1;; ++i) {
         RowStep step = ProcessSourceRow(i, n, strError);
         // A source without rows ends the job as it is: OnEnd does not run.
@@ -439,7 +461,11 @@ CKoldar::RowStep CKoldar::ProcessSourceRow(int i, int n, std::string& strError) 
         strMessageLine = EvaluateMessageLine();
         SetStage(strMessageLine);
     }
+    return ProcessFetchedRow();
+}
 
+CKoldar::RowStep CKoldar::ProcessFetchedRow() {
+    std::string strRowError;
     int nOperation = kOpInsert;
     int nClass = kClassEqual;
     RowStep step = RowStep::Next;

@@ -1,0 +1,545 @@
+// Rows written and looked up together. A job whose rows do not depend on
+// each other's effects (CanBatch) gathers up to BatchRows source rows, looks
+// their destination rows up with one statement per few hundred keys, sends
+// the inserts as multi-row statements and the updates one by one, and
+// commits once. A batch that fails anywhere is rolled back whole and its
+// rows are run again one by one, so that every row error, warning, message
+// line and counter is the one the row-by-row run gives.
+#include <algorithm>
+#include <string>
+#include <unordered_set>
+
+#include "config/settings.h"
+#include "db/connect_info.h"
+#include "db/diagnostics.h"
+#include "engine/job_sql.h"
+#include "engine/koldar.h"
+#include "engine/koldar_internal.h"
+#include "errors/errors.h"
+#include "runio/protocol.h"
+#include "runio/run_context.h"
+#include "values/codepage.h"
+
+namespace koldar {
+
+namespace {
+
+// Statement texts stay well below the parameter limits of the drivers
+// (SQLite 32766, PostgreSQL 65535) and SQLite's 500 terms of a compound
+// select.
+constexpr size_t kMaxBatchParams = 30000;
+constexpr size_t kMaxLookupBranches = 250;
+
+// The exact identity of a key value: its type, NULL, and its text. Two
+// values with the same identity are the same key to every database.
+void AppendKeyIdentity(std::string& out, const CDataValue& v) {
+    out += std::to_string(v.type);
+    if (v.IsNull()) {
+        out += "N;";
+        return;
+    }
+    std::string text = v.ToText();
+    out += ':' + std::to_string(text.size()) + ':' + text;
+}
+
+void SaveValues(std::vector<CDataValue>& saved, const std::vector<_FLD_INFO>& fields) {
+    saved.resize(fields.size());
+    for (size_t k = 0; k < fields.size(); ++k) saved[k].Copy(fields[k].value);
+}
+
+void LoadValues(std::vector<_FLD_INFO>& fields, const std::vector<CDataValue>& saved) {
+    for (size_t k = 0; k < fields.size() && k < saved.size(); ++k) fields[k].value.Copy(saved[k]);
+}
+
+bool ReadsTables(const _FLD_INFO& f) {
+    return f.nRefKind == REF_COUNTER || f.nRefKind == REF_FUNCTION || f.nRefKind == REF_PROCEDURE;
+}
+
+}  // namespace
+
+// Rows are independent of each other when the job runs no command per row
+// (OnInsert, OnUpdate, OnDelete, OnChange), has no detail rows, reads no
+// table while it evaluates a row (no counter, value function or procedure
+// in the field map, the message line or the lookups), has no column that
+// makes a row posted, postponed or replaced, traces no statement, and the
+// destination has transactions to take a failed batch back. Anything else
+// runs row by row.
+bool CKoldar::CanBatch() const {
+    if (!bManualCommit || bHasSubtable || bRowEvents || bHasOnChange) return false;
+    if (TraceSwitchOn(kTraceSel) || TraceSwitchOn(kTraceOpr) || TraceSwitchOn(kTraceCmd)) return false;
+    for (const _FLD_INFO& f : arrDestColumns)
+        if (ReadsTables(f) || f.nFlag == FLAG_DIRECTION || f.nFlag == FLAG_REPLACE_ROW || f.nFlag == FLAG_ONCHANGE)
+            return false;
+    for (const auto* list : {&arrMessageParams, &arrDestParams, &arrSourceParams})
+        for (const _FLD_INFO& f : *list)
+            if (ReadsTables(f)) return false;
+    return true;
+}
+
+void CKoldar::EmitWarnings(std::vector<std::string>& warnings) {
+    for (const std::string& w : warnings) ReportWarning(w);
+    warnings.clear();
+}
+
+// ---- lookups of a batch ----
+
+// Looks up the rows of the batch in [nFirst, nEnd) that have keys (rows
+// whose nOperation is -1 are left out): each row's nFound, and with
+// !bCount its first row found in `found`. The statement is the row-by-row
+// lookup once per row, each copy tagged with the row's place, joined by
+// "union all": every key compares exactly as the row-by-row lookup
+// compares it. False when the lookup failed or warned: the batch then runs
+// row by row.
+bool CKoldar::LookUpBatch(size_t nFirst, size_t nEnd, bool bCount) {
+    _CONNECT_INFO* pConn = bBatchLookupSource ? pSourceInfo : pDestInfo;
+    const std::string& strBase = bBatchLookupSource ? strSourceKeySelect : strDestKeySelect;
+    const std::vector<_FLD_INFO>& params = bBatchLookupSource ? arrSourceParams : arrDestParams;
+    const std::vector<_FLD_INFO>& columns = bBatchLookupSource ? arrSourceColumns : arrDestColumns;
+    if (strBase.compare(0, 7, "select ") != 0) return false;
+    if (arrBatchLookupColumns.size() != columns.size() + 1) {
+        arrBatchLookupColumns.clear();
+        _FLD_INFO tag;
+        tag.strColumn = "koldar_n";
+        tag.nType = SQL_INTEGER;
+        tag.value.PrepareForSqlType(SQL_INTEGER, 0, true);
+        arrBatchLookupColumns.push_back(std::move(tag));
+        for (const _FLD_INFO& c : CopyFields(columns)) arrBatchLookupColumns.push_back(c);
+    }
+    const size_t nKeys = std::max<size_t>(params.size(), 1);
+    const size_t nBranchesMax = std::max<size_t>(1, std::min(kMaxLookupBranches, kMaxBatchParams / nKeys));
+
+    std::vector<size_t> rows;
+    for (size_t r = nFirst; r < nEnd; ++r) {
+        arrBatch[r].nFound = 0;
+        if (arrBatch[r].nOperation != -1) rows.push_back(r);
+    }
+    for (size_t start = 0; start < rows.size(); start += nBranchesMax) {
+        const size_t m = std::min(nBranchesMax, rows.size() - start);
+        std::string strSql;
+        strSql.reserve((strBase.size() + 20) * m);
+        arrBatchLookupParams.resize(m * params.size());
+        for (size_t j = 0; j < m; ++j) {
+            if (j) strSql += " union all ";
+            strSql += "select " + std::to_string(j + 1) + "," + strBase.substr(7);
+            const BatchRow& row = arrBatch[rows[start + j]];
+            for (size_t k = 0; k < params.size(); ++k) {
+                _FLD_INFO& p = arrBatchLookupParams[j * params.size() + k];
+                if (p.strColumn != params[k].strColumn || p.value.type != params[k].value.type) p = params[k];
+                if (k < row.keys.size()) p.value.Copy(row.keys[k]);
+            }
+        }
+        if (hBatchLookup) {
+            SQLFreeStmt(hBatchLookup.Get(), SQL_CLOSE);
+            SQLFreeStmt(hBatchLookup.Get(), SQL_UNBIND);
+            SQLFreeStmt(hBatchLookup.Get(), SQL_RESET_PARAMS);
+            hBatchLookup.ForgetColumns();
+        } else if (!hBatchLookup.Allocate(pConn->hdbc)) {
+            return false;
+        }
+        std::string strError;
+        if (!BindParameters(*pConn, hBatchLookup.Get(), arrBatchLookupParams, strError)) return false;
+        if (ExecuteBound(hBatchLookup.Get(), arrBatchLookupParams, &strSql, strError) != SQL_SUCCESS) return false;
+        if (!BindColumns(*pConn, hBatchLookup.Get(), arrBatchLookupColumns, strError, &hBatchLookup.BoundColumns()))
+            return false;
+        hBatchLookup.SetColumnsBound(strSql);
+        for (;;) {
+            const SQLRETURN rc = koldar::FetchRow(*pConn, hBatchLookup, arrBatchLookupColumns, strError);
+            if (rc == SQL_NO_DATA) break;
+            if (rc != SQL_SUCCESS) return false;
+            const long long nTag = arrBatchLookupColumns[0].value.AsBigint();
+            if (nTag < 1 || static_cast<size_t>(nTag) > m) return false;
+            BatchRow& row = arrBatch[rows[start + static_cast<size_t>(nTag) - 1]];
+            if (++row.nFound == 1 && !bCount) {
+                row.found.resize(columns.size());
+                for (size_t k = 0; k < columns.size(); ++k) row.found[k].Copy(arrBatchLookupColumns[k + 1].value);
+            }
+        }
+        SQLFreeStmt(hBatchLookup.Get(), SQL_CLOSE);
+    }
+    return true;
+}
+
+// ---- the main phase ----
+
+CKoldar::RowStep CKoldar::BatchMainPhase(int& i, int n, std::string& strError) {
+    bBatchLookupSource = false;
+    hBatchLookup.Free();
+    arrBatchLookupParams.clear();
+    arrBatchLookupColumns.clear();
+    nBatchUsed = 0;
+    std::unordered_set<std::string> keys;  // the keys of the batch so far
+    BatchRow cur;
+    for (;; ++i) {
+        // Rows fetched before a stop are carried, as the row-by-row run
+        // would have carried them.
+        if (PumpAndCheckStop()) {
+            FlushBatch();
+            return RowStep::End;
+        }
+        ShowProgress(i, n, false);
+        std::string strRowError;
+        const int rc = FetchRow(hSourceSelect, arrSourceColumns, strRowError);
+        if (rc == SQL_NO_DATA) return FlushBatch() == RowStep::End ? RowStep::End : RowStep::Done;
+        if (rc == SQL_ERROR) {
+            // The rows before it first: the protocol keeps the row order.
+            if (FlushBatch() == RowStep::End) return RowStep::End;
+            keys.clear();
+            if (FetchCannotGoOn(hSourceSelect)) {
+                strError = GetErrorText(kErrFetchSourceRow, strRowError);
+                return RowStep::End;
+            }
+            if (RowError(kErrFetchSourceRow, strRowError) == RowStep::End || RunAborted()) return RowStep::End;
+            continue;
+        }
+        nFailedFetches = 0;
+        cur.nRow = i;
+        cur.nOperation = 0;
+        cur.arrWarnings.clear();
+        cur.arrLater.clear();
+        if (rc == SQL_SUCCESS_WITH_INFO) cur.arrWarnings.push_back(GetErrorText(kErrFetchSourceRow, strRowError));
+        SaveValues(cur.values, arrSourceColumns);
+        if (bHasMessageLine) {
+            cur.strMessageLine = EvaluateMessageLine();
+            SetStage(cur.strMessageLine);
+        }
+        // A row whose key cannot be looked up (a NULL, a value that does
+        // not convert) runs on its own: its row error comes in its place.
+        bool bAlone = false;
+        std::string strKey;
+        if (bFindDestRow) {
+            std::string strKeyError;
+            bAlone = !EvaluateValues(arrDestParams, kOpOther, strKeyError);
+            for (const _FLD_INFO& p : arrDestParams) {
+                if (p.value.IsNull()) bAlone = true;
+                AppendKeyIdentity(strKey, p.value);
+            }
+            SaveValues(cur.keys, arrDestParams);
+        }
+        if (bAlone) {
+            if (FlushBatch() == RowStep::End) return RowStep::End;
+            keys.clear();
+            LoadValues(arrSourceColumns, cur.values);
+            strMessageLine = cur.strMessageLine;
+            if (bHasMessageLine) SetStage(strMessageLine);
+            EmitWarnings(cur.arrWarnings);
+            if (ProcessFetchedRow() == RowStep::End || RunAborted()) return RowStep::End;
+            continue;
+        }
+        // A key met again in the batch: the row must see what the earlier
+        // row did, so the batch so far goes first.
+        if (bFindDestRow && !keys.insert(strKey).second) {
+            if (FlushBatch() == RowStep::End) return RowStep::End;
+            keys.clear();
+            keys.insert(strKey);
+        }
+        if (arrBatch.size() <= nBatchUsed) arrBatch.resize(nBatchUsed + 1);
+        std::swap(arrBatch[nBatchUsed++], cur);
+        if (nBatchUsed >= nBatchRows) {
+            if (FlushBatch() == RowStep::End) return RowStep::End;
+            keys.clear();
+            if (RunAborted()) return RowStep::End;
+        }
+    }
+}
+
+CKoldar::RowStep CKoldar::FlushBatch() {
+    if (nBatchUsed == 0) return RowStep::Next;
+    RowStep step = RowStep::Next;
+    if (nBatchRows > 1 && WriteBatch()) {
+        for (size_t r = 0; r < nBatchUsed; ++r) {
+            BatchRow& row = arrBatch[r];
+            strMessageLine = row.strMessageLine;
+            if (bHasMessageLine) SetStage(strMessageLine);
+            EmitWarnings(row.arrWarnings);
+            EmitWarnings(row.arrLater);
+            if (row.nOperation == kOpInsert) WriteMessageLine(RowEvent::Inserted);
+            else if (row.nOperation == kOpUpdate) WriteMessageLine(RowEvent::Updated);
+        }
+    } else {
+        const int32_t nErrorsBefore = *pErrors;
+        const bool bInsertFailed = bBatchInsertFailed;
+        step = ReplayBatch();
+        // Rows that all go in one by one, where the multi-row insert failed:
+        // the driver does not take that form.
+        if (bInsertFailed && *pErrors == nErrorsBefore && bMultiRowInsert) bMultiRowInsert = false;
+    }
+    nBatchUsed = 0;
+    return step;
+}
+
+// The batch is taken back and its rows run one by one.
+CKoldar::RowStep CKoldar::ReplayBatch() {
+    CommitOrRollback(pDestInfo->hdbc, false);
+    pDeferredWarnings = nullptr;
+    for (size_t r = 0; r < nBatchUsed; ++r) {
+        BatchRow& row = arrBatch[r];
+        row.arrLater.clear();
+        LoadValues(arrSourceColumns, row.values);
+        strMessageLine = row.strMessageLine;
+        if (bHasMessageLine) SetStage(strMessageLine);
+        EmitWarnings(row.arrWarnings);
+        if (ProcessFetchedRow() == RowStep::End || RunAborted()) return RowStep::End;
+    }
+    return RowStep::Next;
+}
+
+// Looks up, compares and writes the batch in one transaction. True when it
+// is committed; false when nothing of it stays.
+bool CKoldar::WriteBatch() {
+    bBatchInsertFailed = false;
+    for (size_t r = 0; r < nBatchUsed; ++r) {
+        arrBatch[r].arrLater.clear();
+        arrBatch[r].nOperation = 0;
+        arrBatch[r].nFound = 0;
+    }
+    if (bFindDestRow) {
+        if (!LookUpBatch(0, nBatchUsed, false)) {
+            // A lookup this driver does not take is not tried again.
+            nBatchRows = 1;
+            return false;
+        }
+        // Two rows that found the same destination row depend on each
+        // other (their keys differ only as the database compares them).
+        std::unordered_set<std::string> found;
+        for (size_t r = 0; r < nBatchUsed; ++r) {
+            if (!arrBatch[r].nFound) continue;
+            std::string strKey;
+            for (size_t k = 0; k < arrDestColumns.size(); ++k)
+                if (arrDestColumns[k].nFlag == FLAG_KEY) AppendKeyIdentity(strKey, arrBatch[r].found[k]);
+            if (!found.insert(strKey).second) return false;
+        }
+    }
+    const size_t nColumns = arrInsertParams.size();
+    const size_t nInsertRows =
+        bMultiRowInsert ? std::max<size_t>(1, std::min(nBatchRows, kMaxBatchParams / std::max<size_t>(nColumns, 1)))
+                        : 1;
+    size_t nPending = 0;
+    bool bInserted = false;
+    auto fail = [&]() {
+        pDeferredWarnings = nullptr;
+        CommitOrRollback(pDestInfo->hdbc, false);
+        return false;
+    };
+    std::string strError;
+    for (size_t r = 0; r < nBatchUsed; ++r) {
+        BatchRow& row = arrBatch[r];
+        LoadValues(arrSourceColumns, row.values);
+        strMessageLine = row.strMessageLine;
+        pDeferredWarnings = &row.arrLater;
+        if (row.nFound) {
+            LoadValues(arrDestColumns, row.found);
+            int nClass = kClassEqual;
+            if (!CompareRow(arrDestColumns, kOpUpdate, nClass, strError))
+                ReportWarning(GetErrorText(kErrCompareDestRow, strError));
+            if (nClass == kClassEqual) continue;
+            if (nClass != kClassChanged) return fail();
+            // Statements go in row order: the inserts before it first.
+            if (nPending && !SendInserts(nPending, strError)) return fail();
+            nPending = 0;
+            row.nOperation = kOpUpdate;
+            const int rc = ExecuteModify(pDestInfo, hUpdate, kOpUpdate, arrUpdateParams, strUpdate, true, strError);
+            if (rc == SQL_ERROR) return fail();
+            if (rc == SQL_SUCCESS_WITH_INFO) ReportWarning(GetErrorText(kErrUpdateRow, strError));
+            continue;
+        }
+        row.nOperation = kOpInsert;
+        bInserted = true;
+        if (!EvaluateValues(arrInsertParams, kOpInsert, strError)) return fail();
+        if (pJob->nConvertText != 0) ConvertFieldText(arrInsertParams, kOpInsert, pJob->nConvertText);
+        if (arrBatchInsertParams.size() < (nPending + 1) * nColumns) {
+            for (const _FLD_INFO& p : arrInsertParams) arrBatchInsertParams.push_back(p);
+        } else {
+            for (size_t k = 0; k < nColumns; ++k)
+                arrBatchInsertParams[nPending * nColumns + k].value.Copy(arrInsertParams[k].value);
+        }
+        if (++nPending == nInsertRows) {
+            if (!SendInserts(nPending, strError)) return fail();
+            nPending = 0;
+        }
+    }
+    pDeferredWarnings = nullptr;
+    if (nPending && !SendInserts(nPending, strError)) return fail();
+    // An inserted key that now finds more than its own row met another row
+    // of the batch that the database takes for the same key.
+    if (bFindDestRow && bInserted) {
+        std::vector<int> operations(nBatchUsed);
+        for (size_t r = 0; r < nBatchUsed; ++r) {
+            operations[r] = arrBatch[r].nOperation;
+            if (operations[r] != kOpInsert) arrBatch[r].nOperation = -1;  // out of this lookup
+        }
+        bool bOk = LookUpBatch(0, nBatchUsed, true);
+        for (size_t r = 0; r < nBatchUsed; ++r) {
+            if (operations[r] == kOpInsert && arrBatch[r].nFound > 1) bOk = false;
+            arrBatch[r].nOperation = operations[r];
+        }
+        if (!bOk) return fail();
+    }
+    if (!Commit(strError)) return false;
+    return true;
+}
+
+bool CKoldar::SendInserts(size_t nRows, std::string& strError) {
+    const size_t nColumns = arrInsertParams.size();
+    if (arrBatchInsertParams.size() > nRows * nColumns) arrBatchInsertParams.resize(nRows * nColumns);
+    std::string strSql = strInsert;
+    if (nRows > 1) {
+        std::string strRow = ",(";
+        for (size_t k = 0; k < nColumns; ++k) strRow += k ? ",?" : "?";
+        strRow += ")";
+        strSql.reserve(strSql.size() + strRow.size() * nRows);
+        for (size_t r = 1; r < nRows; ++r) strSql += strRow;
+    }
+    if (hBatchInsert) SQLFreeStmt(hBatchInsert.Get(), SQL_RESET_PARAMS);
+    else if (!hBatchInsert.Allocate(pDestInfo->hdbc)) return false;
+    if (!BindParameters(*pDestInfo, hBatchInsert.Get(), arrBatchInsertParams, strError) ||
+        ExecuteBound(hBatchInsert.Get(), arrBatchInsertParams, &strSql, strError) != SQL_SUCCESS) {
+        bBatchInsertFailed = true;
+        return false;
+    }
+    return true;
+}
+
+// ---- the deletion phase of FULL ----
+
+bool CKoldar::BatchChooseRowsToDelete(int n, std::string& strError) {
+    bBatchLookupSource = true;
+    hBatchLookup.Free();
+    arrBatchLookupParams.clear();
+    arrBatchLookupColumns.clear();
+    nBatchUsed = 0;
+    for (int i = 1;; ++i) {
+        if (PumpAndCheckStop()) return false;
+        ShowProgress(i, n, false);
+        std::string strRowError;
+        const int rc = FetchRow(hDestSelect, arrDestColumns, strRowError);
+        if (rc == SQL_NO_DATA) break;
+        if (rc == SQL_ERROR) {
+            if (!FlushChooseBatch(strError)) return false;
+            if (FetchCannotGoOn(hDestSelect)) {
+                strError = GetErrorText(kErrFetchDestRow, strRowError);
+                return false;
+            }
+            if (RowError(kErrFetchDestRow, strRowError) == RowStep::End) return false;
+            if (RunAborted()) return false;
+            continue;
+        }
+        nFailedFetches = 0;
+        if (arrBatch.size() <= nBatchUsed) arrBatch.resize(nBatchUsed + 1);
+        BatchRow& row = arrBatch[nBatchUsed++];
+        row.nRow = i;
+        row.nOperation = 0;
+        row.arrWarnings.clear();
+        if (rc == SQL_SUCCESS_WITH_INFO) row.arrWarnings.push_back(GetErrorText(kErrFetchDestRow, strRowError));
+        SaveValues(row.values, arrDestColumns);
+        // A key that cannot be looked up is left to the row-by-row lookup,
+        // which reports it in its place.
+        std::string strKeyError;
+        bool bAlone = !EvaluateValues(arrSourceParams, kOpOther, strKeyError);
+        for (const _FLD_INFO& p : arrSourceParams)
+            if (p.value.IsNull()) bAlone = true;
+        SaveValues(row.keys, arrSourceParams);
+        if (bAlone) row.nOperation = -1;
+        if (nBatchUsed >= nBatchRows && !FlushChooseBatch(strError)) return false;
+        if (RunAborted()) return false;
+    }
+    return FlushChooseBatch(strError);
+}
+
+// The batch of scanned destination rows: looked up in the source together,
+// then each kept or not in scan order, as the row-by-row scan does.
+bool CKoldar::FlushChooseBatch(std::string& /*strError*/) {
+    if (nBatchUsed == 0) return true;
+    const bool bLookedUp = nBatchRows > 1 && LookUpBatch(0, nBatchUsed, false);
+    if (!bLookedUp) nBatchRows = 1;
+    for (size_t r = 0; r < nBatchUsed; ++r) {
+        BatchRow& row = arrBatch[r];
+        LoadValues(arrDestColumns, row.values);
+        EmitWarnings(row.arrWarnings);
+        if (!bLookedUp || row.nOperation == -1) {
+            if (ChooseFetchedRow(row.nRow) == RowStep::End) return false;
+        } else {
+            bool bSave = row.nFound == 0;
+            if (!bSave) {
+                LoadValues(arrSourceColumns, row.found);
+                int nClass = kClassEqual;
+                std::string strRowError;
+                if (!CompareRow(arrDestColumns, kOpUpdate, nClass, strRowError))
+                    ReportWarning(GetErrorText(kErrCompareDestRow, strRowError));
+                bSave = nClass == kClassReplace;
+            }
+            if (bSave) {
+                DeletedRow deleted;
+                deleted.nRow = row.nRow;
+                deleted.values.reserve(arrDeleteColumns.size());
+                for (size_t k : arrDeleteColumns) deleted.values.push_back(arrDestColumns[k].value);
+                arrDeleteRows.push_back(std::move(deleted));
+            }
+        }
+        if (RunAborted()) return false;
+    }
+    nBatchUsed = 0;
+    return true;
+}
+
+bool CKoldar::BatchDeleteChosenRows(int n) {
+    for (size_t nFirst = 0; nFirst < arrDeleteRows.size(); nFirst += nBatchRows) {
+        if (RunAborted()) return false;
+        if (PumpAndCheckStop()) {
+            bAbortRequested = 1;
+            return false;
+        }
+        const size_t nEnd = std::min(arrDeleteRows.size(), nFirst + nBatchRows);
+        ShowProgress(arrDeleteRows[nEnd - 1].nRow, n, true);
+        if (WriteDeleteBatch(nFirst, nEnd) == RowStep::End) return false;
+        for (size_t k = nFirst; k < nEnd; ++k) arrDeleteRows[k].values = std::vector<CDataValue>();
+        if (nBatchRows <= 1) {
+            // Batching was given up: the rest row by row.
+            for (size_t k = nEnd; k < arrDeleteRows.size(); ++k) {
+                if (RunAborted()) return false;
+                if (PumpAndCheckStop()) {
+                    bAbortRequested = 1;
+                    return false;
+                }
+                ShowProgress(arrDeleteRows[k].nRow, n, true);
+                if (DeleteChosenRow(arrDeleteRows[k]) == RowStep::End) return false;
+                arrDeleteRows[k].values = std::vector<CDataValue>();
+            }
+            break;
+        }
+    }
+    arrDeleteRows.clear();
+    arrDeleteRows.shrink_to_fit();
+    return true;
+}
+
+CKoldar::RowStep CKoldar::WriteDeleteBatch(size_t nFirst, size_t nEnd) {
+    if (arrBatch.size() < nEnd - nFirst) arrBatch.resize(nEnd - nFirst);
+    bool bOk = true;
+    std::string strError;
+    for (size_t k = nFirst; k < nEnd && bOk; ++k) {
+        BatchRow& row = arrBatch[k - nFirst];
+        row.arrLater.clear();
+        PutBackDeletedRow(arrDeleteRows[k]);
+        row.strMessageLine = strMessageLine;
+        pDeferredWarnings = &row.arrLater;
+        bOk = DeleteRow(false, false, strError);
+    }
+    pDeferredWarnings = nullptr;
+    if (bOk && !Commit(strError)) bOk = false;
+    if (!bOk) {
+        CommitOrRollback(pDestInfo->hdbc, false);
+        for (size_t k = nFirst; k < nEnd; ++k)
+            if (DeleteChosenRow(arrDeleteRows[k]) == RowStep::End || RunAborted()) return RowStep::End;
+        return RowStep::Next;
+    }
+    for (size_t k = nFirst; k < nEnd; ++k) {
+        BatchRow& row = arrBatch[k - nFirst];
+        strMessageLine = row.strMessageLine;
+        if (bHasMessageLine) SetStage(strMessageLine);
+        EmitWarnings(row.arrLater);
+        WriteMessageLine(RowEvent::Deleted);
+    }
+    return RowStep::Next;
+}
+
+}  // namespace koldar

@@ -235,6 +235,12 @@ bool SetManualCommit(SQLHDBC hdbc) {
                                            SQL_IS_INTEGER));
 }
 
+bool SetAutoCommit(SQLHDBC hdbc) {
+    return SQL_SUCCEEDED(SQLSetConnectAttr(hdbc, SQL_ATTR_AUTOCOMMIT,
+                                           reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(SQL_AUTOCOMMIT_ON)),
+                                           SQL_IS_INTEGER));
+}
+
 bool CommitOrRollback(SQLHDBC hdbc, bool bCommit) {
     return SQL_SUCCEEDED(SQLEndTran(SQL_HANDLE_DBC, hdbc, bCommit ? SQL_COMMIT : SQL_ROLLBACK));
 }

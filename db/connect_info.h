@@ -163,6 +163,8 @@ std::string SessionStatementFor(std::string_view strDbmsName);
 
 // Switches the connection to manual commit.
 bool SetManualCommit(SQLHDBC hdbc);
+// Turns the driver's commit after every statement on again.
+bool SetAutoCommit(SQLHDBC hdbc);
 // Commits (bCommit) or rolls back the connection's transaction; false when
 // the driver refused (its text is on the connection handle).
 bool CommitOrRollback(SQLHDBC hdbc, bool bCommit);

@@ -65,7 +65,7 @@ bool ReadsTables(const _FLD_INFO& f) {
 // destination has transactions to take a failed batch back. Anything else
 // runs row by row.
 bool CKoldar::CanBatch() const {
-    if (!bManualCommit || bHasSubtable || bRowEvents || bHasOnChange) return false;
+    if (pDestInfo->nTxnCapable == SQL_TC_NONE || bHasSubtable || bRowEvents || bHasOnChange) return false;
     if (TraceSwitchOn(kTraceSel) || TraceSwitchOn(kTraceOpr) || TraceSwitchOn(kTraceCmd)) return false;
     for (const _FLD_INFO& f : arrDestColumns)
         if (ReadsTables(f) || f.nFlag == FLAG_DIRECTION || f.nFlag == FLAG_REPLACE_ROW || f.nFlag == FLAG_ONCHANGE)
@@ -246,6 +246,7 @@ CKoldar::RowStep CKoldar::FlushBatch() {
     if (nBatchUsed == 0) return RowStep::Next;
     RowStep step = RowStep::Next;
     if (nBatchRows > 1 && WriteBatch()) {
+        nBatchedRows += nBatchUsed;
         for (size_t r = 0; r < nBatchUsed; ++r) {
             BatchRow& row = arrBatch[r];
             strMessageLine = row.strMessageLine;
@@ -269,7 +270,7 @@ CKoldar::RowStep CKoldar::FlushBatch() {
 
 // The batch is taken back and its rows run one by one.
 CKoldar::RowStep CKoldar::ReplayBatch() {
-    CommitOrRollback(pDestInfo->hdbc, false);
+    if (bManualCommit) CommitOrRollback(pDestInfo->hdbc, false);
     pDeferredWarnings = nullptr;
     for (size_t r = 0; r < nBatchUsed; ++r) {
         BatchRow& row = arrBatch[r];
@@ -283,9 +284,31 @@ CKoldar::RowStep CKoldar::ReplayBatch() {
     return RowStep::Next;
 }
 
+bool CKoldar::BeginBatchTransaction() {
+    if (bManualCommit) return true;
+    if (!SetManualCommit(pDestInfo->hdbc)) return false;
+    bManualCommit = 1;
+    bBatchTransaction = true;
+    return true;
+}
+
+void CKoldar::EndBatchTransaction() {
+    if (!bBatchTransaction) return;
+    CommitOrRollback(pDestInfo->hdbc, false);  // nothing is open here but what failed
+    SetAutoCommit(pDestInfo->hdbc);
+    bManualCommit = 0;
+    bBatchTransaction = false;
+}
+
 // Looks up, compares and writes the batch in one transaction. True when it
 // is committed; false when nothing of it stays.
 bool CKoldar::WriteBatch() {
+    const bool bDone = BeginBatchTransaction() && WriteBatchRows();
+    EndBatchTransaction();
+    return bDone;
+}
+
+bool CKoldar::WriteBatchRows() {
     bBatchInsertFailed = false;
     for (size_t r = 0; r < nBatchUsed; ++r) {
         arrBatch[r].arrLater.clear();
@@ -514,7 +537,7 @@ bool CKoldar::BatchDeleteChosenRows(int n) {
 
 CKoldar::RowStep CKoldar::WriteDeleteBatch(size_t nFirst, size_t nEnd) {
     if (arrBatch.size() < nEnd - nFirst) arrBatch.resize(nEnd - nFirst);
-    bool bOk = true;
+    bool bOk = BeginBatchTransaction();
     std::string strError;
     for (size_t k = nFirst; k < nEnd && bOk; ++k) {
         BatchRow& row = arrBatch[k - nFirst];
@@ -526,12 +549,14 @@ CKoldar::RowStep CKoldar::WriteDeleteBatch(size_t nFirst, size_t nEnd) {
     }
     pDeferredWarnings = nullptr;
     if (bOk && !Commit(strError)) bOk = false;
+    if (!bOk) CommitOrRollback(pDestInfo->hdbc, false);
+    EndBatchTransaction();
     if (!bOk) {
-        CommitOrRollback(pDestInfo->hdbc, false);
         for (size_t k = nFirst; k < nEnd; ++k)
             if (DeleteChosenRow(arrDeleteRows[k]) == RowStep::End || RunAborted()) return RowStep::End;
         return RowStep::Next;
     }
+    nBatchedRows += nEnd - nFirst;
     for (size_t k = nFirst; k < nEnd; ++k) {
         BatchRow& row = arrBatch[k - nFirst];
         strMessageLine = row.strMessageLine;

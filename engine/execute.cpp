@@ -190,6 +190,7 @@ bool CKoldar::Execute(std::string& strError, int32_t& nWarnings, int32_t& nError
             }
 
             nBatchRows = 1;
+            nBatchedRows = 0;
             bMultiRowInsert = true;
             if (pSettings && pSettings->BatchRows > 1 && CanBatch()) nBatchRows = pSettings->BatchRows;
 

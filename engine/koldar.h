@@ -47,6 +47,8 @@ public:
     // What preparation found: for the tests and the run's summary.
     bool HasSubtable() const { return bHasSubtable != 0; }
     bool HasSubRowEvents() const { return bSubRowEvents != 0; }
+    // Rows the last execution carried in batches (0: it ran row by row).
+    size_t BatchedRows() const { return nBatchedRows; }
 
 private:
     friend MarkerLists JobMarkerLists(const CKoldar& job);
@@ -179,6 +181,11 @@ private:
     RowStep ReplayBatch();
     bool LookUpBatch(size_t nFirst, size_t nEnd, bool bCount);
     bool WriteBatch();
+    bool WriteBatchRows();
+    // A batch is one transaction: where the driver commits every statement
+    // for the job, that is turned off for the batch's time.
+    bool BeginBatchTransaction();
+    void EndBatchTransaction();
     bool SendInserts(size_t nRows, std::string& strError);
     void EmitWarnings(std::vector<std::string>& warnings);
     // The steps of one source row (rows.cpp). Those returning bool give
@@ -330,24 +337,27 @@ private:
     // at that row, and what the batch found and did.
     struct BatchRow {
         int nRow = 0;
-        std::vector<CDataValue> values;           // the fetched row (source, or destination when deleting)
-        std::string strMessageLine;               // its message line
-        std::vector<std::string> arrWarnings;     // its fetch warnings, reported before the row
-        std::vector<std::string> arrLater;        // warnings of its comparison and statement
-        std::vector<CDataValue> keys;             // the lookup's parameter values
-        std::vector<CDataValue> found;            // the row the lookup found
-        int nFound = 0;                           // rows the lookup found
-        int nOperation = 0;                       // kOpInsert, kOpUpdate; 0 nothing written
+        std::vector<CDataValue> values;        // the fetched row (source, or destination when deleting)
+        std::string strMessageLine;            // its message line
+        std::vector<std::string> arrWarnings;  // its fetch warnings, reported before the row
+        std::vector<std::string> arrLater;     // warnings of its comparison and statement
+        std::vector<CDataValue> keys;          // the lookup's parameter values
+        std::vector<CDataValue> found;         // the row the lookup found
+        int nFound = 0;                        // rows the lookup found
+        int nOperation = 0;                    // kOpInsert, kOpUpdate; 0 nothing written
     };
-    size_t nBatchRows = 1;                        // 1: every row on its own
-    bool bMultiRowInsert = true;                  // the driver takes "values (...),(...)"
+    size_t nBatchRows = 1;        // 1: every row on its own
+    bool bMultiRowInsert = true;  // the driver takes "values (...),(...)"
     std::vector<BatchRow> arrBatch;
-    size_t nBatchUsed = 0;                        // rows of arrBatch in use
+    size_t nBatchUsed = 0;                                  // rows of arrBatch in use
+    size_t nBatchedRows = 0;                                // rows committed in batches
     std::vector<std::string>* pDeferredWarnings = nullptr;  // ReportWarning's target while a batch runs
     CStmtHandle hBatchLookup, hBatchInsert;
     std::vector<_FLD_INFO> arrBatchLookupParams, arrBatchLookupColumns, arrBatchInsertParams;
-    bool bBatchLookupSource = false;              // the lookup reads the source (the deletion scan)
-    bool bBatchInsertFailed = false;              // the batch failed at a (multi-row) insert
+    bool bBatchLookupSource = false;  // the lookup reads the source (the deletion scan)
+    bool bBatchInsertFailed = false;
+    bool bBatchTransaction =
+        false;  // the batch turned the driver's commits off              // the batch failed at a (multi-row) insert
 
     // ---- reporting and progress of an execution ----
     int32_t bShowMessages = 1;

@@ -33,11 +33,11 @@ CKoldar::~CKoldar() {
 }
 
 void CKoldar::ReleaseWorkArrays() {
-    for (auto* list : {&arrMessageParams, &arrSourceParams, &arrSourceColumns, &arrSubSourceKeyParams,
-                       &arrSubSourceParams, &arrSubSourceColumns, &arrDestParams, &arrDestColumns, &arrSubDestKeyParams,
-                       &arrSubDestScanParams, &arrSubDestColumns, &arrInsertParams, &arrUpdateParams, &arrDeleteParams,
-                       &arrSubInsertParams, &arrSubUpdateParams, &arrSubDeleteParams, &arrBatchLookupParams,
-                       &arrBatchLookupColumns, &arrBatchInsertParams})
+    for (auto* list : {&arrMessageParams,    &arrSourceParams,      &arrSourceColumns,      &arrSubSourceKeyParams,
+                       &arrSubSourceParams,  &arrSubSourceColumns,  &arrDestParams,         &arrDestColumns,
+                       &arrSubDestKeyParams, &arrSubDestScanParams, &arrSubDestColumns,     &arrInsertParams,
+                       &arrUpdateParams,     &arrDeleteParams,      &arrSubInsertParams,    &arrSubUpdateParams,
+                       &arrSubDeleteParams,  &arrBatchLookupParams, &arrBatchLookupColumns, &arrBatchInsertParams})
         std::vector<_FLD_INFO>().swap(*list);
     arrDeleteRows.clear();
     arrDeleteRows.shrink_to_fit();

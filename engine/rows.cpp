@@ -239,8 +239,8 @@ bool CKoldar::ChooseRowsToDelete(int n, std::string& strError) {
 
 CKoldar::RowStep CKoldar::ChooseFetchedRow(int i) {
     std::string strRowError;
-    const int rc = OpenSelect(pSourceInfo, hSourceSelect, arrSourceColumns, arrSourceParams, strSourceKeySelect,
-                              true, strRowError);
+    const int rc = OpenSelect(pSourceInfo, hSourceSelect, arrSourceColumns, arrSourceParams, strSourceKeySelect, true,
+                              strRowError);
     bool bSave = false;
     if (rc == SQL_ERROR) {
         if (RowError(kErrFindSourceRow, strRowError) == RowStep::End) return RowStep::End;

@@ -1,6 +1,7 @@
 // CDataValue: the converting writes (the value keeps its own type and
 // receives the argument converted into it) and Convert, which picks the
 // converting write for the source's type.
+#include <climits>
 #include <cstring>
 #include <string>
 
@@ -194,13 +195,33 @@ int CDataValue::ConvertFromBinaryBytes(const void* pBytes, long nBytes) {
 int CDataValue::ConvertFromTextValue(const char* szText) {
     if (!szText) szText = "";
     switch (type) {
-        case SQL_C_CHAR: return StoreText(szText);  // a decimal receiver reads the number
-        case SQL_C_FLOAT: floatValue = static_cast<float>(ReadLeadingDouble(szText)); return 1;
-        case SQL_C_DOUBLE: doubleValue = ReadLeadingDouble(szText); return 1;
-        case SQL_C_SLONG: longValue = ReadLeadingInt32(szText); return 1;
-        case SQL_C_SBIGINT: bigintValue = ReadLeadingInt64(szText); return 1;
-        case SQL_C_SSHORT: shortValue = static_cast<short>(ReadLeadingInt32(szText)); return 1;
-        case SQL_C_BIT: bitValue = ReadLeadingInt32(szText) > 0 ? 1 : 0; return 1;
+        case SQL_C_CHAR:
+            return StoreText(szText);  // a decimal receiver reads the number
+        // A number receiver takes a text only when all of it is a number: a
+        // text that is no number (or only partly one) is refused, never read
+        // as 0 or as its leading digits.
+        case SQL_C_FLOAT:
+        case SQL_C_DOUBLE: {
+            double d = 0;
+            if (!ReadWholeDouble(szText, d)) return 0;
+            if (type == SQL_C_FLOAT) floatValue = static_cast<float>(d);
+            else doubleValue = d;
+            return 1;
+        }
+        case SQL_C_SLONG:
+        case SQL_C_SBIGINT:
+        case SQL_C_SSHORT:
+        case SQL_C_BIT: {
+            long long n = 0;
+            if (!ReadWholeInt64(szText, n)) return 0;
+            if (type == SQL_C_SBIGINT) bigintValue = n;
+            else if (type == SQL_C_BIT) bitValue = n > 0 ? 1 : 0;
+            else if (n < (type == SQL_C_SSHORT ? SHRT_MIN : INT_MIN) || n > (type == SQL_C_SSHORT ? SHRT_MAX : INT_MAX))
+                return 0;
+            else if (type == SQL_C_SLONG) longValue = static_cast<int>(n);
+            else shortValue = static_cast<short>(n);
+            return 1;
+        }
         case SQL_C_UTINYINT: byteValue = static_cast<unsigned char>(szText[0]); return 1;
         case SQL_C_BINARY:
             if (szText[0] == '\0') return Clear();

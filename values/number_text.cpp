@@ -94,6 +94,50 @@ double ReadLeadingDouble(const char* szText) {
     return bNegative ? -dValue : dValue;
 }
 
+bool ReadWholeInt64(const char* szText, long long& nValue) {
+    nValue = 0;
+    if (!szText) return true;
+    const char* p = szText;
+    while (IsBlank(*p)) ++p;
+    if (*p == '\0') return true;
+    bool bNegative = false;
+    if (*p == '+' || *p == '-') bNegative = (*p++ == '-');
+    if (!IsDigit(*p)) return false;
+    unsigned long long n = 0;
+    const unsigned long long nLimit = bNegative ? 9223372036854775808ULL : 9223372036854775807ULL;
+    for (; IsDigit(*p); ++p) {
+        unsigned digit = static_cast<unsigned>(*p - '0');
+        if (n > (nLimit - digit) / 10) return false;
+        n = n * 10 + digit;
+    }
+    if (*p == '.')
+        for (++p; *p == '0'; ++p) {
+        }
+    while (IsBlank(*p)) ++p;
+    if (*p != '\0') return false;
+    nValue = bNegative ? (n == 9223372036854775808ULL ? LLONG_MIN : -static_cast<long long>(n))
+                       : static_cast<long long>(n);
+    return true;
+}
+
+bool ReadWholeDouble(const char* szText, double& dValue) {
+    dValue = 0;
+    if (!szText) return true;
+    const char* p = szText;
+    while (IsBlank(*p)) ++p;
+    if (*p == '\0') return true;
+    bool bNegative = false;
+    if (*p == '+' || *p == '-') bNegative = (*p++ == '-');
+    if (*p == '+' || *p == '-') return false;
+    const char* pEnd = p + std::strlen(p);
+    while (pEnd > p && IsBlank(pEnd[-1])) --pEnd;
+    double d = 0;
+    auto [end, ec] = std::from_chars(p, pEnd, d, std::chars_format::general);
+    if (ec != std::errc() || end != pEnd) return false;
+    dValue = bNegative ? -d : d;
+    return true;
+}
+
 void AppendFixedTrimmed(std::string& strOut, double dValue) {
     char sz[400];
     auto [end, ec] = std::to_chars(sz, sz + sizeof sz, dValue, std::chars_format::fixed, 6);

@@ -15,6 +15,12 @@ long long ReadLeadingInt64(const char* szText);
 int ReadLeadingInt32(const char* szText);
 // Leading floating-point number as atof reads it; 0 without a number.
 double ReadLeadingDouble(const char* szText);
+// The whole text as one number: blanks around it, a sign, digits and (for
+// an integer) only zeros after the decimal point. An empty or blank text is
+// 0. False for anything else (letters, a fraction an integer would lose, a
+// number out of range): nothing is read from a text that is no number.
+bool ReadWholeInt64(const char* szText, long long& nValue);
+bool ReadWholeDouble(const char* szText, double& dValue);
 
 // Double as "%f" (six decimals), then trailing "0" and a trailing "." removed.
 void AppendFixedTrimmed(std::string& strOut, double dValue);

@@ -36,10 +36,11 @@ TEST(Bigint, KeepsEveryValueOfSixtyFourBits) {
         ASSERT_EQ(back.Convert(other), 1);
         EXPECT_EQ(back.ToText(), text);
     }
-    // Beyond the range a text saturates instead of wrapping.
+    // Beyond the range a text is refused, neither wrapped nor saturated.
     CDataValue big = Prepared(SQL_BIGINT);
-    big.ConvertFromText("99999999999999999999");
-    EXPECT_EQ(big.bigintValue, LLONG_MAX);
+    big.SetBigint(5);
+    EXPECT_EQ(big.ConvertFromText("99999999999999999999"), 0);
+    EXPECT_EQ(big.bigintValue, 5);
 }
 
 TEST(Bigint, ComparesAndConvertsLikeAnInteger) {

@@ -1,0 +1,226 @@
+// Rows carried in batches give exactly what the row-by-row run gives: the
+// same destination rows, message-file lines, protocol text, counters and
+// result, on source rows that fail in every way a row can fail, with keys
+// that compare only as the database compares them.
+#include <functional>
+
+#include "engine_fixture.h"
+
+namespace koldar {
+namespace {
+
+class BatchTest : public EngineTest {
+protected:
+    // What one run leaves behind.
+    struct Outcome {
+        bool bResult = false;
+        std::string strError;
+        int32_t nWarnings = 0, nErrors = 0;
+        Rows rows;
+        std::string strMessages, strProtocol;
+        size_t nBatched = 0;
+    };
+
+    // The text-key destination: case-blind keys on SQLite, blank-padded keys
+    // on PostgreSQL, a name that must be there and is short, a date.
+    void MakeTextDest(bool bWithRows) {
+        dst.Exec("drop table if exists t");
+        dst.Exec(dst.IsPg() ? "create table t (k char(4) not null, name varchar(12) not null, d date, n integer)"
+                            : "create table t (k varchar(4) collate nocase not null, name varchar(12) not null, "
+                              "d date, n integer)");
+        dst.Exec("create unique index t_pk on t (k)");
+        if (!bWithRows) return;
+        dst.Exec("insert into t values ('A', 'old a', '2011-01-01', 0)");  // 'a' only where case does not count
+        dst.Exec("insert into t values ('b', 'pear', '2012-02-02', 2)");   // equal
+        dst.Exec("insert into t values ('c', 'old c', '2011-01-03', 0)");
+        dst.Exec("insert into t values ('g', 'old g', '2011-01-07', 0)");
+        dst.Exec("insert into t values ('h', 'h', '2012-02-08', 14)");  // equal
+        for (const char* k : {"x1", "x2", "x3", "x4", "x5"})           // gone from the source
+            dst.Exec(std::string("insert into t values ('") + k + "', 'gone', '2011-05-05', 99)");
+    }
+    void MakeTextSource() {
+        src.Exec("create table s (k varchar(10), name varchar(40), d varchar(20), n integer)");
+        const char* rows[] = {
+            "'a', 'apple', '01.02.2012', 1",
+            "'b', 'pear', '02.02.2012', 2",
+            "'B', 'Pear big', '03.02.2012', 3",  // 'b' as a case-blind key compares
+            "'c ', 'trail', '04.02.2012', 4",    // 'c' as a blank-padded key compares
+            "'c', 'no trail', '05.02.2012', 5",
+            "NULL, 'nokey', '06.02.2012', 6",
+            "'d', 'a name far too long for it', '07.02.2012', 7",
+            "'e', NULL, '08.02.2012', 8",
+            "'f', 'bad date', '31.02.2012', 9",
+            "'a', 'apple again', '09.02.2012', 10",  // the same key again
+            "'i', 'i', '10.02.2012', 11",
+            "'j', 'j', '11.02.2012', 12",
+            "'g', 'new g', '12.02.2012', 13",
+            "'h', 'h', '08.02.2012', 14",
+            "'k', 'k', '13.02.2012', 15",
+            "'toolongkey', 'k2', '14.02.2012', 16",
+            "'l', 'l', '15.02.2012', 17",
+            "'m', 'm', '16.02.2012', 18",
+        };
+        for (const char* r : rows) src.Exec(std::string("insert into s values (") + r + ")");
+        // FULL reads the source by its key: the rows with a key, once.
+        src.Exec("create table s2 (k varchar(10) not null, name varchar(40), d varchar(20), n integer)");
+        src.Exec("create unique index s2_pk on s2 (k)");
+        src.Exec("insert into s2 select k, name, d, n from s where k is not null and n <> 10");
+    }
+
+    Outcome RunWith(_KOLDAR_INFO job, uint32_t nBatchRows, const std::function<void()>& resetDest,
+                    const std::string& strRowsSql) {
+        resetDest();
+        static int nRun = 0;
+        settings.BatchRows = nBatchRows;
+        settings.FileLog = "protocol" + std::to_string(++nRun) + ".log";
+        files = std::make_unique<CProtocolFiles>(settings);
+        ctx.pFiles = files.get();
+        OpenProtocol();
+        OpenMessageFile();
+        Outcome out;
+        nWarnings = nErrors = 0;
+        CKoldar k(0, &src.info, &dst.info, &job, &params, &ctx);
+        out.bResult = k.Prepare(out.strError) && k.Execute(out.strError, nWarnings, nErrors);
+        out.nBatched = k.BatchedRows();
+        out.nWarnings = nWarnings;
+        out.nErrors = nErrors;
+        out.rows = dst.Rows(strRowsSql);
+        out.strMessages = MessageFile();
+        out.strProtocol = Protocol();
+        return out;
+    }
+
+    // Runs the job row by row, then in batches of 3 and of 500, and expects
+    // the same outcome each time; returns the row-by-row one.
+    size_t nSmallBatched = 0;  // rows that batches of 3 carried, over the test
+    Outcome ExpectSameOutcome(const _KOLDAR_INFO& job, const std::function<void()>& resetDest,
+                              const std::string& strRowsSql) {
+        Outcome single = RunWith(job, 1, resetDest, strRowsSql);
+        EXPECT_EQ(single.nBatched, 0u);
+        EXPECT_TRUE(single.bResult) << ToUtf8(single.strError);
+        for (uint32_t n : {3u, 500u}) {
+            SCOPED_TRACE("BatchRows " + std::to_string(n));
+            Outcome batched = RunWith(job, n, resetDest, strRowsSql);
+            if (n == 3) nSmallBatched += batched.nBatched;
+            EXPECT_EQ(batched.bResult, single.bResult);
+            EXPECT_EQ(ToUtf8(batched.strError), ToUtf8(single.strError));
+            EXPECT_EQ(batched.nErrors, single.nErrors);
+            EXPECT_EQ(batched.nWarnings, single.nWarnings);
+            EXPECT_EQ(batched.rows, single.rows);
+            EXPECT_EQ(batched.strMessages, single.strMessages);
+            EXPECT_EQ(batched.strProtocol, single.strProtocol);
+        }
+        return single;
+    }
+};
+
+TEST_P(BatchTest, TextKeysGiveTheRowByRowResultForEveryProcess) {
+    MakeTextSource();
+    struct Case {
+        const char* name;
+        int nProcess;
+        bool bWithRows;
+    };
+    for (const Case& c : {Case{"ADD", PROCESS_ADD, false}, Case{"ADD onto rows", PROCESS_ADD, true},
+                          Case{"REPLACE", PROCESS_REPLACE, true}, Case{"FULL", PROCESS_FULL, true}}) {
+        SCOPED_TRACE(c.name);
+        auto job = Job(c.nProcess, SCHEMA_COLUMNS, "K:k=$k;name=$name;d=$d;n=$n");
+        job.strSource = c.nProcess == PROCESS_FULL ? "select k, name, d, n from s2 order by n"
+                                                    : "select k, name, d, n from s order by n";
+        job.strTable = "t";
+        job.strMessage = "$n $k";
+        Outcome o = ExpectSameOutcome(
+            job, [&] { MakeTextDest(c.bWithRows); }, "select k, name, d, n from t order by k");
+        // Every kind of failing row was met.
+        EXPECT_GE(o.nErrors, c.nProcess == PROCESS_FULL ? 2 : 3) << ToUtf8(o.strProtocol);
+    }
+    // Small batches carried the rows between the failing ones.
+    EXPECT_GT(nSmallBatched, 0u);
+}
+
+// FULL reads its source rows back by key through the job's own select: a
+// renamed or computed column is found by the name the select gives it.
+TEST_P(BatchTest, FullWithRenamedSourceColumns) {
+    src.Exec("create table s (id integer not null, title varchar(20))");
+    src.Exec("create unique index s_pk on s (id)");
+    for (int i = 1; i <= 8; ++i)
+        src.Exec("insert into s values (" + std::to_string(i) + ", 'item " + std::to_string(i) + "')");
+    auto reset = [&] {
+        dst.Exec("drop table if exists t");
+        dst.Exec("create table t (id integer not null, name varchar(20), twice integer)");
+        dst.Exec("create unique index t_pk on t (id)");
+        dst.Exec("insert into t values (2, 'old', 4)");
+        dst.Exec("insert into t values (9, 'gone', 18)");
+        dst.Exec("insert into t values (10, 'gone', 20)");
+    };
+    auto job = Job(PROCESS_FULL, SCHEMA_COLUMNS, "K:id=$id;name=$name;twice=$twice");
+    job.strSource = "select id, title as name, id * 2 as twice from s order by id";
+    job.strTable = "t";
+    Outcome o = ExpectSameOutcome(job, reset, "select id, name, twice from t order by id");
+    EXPECT_GT(nSmallBatched, 0u);
+    EXPECT_TRUE(o.bResult) << ToUtf8(o.strError);
+    EXPECT_EQ(o.nErrors, 0) << o.strProtocol;
+    ASSERT_EQ(o.rows.size(), 8u);
+    EXPECT_EQ(o.rows[1], "2|item 2|4");
+}
+
+// Numeric destination keys from text source keys: '1' and '01' are one key,
+// a text that is no number and a NULL fail their rows.
+TEST_P(BatchTest, NumericKeysFromTexts) {
+    src.Exec("create table s (k varchar(10), name varchar(20), n integer)");
+    const char* rows[] = {"'1', 'one', 1",   "'01', 'one again', 2", "'x', 'no number', 3", "NULL, 'null', 4",
+                          "'2', 'two', 5",   "'3', 'three', 6",      "' 2', 'two again', 7", "'4', 'four', 8",
+                          "'5', 'five', 9",  "'6', 'six', 10"};
+    for (const char* r : rows) src.Exec(std::string("insert into s values (") + r + ")");
+    src.Exec("create unique index s_pk on s (k)");
+    auto reset = [&] {
+        dst.Exec("drop table if exists t");
+        dst.Exec("create table t (k integer not null, name varchar(20))");
+        dst.Exec("create unique index t_pk on t (k)");
+        dst.Exec("insert into t values (3, 'old three')");
+        dst.Exec("insert into t values (7, 'gone')");
+    };
+    for (int nProcess : {PROCESS_REPLACE, PROCESS_FULL}) {
+        SCOPED_TRACE(nProcess);
+        auto job = Job(nProcess, SCHEMA_COLUMNS, "K:k=$k;name=$name");
+        job.strSource = "select k, name from s order by n";
+        job.strTable = "t";
+        job.strMessage = "$k";
+        Outcome o = ExpectSameOutcome(job, reset, "select k, name from t order by k");
+        EXPECT_GE(o.nErrors, 2) << ToUtf8(o.strProtocol);
+        for (const std::string& row : o.rows) EXPECT_EQ(row.find("no number"), std::string::npos) << row;
+    }
+    EXPECT_GT(nSmallBatched, 0u);
+}
+
+// CREATE makes the table and carries every row in multi-row inserts.
+TEST_P(BatchTest, CreateCarriesEveryRow) {
+    src.Exec("create table u (id integer not null, name varchar(20), d date)");
+    src.Exec("create unique index u_pk on u (id)");
+    for (int i = 1; i <= 1100; ++i)
+        src.Exec("insert into u values (" + std::to_string(i) + ", 'n" + std::to_string(i) + "', " +
+                 (i % 7 ? "'2012-03-04'" : "NULL") + ")");
+    auto job = Job(PROCESS_CREATE, SCHEMA_COPY, "");
+    job.strSource = "select id, name, d from u order by id";
+    job.strTable = "u";
+    Outcome o = ExpectSameOutcome(
+        job, [&] { dst.Exec("drop table if exists u"); }, "select count(*), sum(id), count(d) from u");
+    EXPECT_EQ(o.rows, (Rows{"1100|605550|943"}));
+    EXPECT_GT(nSmallBatched, 0u);
+}
+
+// A job whose rows depend on each other stays row by row.
+TEST_P(BatchTest, RowCommandsKeepTheRowByRowRun) {
+    MakeDest();
+    dst.MakeLog();
+    auto job = Job(PROCESS_REPLACE, SCHEMA_COLUMNS, "K:id=$id;name=$name;qty=$qty");
+    job.strTabCommands = "OnInsert(insert into log (ev, id) values ('ins', #id))";
+    Outcome o = RunWith(job, 500, [] {}, "select ev, id from log order by n");
+    EXPECT_EQ(o.nBatched, 0u);
+    EXPECT_EQ(o.rows, (Rows{"ins|1", "ins|2", "ins|3"}));
+}
+
+KOLDAR_ENGINE_ON_DRIVERS(BatchTest);
+
+}  // namespace
+}  // namespace koldar

@@ -64,6 +64,7 @@ private:
 
     void OpenMessageFile();
     bool ReadAndParse();
+    void StreamResults(RunConnection& conn, const std::string& strConnect, const std::string& strOther, bool bSource);
     bool Connect(RunConnection& conn, const std::string& strConnect, const char* szConnecting,
                  const char* szReadingInfo, int nErrorCode);
     void PrepareJobs();
@@ -137,6 +138,8 @@ int CRunDriver::RunSteps() {
     if (!Connect(m_dest, m_data.strDestination, "Соединение с БД приемника", "Чтение информации о приемнике",
                  kErrDestConnect))
         return 0;
+    StreamResults(m_source, m_data.strSource, m_data.strDestination, true);
+    StreamResults(m_dest, m_data.strDestination, m_data.strSource, false);
 
     // 10-11.
     PrepareJobs();
@@ -208,6 +211,26 @@ bool CRunDriver::ReadAndParse() {
     }
     ApplyParameterAssignments(m_arrParams, m_req.strAssignments);
     return true;
+}
+
+// A connection whose driver would hold every result whole in memory is
+// opened again with the driver's option to read in steps, unless the user
+// set that option. Should that second connection fail, the first stays.
+void CRunDriver::StreamResults(RunConnection& conn, const std::string& strConnect, const std::string& strOther,
+                               bool bSource) {
+    const std::string strOptions = StreamingOptions(conn.info, strConnect, strOther, bSource);
+    if (strOptions.empty()) return;
+    std::string strWith = strConnect;
+    if (!strWith.empty() && strWith.back() != ';') strWith += ';';
+    strWith += strOptions;
+    RunConnection streaming;
+    std::string strError;
+    if (!streaming.connection.OpenConnection(strWith, strError)) return;
+    CollectConnectionInfo(streaming.connection.Handle(), streaming.info);
+    streaming.info.hdbc = streaming.connection.Handle();
+    if (!ApplySessionSettings(streaming.connection, streaming.info, strError)) return;
+    conn.connection = std::move(streaming.connection);
+    conn.info = std::move(streaming.info);
 }
 
 bool CRunDriver::Connect(RunConnection& conn, const std::string& strConnect, const char* szConnecting,

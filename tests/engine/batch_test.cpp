@@ -35,7 +35,7 @@ protected:
         dst.Exec("insert into t values ('c', 'old c', '2011-01-03', 0)");
         dst.Exec("insert into t values ('g', 'old g', '2011-01-07', 0)");
         dst.Exec("insert into t values ('h', 'h', '2012-02-08', 14)");  // equal
-        for (const char* k : {"x1", "x2", "x3", "x4", "x5"})           // gone from the source
+        for (const char* k : {"x1", "x2", "x3", "x4", "x5"})            // gone from the source
             dst.Exec(std::string("insert into t values ('") + k + "', 'gone', '2011-05-05', 99)");
     }
     void MakeTextSource() {
@@ -126,7 +126,7 @@ TEST_P(BatchTest, TextKeysGiveTheRowByRowResultForEveryProcess) {
         SCOPED_TRACE(c.name);
         auto job = Job(c.nProcess, SCHEMA_COLUMNS, "K:k=$k;name=$name;d=$d;n=$n");
         job.strSource = c.nProcess == PROCESS_FULL ? "select k, name, d, n from s2 order by n"
-                                                    : "select k, name, d, n from s order by n";
+                                                   : "select k, name, d, n from s order by n";
         job.strTable = "t";
         job.strMessage = "$n $k";
         Outcome o = ExpectSameOutcome(
@@ -168,9 +168,9 @@ TEST_P(BatchTest, FullWithRenamedSourceColumns) {
 // a text that is no number and a NULL fail their rows.
 TEST_P(BatchTest, NumericKeysFromTexts) {
     src.Exec("create table s (k varchar(10), name varchar(20), n integer)");
-    const char* rows[] = {"'1', 'one', 1",   "'01', 'one again', 2", "'x', 'no number', 3", "NULL, 'null', 4",
-                          "'2', 'two', 5",   "'3', 'three', 6",      "' 2', 'two again', 7", "'4', 'four', 8",
-                          "'5', 'five', 9",  "'6', 'six', 10"};
+    const char* rows[] = {"'1', 'one', 1",  "'01', 'one again', 2", "'x', 'no number', 3",  "NULL, 'null', 4",
+                          "'2', 'two', 5",  "'3', 'three', 6",      "' 2', 'two again', 7", "'4', 'four', 8",
+                          "'5', 'five', 9", "'6', 'six', 10"};
     for (const char* r : rows) src.Exec(std::string("insert into s values (") + r + ")");
     src.Exec("create unique index s_pk on s (k)");
     auto reset = [&] {
@@ -215,7 +215,8 @@ TEST_P(BatchTest, RowCommandsKeepTheRowByRowRun) {
     dst.MakeLog();
     auto job = Job(PROCESS_REPLACE, SCHEMA_COLUMNS, "K:id=$id;name=$name;qty=$qty");
     job.strTabCommands = "OnInsert(insert into log (ev, id) values ('ins', #id))";
-    Outcome o = RunWith(job, 500, [] {}, "select ev, id from log order by n");
+    Outcome o = RunWith(
+        job, 500, [] {}, "select ev, id from log order by n");
     EXPECT_EQ(o.nBatched, 0u);
     EXPECT_EQ(o.rows, (Rows{"ins|1", "ins|2", "ins|3"}));
 }

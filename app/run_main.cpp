@@ -1,21 +1,27 @@
 // koldar-run: runs one profile from the command line, the way the program
-// does when it is started with "-f", and reports on the terminal.
+// does when it is started with "-f", or an entry of the profile list the way
+// the menu commands Import and Export run it, and reports on the terminal.
 //
 //   koldar-run [-v] -f <profile.ppl> [-p [code=value, ...]]
+//   koldar-run [-v] --import NAME | --export NAME [-p [...]]
+//   koldar-run --list | --help
 //
 // Exit code: 0 the jobs ran without errors, 1 errors were counted (or a job
 // could not be prepared), 2 the run stopped before the jobs or was aborted
-// (Ctrl+C, SIGTERM, SIGHUP, memory that ran out).
+// (Ctrl+C, SIGTERM, SIGHUP, memory that ran out), the command line was
+// refused or named no entry of the list.
 #include <cstdio>
-#include <cstring>
 #include <exception>
 #include <new>
 #include <string>
 
 #include "app/console_ui.h"
+#include "config/paths.h"
+#include "config/profile_list.h"
 #include "config/settings.h"
 #include "errors/errors.h"
 #include "run/command_line.h"
+#include "run/list_entry.h"
 #include "run/run_driver.h"
 #include "runio/protocol.h"
 #include "runio/run_context.h"
@@ -24,49 +30,103 @@
 namespace {
 
 const char* const kUsage =
-    "Usage: koldar-run [-v] -f <profile.ppl> [-p [code=value, ...]]\n"
+    "Вызов:\n"
+    "  koldar-run [-v] -f <профиль.ppl> [-p [код=значение, ...]]\n"
+    "  koldar-run [-v] --import <имя> [-p [код=значение, ...]]\n"
+    "  koldar-run [-v] --export <имя> [-p [код=значение, ...]]\n"
+    "  koldar-run --list\n"
     "\n"
-    "Runs the jobs of one profile (title \"Koldar\", kind 0, not interactive).\n"
-    "  -f <path>   the profile file; the path ends at the first blank\n"
-    "  -p [...]    parameter values, e.g. -p [date=01.03.2012, shop=12]\n"
-    "  -v          no messages on the terminal for this run (ShowErr off)\n"
-    "  --help      this text\n"
+    "Выполняет задания одного профиля без вопросов и окон.\n"
+    "  -f <путь>       файл профиля; путь с пробелами берется в кавычки.\n"
+    "                  Заголовок \"Koldar\", тип \"Передача\"\n"
+    "  --import <имя>  профиль из списка профилей с этим именем (или именем\n"
+    "                  файла) как команда \"Импорт\": при включенном WriteMsg\n"
+    "                  пишется файл сообщений\n"
+    "  --export <имя>  то же для профиля типа \"Экспорт\"\n"
+    "  --list          список профилей: имя, тип, файл (через табуляцию)\n"
+    "  -p [...]        значения параметров одним аргументом или несколькими,\n"
+    "                  например -p \"[shop=12, day=02.03.2012]\"\n"
+    "  -v              без сообщений на терминале (ShowErr выключен на этот запуск)\n"
+    "  -m, -t          ключи настольной программы, здесь без действия\n"
+    "  --help          этот текст\n"
     "\n"
-    "Options come from the settings file named by KOLDAR_CONFIG\n"
-    "(default /etc/koldar/koldar.conf). Ctrl+C, SIGTERM and SIGHUP stop\n"
-    "the run after the row in hand.\n"
-    "Exit code: 0 done without errors, 1 errors counted, 2 stopped early.\n";
+    "Любой другой ключ - ошибка: запуск останавливается до соединения с БД.\n"
+    "Настройки и список профилей берутся из файла KOLDAR_CONFIG\n"
+    "(по умолчанию /etc/koldar/koldar.conf). Ctrl+C, SIGTERM и SIGHUP\n"
+    "останавливают запуск после текущей строки.\n"
+    "Код выхода: 0 без ошибок, 1 были ошибки, 2 остановлено до заданий, прервано\n"
+    "или неверная командная строка.";
 
 // How far main got: an exception that reaches main decides by it where
 // its stop line can go.
 enum class Stage { Start, SettingsLoaded, RunDone };
 Stage g_nStage = Stage::Start;
 
+// The usage text after the reason of a refusal, on standard error.
+int Refuse(const koldar::ConsoleRunUi& ui, const std::string& strReason) {
+    using koldar::W1251;
+    ui.PrintError(strReason);
+    ui.PrintError("");
+    ui.PrintError(W1251(kUsage));
+    return 2;
+}
+
+// "--list": one line per entry of the profile list, in list order.
+void PrintProfileList(const koldar::ConsoleRunUi& ui) {
+    using namespace koldar;
+    for (const _PPL& entry : ProfileList)
+        ui.PrintOut(entry.strPplName + "\t" + PplTypeName(entry.nPplType) + "\t" +
+                    PathInDir(AppSettings.DirPpl, entry.strPplFile));
+}
+
 int RunMain(int argc, char** argv) {
     using namespace koldar;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--help") == 0) {
-            std::fputs(kUsage, stdout);
-            return 0;
-        }
+    ConsoleRunUi ui;
+    RunCommandLine cl = ParseRunCommandLine(CommandLineArguments(argc, argv));
+    if (cl.bHelp) {
+        ui.PrintOut(W1251(kUsage));
+        return 0;
     }
-    RunCommandLine cl = ParseRunCommandLine(JoinCommandLine(argc, argv));
-    if (!cl.bRunFile) {
-        std::fputs(kUsage, stderr);
+    // A refused command line stops before the settings are read: nothing is
+    // deleted, opened or connected.
+    if (cl.nError != CommandLineError::None)
+        return Refuse(ui, CommandLineErrorText(cl.nError, ui.FromTerminal(cl.strErrorArgument)));
+    if (!cl.bRunFile && !cl.bList && cl.nEntryType < 0) {
+        ui.PrintError(W1251(kUsage));
         return 2;
     }
 
     LoadSettings();
+    if (cl.bList) {
+        PrintProfileList(ui);
+        return 0;
+    }
+
+    RunRequest req;
+    if (cl.nEntryType >= 0) {
+        // Names typed on the terminal become the program's code page.
+        std::string strError;
+        const _PPL* pEntry = FindListEntry(ProfileList, ui.FromTerminal(cl.strEntryName), cl.nEntryType, strError);
+        if (!pEntry) {
+            ui.PrintError(strError);
+            return 2;
+        }
+        req = ListEntryRequest(AppSettings, *pEntry, false);
+    } else {
+        // The path stays as the file system spells it.
+        req.strPath = cl.strPath;
+        req.strTitle = "Koldar";
+        req.nKind = 0;
+        req.bInteractive = false;
+    }
+    req.strAssignments = ui.FromTerminal(cl.strParameters);
+
     g_nStage = Stage::SettingsLoaded;
-    ConsoleRunUi ui;
-    // Values typed on the terminal become the program's code page; the path
-    // stays as the file system spells it.
-    cl.strParameters = ui.FromTerminal(cl.strParameters);
     CProtocolFiles& files = RunFiles();
     if (AppSettings.DelFile) files.DeleteProtocolFile();
     if (cl.bNoMessages) AppSettings.ShowErr = 0;  // this run only, never stored
 
-    if (cl.strPath.empty() && AppSettings.ShowErr)
+    if (cl.bRunFile && req.strPath.empty() && AppSettings.ShowErr)
         ui.MessageBox(IRunUi::Icon::Warning, W1251("Колдар"), W1251("Не указан файл профиля"), IRunUi::Buttons::Ok,
                       IRunUi::Answer::Ok);
 
@@ -74,12 +134,6 @@ int RunMain(int argc, char** argv) {
     ctx.pSettings = &AppSettings;
     ctx.pFiles = &files;
     ctx.pUi = &ui;
-    RunRequest req;
-    req.strPath = cl.strPath;
-    req.strTitle = "Koldar";
-    req.nKind = 0;
-    req.bInteractive = false;
-    req.strAssignments = cl.strParameters;
     RunOutcome out;
     RunProfile(ctx, req, &out);
     g_nStage = Stage::RunDone;

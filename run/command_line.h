@@ -1,7 +1,8 @@
-// The program's run switches on the command line, and the parameter
+// The program's switches on the command line, and the parameter
 // assignments they carry into a run.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,24 +11,55 @@
 
 namespace koldar {
 
-// What the switches "-v", "-f" and "-p" ask for. Each switch is recognised
-// as a substring anywhere in the command line, letters as written.
-struct RunCommandLine {
-    bool bNoMessages = false;   // "-v": no message boxes in this run (ShowErr off)
-    bool bRunFile = false;      // "-f" present: one run of a profile, then the end
-    std::string strPath;        // profile path after "-f" (may be empty)
-    std::string strParameters;  // text between "[" and "]" after "-p", or empty
+// Why a command line is refused. Each refusal is an early stop before
+// anything is read or connected.
+enum class CommandLineError {
+    None,
+    UnknownSwitch,        // an argument that begins with "-" and names no switch
+    StrayArgument,        // an argument that belongs to no switch
+    RepeatedSwitch,       // "-f", "-p", "--import" or "--export" given twice
+    MissingName,          // "--import" / "--export" without a name
+    MissingBracket,       // "-p" not followed by "[...]"
+    UnclosedBracket,      // "-p [..." without its "]"
+    ConflictingSwitches,  // more than one of "-f", "--import", "--export", "--list"
+    ParametersWithoutRun  // "-p" without a profile to run
 };
 
-// Reads the switches from the command line text (the words after the
-// program name joined by blanks). The path starts after "-f" and the blanks
-// that follow it, and ends at the first blank or tab: a path cannot hold a
-// blank. The parameter text lies between the first "[" after "-p" and the
-// next "]" (to the end of the text when that "]" is missing).
-RunCommandLine ParseRunCommandLine(std::string_view strCommandLine);
+// What the command line asks for. Every argument is taken whole, as the
+// shell passed it: a path may hold blanks.
+struct RunCommandLine {
+    bool bMinimize = false;     // "-m": start minimised (desktop program)
+    bool bSysTray = false;      // "-t": minimise into the notification area (desktop program)
+    bool bNoMessages = false;   // "-v": no message boxes in this run (ShowErr off)
+    bool bRunFile = false;      // "-f": one run of a profile file, then the end
+    std::string strPath;        // the argument after "-f" (or the rest of "-f<path>"), may be empty
+    std::string strParameters;  // the text between "[" and "]" after "-p", or empty
+    bool bHelp = false;         // "--help"
+    bool bList = false;         // "--list": print the profile list
+    int32_t nEntryType = -1;    // "--import NAME" 1, "--export NAME" 2, otherwise -1
+    std::string strEntryName;   // NAME, as given
+    CommandLineError nError = CommandLineError::None;  // the first fault found
+    std::string strErrorArgument;                      // the argument it was found at
+};
 
-// Joins argv[1..argc-1] with single blanks.
-std::string JoinCommandLine(int argc, const char* const* argv);
+// The arguments after the program name.
+std::vector<std::string> CommandLineArguments(int argc, const char* const* argv);
+
+// Reads the switches from the arguments after the program name:
+//   -m, -t, -v                 flags
+//   -f PATH, -fPATH            the profile file, the whole argument
+//   -p [a=1, b=2], -p[...]     the bracket as one argument or spread over
+//                              several (joined by single blanks); the text
+//                              ends at the first "]", which must end its
+//                              argument
+//   --import NAME, --export NAME (or --import=NAME), --list, --help
+// Anything else is refused (nError); parsing goes on after the first fault
+// only so that "--help" is still seen.
+RunCommandLine ParseRunCommandLine(const std::vector<std::string>& args);
+
+// The message of a refusal (Windows-1251); `strArgument` is the offending
+// argument in Windows-1251.
+std::string CommandLineErrorText(CommandLineError nError, std::string_view strArgument);
 
 // Gives parameters the values of an assignment text such as «a=1, b=x y»:
 // for each parameter, in list order, the first "code=" in the text (letters

@@ -253,9 +253,10 @@ TEST_F(KoldarRunTest, MissingKeyFailsPreparationAndExitsOne) {
 
 TEST_F(KoldarRunTest, HelpAndMissingSwitch) {
     EXPECT_EQ(Run("--help"), 0);
-    EXPECT_NE(strOut.find("Usage: koldar-run"), std::string::npos);
+    EXPECT_NE(strOut.find("Вызов:\n  koldar-run"), std::string::npos) << strOut;
     EXPECT_EQ(Run(""), 2);
-    EXPECT_NE(strErr.find("Usage: koldar-run"), std::string::npos);
+    EXPECT_EQ(strErr.rfind("Вызов:\n  koldar-run", 0), 0u) << strErr;
+    EXPECT_TRUE(strOut.empty()) << strOut;
 }
 
 }  // namespace

@@ -6,38 +6,92 @@
 namespace koldar {
 namespace {
 
-TEST(RunCommandLine, Switches) {
+// Each argument is taken as the shell passed it; the bracket of "-p" may
+// come as one argument or spread over several.
+TEST(RunCommandLine, Arguments) {
+    using E = CommandLineError;
     struct Case {
-        const char* szLine;
+        std::vector<std::string> args;
         bool bNoMessages, bRunFile;
         const char* szPath;
         const char* szParams;
+        E nError;
     } cases[] = {
-        {"", false, false, "", ""},
-        {"-v", true, false, "", ""},
-        {"-f /p/a.ppl", false, true, "/p/a.ppl", ""},
-        {"-f   /p/a.ppl -v", true, true, "/p/a.ppl", ""},
-        {"-f /p/my file.ppl", false, true, "/p/my", ""},  // a path ends at a blank
-        {"-f/p/a.ppl", false, true, "/p/a.ppl", ""},      // the first character is kept
-        {"-f", false, true, "", ""},
-        {"-f x.ppl -p [a=1, b=x y]", false, true, "x.ppl", "a=1, b=x y"},
-        {"-p[a=1] -f x.ppl", false, true, "x.ppl", "a=1"},
-        {"-p a=1 -f x.ppl", false, true, "x.ppl", ""},  // no bracket, no assignments
-        {"-f x.ppl -p [a=1", false, true, "x.ppl", "a=1"},
-        // Hyphens inside a path are no switches.
-        {"-f /tmp/koldar-vk1/p.ppl", false, true, "/tmp/koldar-vk1/p.ppl", ""},
-        {"-f /srv/my-project/x-files.ppl", false, true, "/srv/my-project/x-files.ppl", ""},
-        {"-f /a/b-p[x]/c.ppl -v", true, true, "/a/b-p[x]/c.ppl", ""},
+        {{}, false, false, "", "", E::None},
+        {{"-v"}, true, false, "", "", E::None},
+        {{"-f", "/p/a.ppl"}, false, true, "/p/a.ppl", "", E::None},
+        {{"-f", "/srv/My Profiles/daily.ppl", "-v"}, true, true, "/srv/My Profiles/daily.ppl", "", E::None},
+        {{"-f/p/a.ppl"}, false, true, "/p/a.ppl", "", E::None},                // the first character is kept
+        {{"-f", "-odd name.ppl"}, false, true, "-odd name.ppl", "", E::None},  // the argument after -f is the path
+        {{"-f"}, false, true, "", "", E::None},  // no path: the run stops with its own message
+        {{"-f", "x.ppl", "-p", "[a=1, b=x y]"}, false, true, "x.ppl", "a=1, b=x y", E::None},
+        {{"-f", "x.ppl", "-p", "[a=1,", "b=x", "y]"}, false, true, "x.ppl", "a=1, b=x y", E::None},
+        {{"-p[a=1]", "-f", "x.ppl"}, false, true, "x.ppl", "a=1", E::None},
+        {{"-p", "[]", "-f", "x.ppl"}, false, true, "x.ppl", "", E::None},
+        {{"-f", "/a/b-p[x]/c.ppl", "-v"}, true, true, "/a/b-p[x]/c.ppl", "", E::None},
+        // Refusals.
+        {{"--dry-run", "out.csv", "-f", "x.ppl"}, false, true, "x.ppl", "", E::UnknownSwitch},
+        {{"-f", "x.ppl", "-x"}, false, true, "x.ppl", "", E::UnknownSwitch},
+        {{"-vf", "x.ppl"}, false, false, "", "", E::UnknownSwitch},
+        {{"-f", "x.ppl", "y.ppl"}, false, true, "x.ppl", "", E::StrayArgument},
+        {{"-f", "x.ppl", "-f", "y.ppl"}, false, true, "x.ppl", "", E::RepeatedSwitch},
+        {{"-p", "a=1", "-f", "x.ppl"}, false, true, "x.ppl", "", E::MissingBracket},
+        {{"-f", "x.ppl", "-p"}, false, true, "x.ppl", "", E::MissingBracket},
+        {{"-f", "x.ppl", "-p", "[a=1", "-v"}, false, true, "x.ppl", "", E::UnclosedBracket},
+        {{"-f", "x.ppl", "-p", "[a=1]b=2"}, false, true, "x.ppl", "", E::StrayArgument},
+        {{"-p", "[a=1]"}, false, false, "", "a=1", E::ParametersWithoutRun},
+        {{"-f", "x.ppl", "--list"}, false, true, "x.ppl", "", E::ConflictingSwitches},
     };
     for (const Case& c : cases) {
-        RunCommandLine cl = ParseRunCommandLine(c.szLine);
-        EXPECT_EQ(cl.bNoMessages, c.bNoMessages) << c.szLine;
-        EXPECT_EQ(cl.bRunFile, c.bRunFile) << c.szLine;
-        EXPECT_EQ(cl.strPath, c.szPath) << c.szLine;
-        EXPECT_EQ(cl.strParameters, c.szParams) << c.szLine;
+        std::string strLine;
+        for (const auto& a : c.args) strLine += "<" + a + ">";
+        RunCommandLine cl = ParseRunCommandLine(c.args);
+        EXPECT_EQ(cl.bNoMessages, c.bNoMessages) << strLine;
+        EXPECT_EQ(cl.bRunFile, c.bRunFile) << strLine;
+        EXPECT_EQ(cl.strPath, c.szPath) << strLine;
+        EXPECT_EQ(cl.strParameters, c.szParams) << strLine;
+        EXPECT_EQ(cl.nError, c.nError) << strLine;
+        EXPECT_EQ(cl.nError == E::None, CommandLineErrorText(cl.nError, cl.strErrorArgument).empty()) << strLine;
     }
-    const char* argv[] = {"koldar-run", "-f", "x.ppl", "-p", "[a=1,", "b=2]"};
-    EXPECT_EQ(JoinCommandLine(6, argv), "-f x.ppl -p [a=1, b=2]");
+    const char* argv[] = {"koldar-run", "-f", "/srv/My Profiles/daily.ppl"};
+    EXPECT_EQ(CommandLineArguments(3, argv), (std::vector<std::string>{"-f", "/srv/My Profiles/daily.ppl"}));
+}
+
+// The entries of the profile list by name, the list, help, and what may
+// not go together with them.
+TEST(RunCommandLine, ListEntries) {
+    using E = CommandLineError;
+    struct Case {
+        std::vector<std::string> args;
+        int32_t nEntryType;
+        const char* szName;
+        bool bList, bHelp;
+        E nError;
+    } cases[] = {
+        {{"--import", "Daily import"}, 1, "Daily import", false, false, E::None},
+        {{"--export=Weekly"}, 2, "Weekly", false, false, E::None},
+        {{"-v", "--import", "x", "-p", "[a=1]"}, 1, "x", false, false, E::None},
+        {{"--list"}, -1, "", true, false, E::None},
+        {{"--import"}, 1, "", false, false, E::MissingName},
+        {{"--export", ""}, 2, "", false, false, E::MissingName},
+        {{"--import", "a", "--import", "b"}, 1, "a", false, false, E::RepeatedSwitch},
+        {{"--import", "a", "--export", "b"}, 1, "a", false, false, E::ConflictingSwitches},
+        {{"--import", "a", "-f", "x.ppl"}, 1, "a", false, false, E::ConflictingSwitches},
+        {{"--list", "--export", "b"}, 2, "b", true, false, E::ConflictingSwitches},
+        {{"--list", "-p", "[a=1]"}, -1, "", true, false, E::ParametersWithoutRun},
+        // "--help" is seen after a fault as well.
+        {{"--dry-run", "--help"}, -1, "", false, true, E::UnknownSwitch},
+    };
+    for (const Case& c : cases) {
+        std::string strLine;
+        for (const auto& a : c.args) strLine += "<" + a + ">";
+        RunCommandLine cl = ParseRunCommandLine(c.args);
+        EXPECT_EQ(cl.nEntryType, c.nEntryType) << strLine;
+        EXPECT_EQ(cl.strEntryName, c.szName) << strLine;
+        EXPECT_EQ(cl.bList, c.bList) << strLine;
+        EXPECT_EQ(cl.bHelp, c.bHelp) << strLine;
+        EXPECT_EQ(cl.nError, c.nError) << strLine;
+    }
 }
 
 std::vector<_FLD_INFO> Params(std::initializer_list<std::pair<std::string, std::string>> list) {

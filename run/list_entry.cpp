@@ -1,0 +1,52 @@
+#include "run/list_entry.h"
+
+#include "config/nocase.h"
+#include "config/paths.h"
+#include "values/codepage.h"
+
+namespace koldar {
+namespace {
+
+bool Names(const _PPL& entry, std::string_view strName) {
+    return EqualNoCase(entry.strPplName, strName) || EqualNoCase(entry.strPplFile, strName);
+}
+
+}  // namespace
+
+std::string PplTypeName(int32_t nType) {
+    switch (nType) {
+        case kPplTransfer: return W1251("Передача");
+        case kPplImport: return W1251("Импорт");
+        case kPplExport: return W1251("Экспорт");
+        default: return std::to_string(nType);
+    }
+}
+
+RunRequest ListEntryRequest(const _APP_SETTINGS& settings, const _PPL& entry, bool bInteractive) {
+    RunRequest req;
+    req.strPath = PathInDir(settings.DirPpl, entry.strPplFile);
+    req.strTitle = entry.strPplName;
+    req.nKind = entry.nPplType;
+    req.bInteractive = bInteractive;
+    return req;
+}
+
+const _PPL* FindListEntry(const CProfileList& list, std::string_view strName, int32_t nType, std::string& strError) {
+    // A name wins over a file name: an entry may be called like another's file.
+    for (const _PPL& entry : list)
+        if (entry.nPplType == nType && EqualNoCase(entry.strPplName, strName)) return &entry;
+    for (const _PPL& entry : list)
+        if (entry.nPplType == nType && EqualNoCase(entry.strPplFile, strName)) return &entry;
+    const std::string strQuoted = W1251("«") + std::string(strName) + W1251("»");
+    for (const _PPL& entry : list) {
+        if (Names(entry, strName)) {
+            strError = W1251("Профиль ") + strQuoted + W1251(" в списке профилей имеет тип \"") +
+                       PplTypeName(entry.nPplType) + W1251("\", а не \"") + PplTypeName(nType) + "\"";
+            return nullptr;
+        }
+    }
+    strError = W1251("Профиль ") + strQuoted + W1251(" не найден в списке профилей");
+    return nullptr;
+}
+
+}  // namespace koldar

@@ -23,6 +23,7 @@
 #include "run/command_line.h"
 #include "run/list_entry.h"
 #include "run/run_driver.h"
+#include "runio/dry_run.h"
 #include "runio/protocol.h"
 #include "runio/run_context.h"
 #include "values/codepage.h"
@@ -34,6 +35,7 @@ const char* const kUsage =
     "  koldar-run [-v] -f <профиль.ppl> [-p [код=значение, ...]]\n"
     "  koldar-run [-v] --import <имя> [-p [код=значение, ...]]\n"
     "  koldar-run [-v] --export <имя> [-p [код=значение, ...]]\n"
+    "  koldar-run [-v] --dry-run <файл.csv> -f <профиль.ppl> | --import <имя> ...\n"
     "  koldar-run --list\n"
     "\n"
     "Выполняет задания одного профиля без вопросов и окон.\n"
@@ -46,6 +48,12 @@ const char* const kUsage =
     "  --list          список профилей: имя, тип, файл (через табуляцию)\n"
     "  -p [...]        значения параметров одним аргументом или несколькими,\n"
     "                  например -p \"[shop=12, day=02.03.2012]\"\n"
+    "  --dry-run <файл> проверка без изменений: строки читаются, ищутся и\n"
+    "                  сравниваются как при выполнении, но приемник не меняется\n"
+    "                  (ни таблиц, ни вставок, изменений, удалений, ни команд);\n"
+    "                  каждая строка, которую запуск изменил бы, пишется в файл\n"
+    "                  CSV: задание, действие (insert, update, delete), ключ и\n"
+    "                  для update измененные поля со старым и новым значением\n"
     "  -v              без сообщений на терминале (ShowErr выключен на этот запуск)\n"
     "  -m, -t          ключи настольной программы, здесь без действия\n"
     "  --help          этот текст\n"
@@ -134,9 +142,28 @@ int RunMain(int argc, char** argv) {
     ctx.pSettings = &AppSettings;
     ctx.pFiles = &files;
     ctx.pUi = &ui;
+    CDryRunFile dryRun;
+    if (!cl.strDryRun.empty()) {
+        std::string strError;
+        if (!dryRun.Open(cl.strDryRun, strError)) {
+            ui.PrintError(GetErrorText(kErrFileOpen, ui.FromTerminal(strError)));
+            return 2;
+        }
+        ctx.pDryRun = &dryRun;
+    }
     RunOutcome out;
     RunProfile(ctx, req, &out);
     g_nStage = Stage::RunDone;
+    if (ctx.pDryRun) {
+        for (const std::string& strLine : out.arrDryRun) ui.PrintOut(strLine);
+        std::string strError;
+        if (!dryRun.Close(strError)) {
+            ui.PrintError(GetErrorText(kErrFileWrite, ui.FromTerminal(strError)));
+            ++out.nErrors;
+        } else {
+            ui.PrintOut(W1251("Файл проверки: ") + ui.FromTerminal(cl.strDryRun));
+        }
+    }
 
     if (out.nResult == 0) {
         ui.PrintError(out.strError);

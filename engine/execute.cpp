@@ -182,6 +182,13 @@ bool CKoldar::Execute(std::string& strError, int32_t& nWarnings, int32_t& nError
                 pUi->EnableAbort(true);
             }
             SetStage(W1251("Подготовка к выполнению"));
+            dryCounts = DryRunCounts{};
+            if (IsDryRun()) {
+                // Nothing is written: no transaction, no batch, no lookup
+                // in a table that is not there.
+                bManualCommit = 0;
+                if (bDestMissing) bFindDestRow = 0;
+            }
             if (bManualCommit && !SetManualCommit(pDestInfo->hdbc)) {
                 // The driver keeps committing every statement: nothing would be
                 // rolled back, so the rows are undone step by step instead.
@@ -192,16 +199,16 @@ bool CKoldar::Execute(std::string& strError, int32_t& nWarnings, int32_t& nError
             nBatchRows = 1;
             nBatchedRows = 0;
             bMultiRowInsert = true;
-            if (pSettings && pSettings->BatchRows > 1 && CanBatch()) nBatchRows = pSettings->BatchRows;
+            if (pSettings && pSettings->BatchRows > 1 && !IsDryRun() && CanBatch()) nBatchRows = pSettings->BatchRows;
 
             bool bGoOn = true;
             if (!BuildStatements(strError)) {
                 bResult = strError.empty() && RunAborted();  // an abort while building is a stop, not a failure
                 bGoOn = false;
             }
-            if (bGoOn && !RunAborted()) bGoOn = RunStartCommand();
+            if (bGoOn && !RunAborted()) bGoOn = IsDryRun() || RunStartCommand();
             else bGoOn = false;
-            if (bGoOn && pJob->nProcess == PROCESS_FULL) {
+            if (bGoOn && pJob->nProcess == PROCESS_FULL && !bDestMissing) {
                 bGoOn = DeletionPhase(strError);
                 if (!bGoOn && strError.empty()) strError = strLostDetailFetch;
                 if (!bGoOn && !strError.empty()) bResult = false;
@@ -211,7 +218,7 @@ bool CKoldar::Execute(std::string& strError, int32_t& nWarnings, int32_t& nError
                 bGoOn = MainPhase(strError, bExhausted);
                 if (!bGoOn && strError.empty()) strError = strLostDetailFetch;
                 if (!bGoOn && !strError.empty()) bResult = false;
-                if (bGoOn && bExhausted) RunEndCommand();
+                if (bGoOn && bExhausted && !IsDryRun()) RunEndCommand();
             }
         }
     } catch (const std::bad_alloc&) {

@@ -14,6 +14,7 @@
 #include "db/odbc_handles.h"
 #include "engine/row_info.h"
 #include "profile/model.h"
+#include "runio/dry_run.h"
 
 namespace koldar {
 
@@ -47,6 +48,8 @@ public:
     // What preparation found: for the tests and the run's summary.
     bool HasSubtable() const { return bHasSubtable != 0; }
     bool HasSubRowEvents() const { return bSubRowEvents != 0; }
+    // What a dry run found the job would change.
+    const DryRunCounts& DryRun() const { return dryCounts; }
     // Rows the last execution carried in batches (0: it ran row by row).
     size_t BatchedRows() const { return nBatchedRows; }
 
@@ -331,6 +334,15 @@ private:
     // destination: the message the job fails with once the row's step is
     // taken back.
     std::string strLostDetailFetch;
+
+    // ---- a dry run (dry_run.cpp) ----
+    bool IsDryRun() const;
+    // The current row as the dry run's line: "insert" names the key the row
+    // would get, "update" and "delete" the destination row's key; an update
+    // lists its changed columns.
+    void DryRunRow(const char* szAction);
+    bool bDestMissing = false;  // dry run: the table is not there yet, every row goes in
+    DryRunCounts dryCounts;
 
     // ---- rows written and looked up together ----
     // One row of a batch: what the row-by-row run would have in its columns

@@ -86,12 +86,31 @@ bool CKoldar::Prepare(std::string& strError) {
     }
 
     std::string strTable = pJob->strTable;  // the catalog works on a lower-case copy
+    bDestMissing = false;
     if (pJob->nProcess == PROCESS_CREATE) {
-        if (!CreateTable(*pDestInfo, pJob->nSchema, arrFieldMap, arrSourceColumns, strTable, arrDestColumns, strError))
+        // A dry run makes no table: the columns are those it would have.
+        CreateTableTexts texts;
+        if (IsDryRun() ? !BuildCreateTable(*pDestInfo, pJob->nSchema, arrFieldMap, arrSourceColumns, strTable,
+                                           arrDestColumns, texts, strError)
+                       : !CreateTable(*pDestInfo, pJob->nSchema, arrFieldMap, arrSourceColumns, strTable,
+                                      arrDestColumns, strError))
             return fail(kErrCreateDestTable);
+        bDestMissing = IsDryRun();
     } else if (
         !DescribeTable(*pDestInfo, pJob->nSchema, DestOwner(), strTable, arrFieldMap, arrDestColumns, strError)) {
-        return fail(kErrPrepareDestTable);
+        // A dry run of a table that is not there yet: every row would go in,
+        // into the columns the table would be created with (its key that of
+        // the source's main table, when it has one).
+        CreateTableTexts texts;
+        std::string strMissing = pJob->strTable, strIgnored;
+        if (IsDryRun() && !bNeedSourceKeys && FindMainTable(pJob->strSource, strSourceTable, strIgnored))
+            FindKeyColumns(*pSourceInfo, arrSourceColumns, pSourceInfo->strUserName, strSourceTable, strIgnored);
+        if (!IsDryRun() || strError != GetErrorText(kErrTableMissing, strTable) ||
+            !BuildCreateTable(*pDestInfo, pJob->nSchema, arrFieldMap, arrSourceColumns, strMissing, arrDestColumns,
+                              texts, strIgnored))
+            return fail(kErrPrepareDestTable);
+        strError.clear();
+        bDestMissing = true;
     }
     if (!ResolveReferences(arrDestColumns, false, strError)) return fail(kErrPrepareDestTable);
 

@@ -324,6 +324,10 @@ bool CKoldar::DeletionPhase(std::string& strError) {
 // deleted with its detail rows and commands, committed.
 CKoldar::RowStep CKoldar::DeleteChosenRow(const DeletedRow& row) {
     PutBackDeletedRow(row);
+    if (IsDryRun()) {
+        DryRunRow("delete");
+        return RowStep::Next;
+    }
     std::string strRowError;
     bool bDeleted = false;
     const RowStep step = DeleteCurrentRow(strRowError, bDeleted);
@@ -470,6 +474,12 @@ CKoldar::RowStep CKoldar::ProcessFetchedRow() {
     int nClass = kClassEqual;
     RowStep step = RowStep::Next;
     if (bFindDestRow && !LookUpDestRow(nOperation, nClass, step)) return step;
+    if (IsDryRun()) {
+        // A row to replace goes in anew, as the real run counts it.
+        if (nOperation == kOpInsert) DryRunRow("insert");
+        else if (nClass != kClassEqual) DryRunRow("update");
+        return RowStep::Next;
+    }
     if (nOperation == kOpUpdate && nClass == kClassEqual) {  // equal rows: nothing to write
         if (bHasSubtable && !SubtableRowStep(kOpUpdate, kClassEqual, false, step)) return step;
         return RowStep::Next;

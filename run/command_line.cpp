@@ -50,6 +50,7 @@ private:
         else if (a.rfind("-p", 0) == 0) ReadParameters(a);
         else if (a == "--import" || a.rfind("--import=", 0) == 0) ReadEntry(a, "--import", 1);
         else if (a == "--export" || a.rfind("--export=", 0) == 0) ReadEntry(a, "--export", 2);
+        else if (a == "--dry-run" || a.rfind("--dry-run=", 0) == 0) ReadDryRun(a);
         else if (!a.empty() && a[0] == '-') Fail(CommandLineError::UnknownSwitch, a);
         else Fail(CommandLineError::StrayArgument, a);
     }
@@ -104,17 +105,26 @@ private:
         if (m_cl.strEntryName.empty()) Fail(CommandLineError::MissingName, strSwitch);
     }
 
+    void ReadDryRun(const std::string& a) {
+        if (!Once(m_bDryRun, "--dry-run")) return;
+        if (a.size() > 9) m_cl.strDryRun = a.substr(10);
+        else Next(m_cl.strDryRun);
+        if (m_cl.strDryRun.empty()) Fail(CommandLineError::MissingFile, "--dry-run");
+    }
+
     void CheckCombination() {
         const int nActions = (m_cl.bRunFile ? 1 : 0) + (m_cl.bList ? 1 : 0) + (m_cl.nEntryType >= 0 ? 1 : 0);
         if (nActions > 1) Fail(CommandLineError::ConflictingSwitches, "");
         else if (m_bParameters && !m_cl.bRunFile && m_cl.nEntryType < 0)
             Fail(CommandLineError::ParametersWithoutRun, "-p");
+        else if (m_bDryRun && !m_cl.bRunFile && m_cl.nEntryType < 0)
+            Fail(CommandLineError::ParametersWithoutRun, "--dry-run");
     }
 
     const std::vector<std::string>& m_args;
     RunCommandLine& m_cl;
     size_t m_i = 0;
-    bool m_bFile = false, m_bParameters = false;
+    bool m_bFile = false, m_bParameters = false, m_bDryRun = false;
 };
 
 }  // namespace
@@ -145,7 +155,8 @@ std::string CommandLineErrorText(CommandLineError nError, std::string_view strAr
         case CommandLineError::ConflictingSwitches:
             return W1251("Ключи -f, --import, --export и --list не сочетаются друг с другом");
         case CommandLineError::ParametersWithoutRun:
-            return W1251("Ключ -p задает параметры профиля и нужен вместе с -f, --import или --export");
+            return W1251("Ключ ") + strArg + W1251(" нужен вместе с -f, --import или --export");
+        case CommandLineError::MissingFile: return W1251("Не указан файл после ключа ") + strArg;
     }
     return {};
 }

@@ -15,14 +15,15 @@ namespace koldar {
 // anything is read or connected.
 enum class CommandLineError {
     None,
-    UnknownSwitch,        // an argument that begins with "-" and names no switch
-    StrayArgument,        // an argument that belongs to no switch
-    RepeatedSwitch,       // "-f", "-p", "--import" or "--export" given twice
-    MissingName,          // "--import" / "--export" without a name
-    MissingBracket,       // "-p" not followed by "[...]"
-    UnclosedBracket,      // "-p [..." without its "]"
-    ConflictingSwitches,  // more than one of "-f", "--import", "--export", "--list"
-    ParametersWithoutRun  // "-p" without a profile to run
+    UnknownSwitch,         // an argument that begins with "-" and names no switch
+    StrayArgument,         // an argument that belongs to no switch
+    RepeatedSwitch,        // "-f", "-p", "--import" or "--export" given twice
+    MissingName,           // "--import" / "--export" without a name
+    MissingBracket,        // "-p" not followed by "[...]"
+    UnclosedBracket,       // "-p [..." without its "]"
+    ConflictingSwitches,   // more than one of "-f", "--import", "--export", "--list"
+    ParametersWithoutRun,  // "-p" or "--dry-run" without a profile to run
+    MissingFile            // "--dry-run" without its file
 };
 
 // What the command line asks for. Every argument is taken whole, as the
@@ -38,6 +39,7 @@ struct RunCommandLine {
     bool bList = false;         // "--list": print the profile list
     int32_t nEntryType = -1;    // "--import NAME" 1, "--export NAME" 2, otherwise -1
     std::string strEntryName;   // NAME, as given
+    std::string strDryRun;      // "--dry-run FILE": the file of the dry run, else empty
     CommandLineError nError = CommandLineError::None;  // the first fault found
     std::string strErrorArgument;                      // the argument it was found at
 };
@@ -53,6 +55,7 @@ std::vector<std::string> CommandLineArguments(int argc, const char* const* argv)
 //                              ends at the first "]", which must end its
 //                              argument
 //   --import NAME, --export NAME (or --import=NAME), --list, --help
+//   --dry-run FILE (or --dry-run=FILE)
 // Anything else is refused (nError); parsing goes on after the first fault
 // only so that "--help" is still seen.
 RunCommandLine ParseRunCommandLine(const std::vector<std::string>& args);

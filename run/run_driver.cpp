@@ -64,6 +64,7 @@ private:
 
     void OpenMessageFile();
     bool ReadAndParse();
+    void ReportDryRun(const _KOLDAR_INFO& job, const DryRunCounts& counts);
     void StreamResults(RunConnection& conn, const std::string& strConnect, const std::string& strOther, bool bSource);
     bool Connect(RunConnection& conn, const std::string& strConnect, const char* szConnecting,
                  const char* szReadingInfo, int nErrorCode);
@@ -310,7 +311,9 @@ void CRunDriver::ExecuteJobs() {
         Trace(W1251("Запуск колдара: ") + job.strJobName);
         ++m_out.nExecuted;
         std::string strError;
-        if (m_arrKoldars[i]->Execute(strError, m_out.nWarnings, m_out.nErrors)) continue;
+        const bool bDone = m_arrKoldars[i]->Execute(strError, m_out.nWarnings, m_out.nErrors);
+        if (m_ctx.pDryRun) ReportDryRun(job, m_arrKoldars[i]->DryRun());
+        if (bDone) continue;
         ++m_out.nErrors;
         if (m_files.IsProtocolOpen()) m_files.WriteJobFailure(job.strJobName, strError);
         if (ShowErr()) {
@@ -318,6 +321,17 @@ void CRunDriver::ExecuteJobs() {
             m_ui.RepaintMain();
         }
     }
+}
+
+// What a job of a dry run would change, on the terminal (or the status
+// window) and in the protocol.
+void CRunDriver::ReportDryRun(const _KOLDAR_INFO& job, const DryRunCounts& counts) {
+    const std::string strLine = job.strJobName + W1251(": без изменений в приемнике; добавить ") +
+                                std::to_string(counts.nInserts) + W1251(", изменить ") +
+                                std::to_string(counts.nUpdates) + W1251(", удалить ") + std::to_string(counts.nDeletes);
+    m_out.arrDryRun.push_back(strLine);
+    Show(strLine);
+    if (m_files.IsProtocolOpen()) m_files.WriteProgress(strLine);
 }
 
 void CRunDriver::EndJobStage() {

@@ -6,6 +6,7 @@ namespace koldar {
 struct _APP_SETTINGS;  // config/settings.h: the program options (ShowErr, WriteOpr, TraceSel, ...)
 class CProtocolFiles;  // run/: the open protocol file and message file of the run
 class IRunUi;          // runio/run_ui.h
+class CDryRunFile;     // runio/dry_run.h
 
 struct RunContext {
     const _APP_SETTINGS* pSettings = nullptr;
@@ -14,6 +15,9 @@ struct RunContext {
     // The run abort flag: set by the progress dialog's "Прервать" or by a
     // confirmed trace prompt; every loop of the engine tests it.
     bool bRunAbort = false;
+    // A dry run: the jobs read, look up and compare every row but change
+    // nothing in the destination; each row they would change goes here.
+    CDryRunFile* pDryRun = nullptr;
 };
 
 }  // namespace koldar

@@ -217,8 +217,8 @@ TEST_F(BatchRefusalTest, UnknownSwitchesStopBeforeAnythingIsReadOrConnected) {
         std::vector<std::string> args;
         const char* szReason;
     } cases[] = {
-        {{"--dry-run", (run.dir / "changes.csv").string(), "-f", path}, "Неизвестный ключ: --dry-run"},
-        {{"-f", path, "--dry-run"}, "Неизвестный ключ: --dry-run"},
+        {{"--dry-runs", (run.dir / "changes.csv").string(), "-f", path}, "Неизвестный ключ: --dry-runs"},
+        {{"-f", path, "--dry-run"}, "Не указан файл после ключа --dry-run"},
         {{"--import", "Проба", "--dryrun"}, "Неизвестный ключ: --dryrun"},
         {{"-f", path, "-x"}, "Неизвестный ключ: -x"},
         {{"-f", path, "leftover"}, "Лишний аргумент: leftover"},
@@ -268,7 +268,7 @@ TEST_F(BatchRefusalTest, UnknownNamesAndTheList) {
     ASSERT_EQ(run.Run({"--help"}), 0);
     for (const char* sz : {"-f <", "--import <", "--export <", "--list", "-p [", "-v ", "--help"})
         EXPECT_NE(run.strOut.find(sz), std::string::npos) << sz;
-    EXPECT_EQ(run.strOut.find("--dry-run"), std::string::npos);  // not offered until it exists
+    EXPECT_NE(run.strOut.find("--dry-run"), std::string::npos);
 }
 
 }  // namespace

@@ -30,7 +30,10 @@ TEST(RunCommandLine, Arguments) {
         {{"-p", "[]", "-f", "x.ppl"}, false, true, "x.ppl", "", E::None},
         {{"-f", "/a/b-p[x]/c.ppl", "-v"}, true, true, "/a/b-p[x]/c.ppl", "", E::None},
         // Refusals.
-        {{"--dry-run", "out.csv", "-f", "x.ppl"}, false, true, "x.ppl", "", E::UnknownSwitch},
+        {{"--dry-run", "out.csv", "-f", "x.ppl"}, false, true, "x.ppl", "", E::None},
+        {{"-f", "x.ppl", "--dry-run"}, false, true, "x.ppl", "", E::MissingFile},
+        {{"--dry-run", "out.csv"}, false, false, "", "", E::ParametersWithoutRun},
+        {{"--dry-runs", "out.csv", "-f", "x.ppl"}, false, true, "x.ppl", "", E::UnknownSwitch},
         {{"-f", "x.ppl", "-x"}, false, true, "x.ppl", "", E::UnknownSwitch},
         {{"-vf", "x.ppl"}, false, false, "", "", E::UnknownSwitch},
         {{"-f", "x.ppl", "y.ppl"}, false, true, "x.ppl", "", E::StrayArgument},
@@ -80,7 +83,7 @@ TEST(RunCommandLine, ListEntries) {
         {{"--list", "--export", "b"}, 2, "b", true, false, E::ConflictingSwitches},
         {{"--list", "-p", "[a=1]"}, -1, "", true, false, E::ParametersWithoutRun},
         // "--help" is seen after a fault as well.
-        {{"--dry-run", "--help"}, -1, "", false, true, E::UnknownSwitch},
+        {{"--bogus", "--help"}, -1, "", false, true, E::UnknownSwitch},
     };
     for (const Case& c : cases) {
         std::string strLine;

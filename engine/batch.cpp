@@ -243,11 +243,21 @@ CKoldar::RowStep CKoldar::BatchMainPhase(int& i, int n, std::string& strError) {
 }
 
 CKoldar::RowStep CKoldar::FlushBatch() {
-    if (nBatchUsed == 0) return RowStep::Next;
-    RowStep step = RowStep::Next;
-    if (nBatchRows > 1 && WriteBatch()) {
-        nBatchedRows += nBatchUsed;
-        for (size_t r = 0; r < nBatchUsed; ++r) {
+    const RowStep step = FlushRange(0, nBatchUsed);
+    nBatchUsed = 0;
+    return step;
+}
+
+// Writes the rows [nFirst, nEnd) of the batch. A batch that fails is taken
+// back and written again as two halves, each in its own transaction, down
+// to a few rows that run one by one: the rows around a failing one still go
+// in batches, and every row's outcome is the row-by-row one.
+CKoldar::RowStep CKoldar::FlushRange(size_t nFirst, size_t nEnd) {
+    constexpr size_t kRowsAlone = 8;
+    if (nFirst >= nEnd) return RowStep::Next;
+    if (nBatchRows > 1 && nEnd - nFirst > 1 && WriteBatch(nFirst, nEnd)) {
+        nBatchedRows += nEnd - nFirst;
+        for (size_t r = nFirst; r < nEnd; ++r) {
             BatchRow& row = arrBatch[r];
             strMessageLine = row.strMessageLine;
             if (bHasMessageLine) SetStage(strMessageLine);
@@ -256,23 +266,27 @@ CKoldar::RowStep CKoldar::FlushBatch() {
             if (row.nOperation == kOpInsert) WriteMessageLine(RowEvent::Inserted);
             else if (row.nOperation == kOpUpdate) WriteMessageLine(RowEvent::Updated);
         }
-    } else {
-        const int32_t nErrorsBefore = *pErrors;
-        const bool bInsertFailed = bBatchInsertFailed;
-        step = ReplayBatch();
-        // Rows that all go in one by one, where the multi-row insert failed:
-        // the driver does not take that form.
-        if (bInsertFailed && *pErrors == nErrorsBefore && bMultiRowInsert) bMultiRowInsert = false;
+        return RowStep::Next;
     }
-    nBatchUsed = 0;
+    const bool bInsertFailed = bBatchInsertFailed;
+    if (nBatchRows > 1 && nEnd - nFirst > kRowsAlone) {
+        const size_t nMiddle = nFirst + (nEnd - nFirst) / 2;
+        if (FlushRange(nFirst, nMiddle) == RowStep::End || RunAborted()) return RowStep::End;
+        return FlushRange(nMiddle, nEnd);
+    }
+    const int32_t nErrorsBefore = *pErrors;
+    const RowStep step = ReplayBatch(nFirst, nEnd);
+    // Rows that all go in one by one, where the multi-row insert failed:
+    // the driver does not take that form.
+    if (bInsertFailed && *pErrors == nErrorsBefore && bMultiRowInsert) bMultiRowInsert = false;
     return step;
 }
 
-// The batch is taken back and its rows run one by one.
-CKoldar::RowStep CKoldar::ReplayBatch() {
+// The rows run one by one, as the row-by-row run runs them.
+CKoldar::RowStep CKoldar::ReplayBatch(size_t nFirst, size_t nEnd) {
     if (bManualCommit) CommitOrRollback(pDestInfo->hdbc, false);
     pDeferredWarnings = nullptr;
-    for (size_t r = 0; r < nBatchUsed; ++r) {
+    for (size_t r = nFirst; r < nEnd; ++r) {
         BatchRow& row = arrBatch[r];
         row.arrLater.clear();
         LoadValues(arrSourceColumns, row.values);
@@ -302,29 +316,25 @@ void CKoldar::EndBatchTransaction() {
 
 // Looks up, compares and writes the batch in one transaction. True when it
 // is committed; false when nothing of it stays.
-bool CKoldar::WriteBatch() {
-    const bool bDone = BeginBatchTransaction() && WriteBatchRows();
+bool CKoldar::WriteBatch(size_t nFirst, size_t nEnd) {
+    const bool bDone = BeginBatchTransaction() && WriteBatchRows(nFirst, nEnd);
     EndBatchTransaction();
     return bDone;
 }
 
-bool CKoldar::WriteBatchRows() {
+bool CKoldar::WriteBatchRows(size_t nFirst, size_t nEnd) {
     bBatchInsertFailed = false;
-    for (size_t r = 0; r < nBatchUsed; ++r) {
+    for (size_t r = nFirst; r < nEnd; ++r) {
         arrBatch[r].arrLater.clear();
         arrBatch[r].nOperation = 0;
         arrBatch[r].nFound = 0;
     }
     if (bFindDestRow) {
-        if (!LookUpBatch(0, nBatchUsed, false)) {
-            // A lookup this driver does not take is not tried again.
-            nBatchRows = 1;
-            return false;
-        }
+        if (!LookUpBatch(nFirst, nEnd, false)) return false;
         // Two rows that found the same destination row depend on each
         // other (their keys differ only as the database compares them).
         std::unordered_set<std::string> found;
-        for (size_t r = 0; r < nBatchUsed; ++r) {
+        for (size_t r = nFirst; r < nEnd; ++r) {
             if (!arrBatch[r].nFound) continue;
             std::string strKey;
             for (size_t k = 0; k < arrDestColumns.size(); ++k)
@@ -344,7 +354,7 @@ bool CKoldar::WriteBatchRows() {
         return false;
     };
     std::string strError;
-    for (size_t r = 0; r < nBatchUsed; ++r) {
+    for (size_t r = nFirst; r < nEnd; ++r) {
         BatchRow& row = arrBatch[r];
         LoadValues(arrSourceColumns, row.values);
         strMessageLine = row.strMessageLine;
@@ -385,13 +395,13 @@ bool CKoldar::WriteBatchRows() {
     // An inserted key that now finds more than its own row met another row
     // of the batch that the database takes for the same key.
     if (bFindDestRow && bInserted) {
-        std::vector<int> operations(nBatchUsed);
-        for (size_t r = 0; r < nBatchUsed; ++r) {
+        std::vector<int> operations(nEnd);
+        for (size_t r = nFirst; r < nEnd; ++r) {
             operations[r] = arrBatch[r].nOperation;
             if (operations[r] != kOpInsert) arrBatch[r].nOperation = -1;  // out of this lookup
         }
-        bool bOk = LookUpBatch(0, nBatchUsed, true);
-        for (size_t r = 0; r < nBatchUsed; ++r) {
+        bool bOk = LookUpBatch(nFirst, nEnd, true);
+        for (size_t r = nFirst; r < nEnd; ++r) {
             if (operations[r] == kOpInsert && arrBatch[r].nFound > 1) bOk = false;
             arrBatch[r].nOperation = operations[r];
         }
@@ -472,8 +482,7 @@ bool CKoldar::BatchChooseRowsToDelete(int n, std::string& strError) {
 // then each kept or not in scan order, as the row-by-row scan does.
 bool CKoldar::FlushChooseBatch(std::string& /*strError*/) {
     if (nBatchUsed == 0) return true;
-    const bool bLookedUp = nBatchRows > 1 && LookUpBatch(0, nBatchUsed, false);
-    if (!bLookedUp) nBatchRows = 1;
+    const bool bLookedUp = LookUpBatch(0, nBatchUsed, false);
     for (size_t r = 0; r < nBatchUsed; ++r) {
         BatchRow& row = arrBatch[r];
         LoadValues(arrDestColumns, row.values);

@@ -181,10 +181,11 @@ private:
     RowStep WriteDeleteBatch(size_t nFirst, size_t nEnd);
     RowStep BatchMainPhase(int& i, int n, std::string& strError);
     RowStep FlushBatch();
-    RowStep ReplayBatch();
+    RowStep FlushRange(size_t nFirst, size_t nEnd);
+    RowStep ReplayBatch(size_t nFirst, size_t nEnd);
     bool LookUpBatch(size_t nFirst, size_t nEnd, bool bCount);
-    bool WriteBatch();
-    bool WriteBatchRows();
+    bool WriteBatch(size_t nFirst, size_t nEnd);
+    bool WriteBatchRows(size_t nFirst, size_t nEnd);
     // A batch is one transaction: where the driver commits every statement
     // for the job, that is turned off for the batch's time.
     bool BeginBatchTransaction();

@@ -34,8 +34,8 @@ protected:
         fs::remove_all(dir);
         fs::create_directories(dir);
         std::ofstream(dir / "koldar.conf", std::ios::binary) << FileText(
-            "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Koldar\\3.3\\Config\\options]\n\"DirLog\"=\"" +
-            dir.string() + "/\"\n\"FileLog\"=\"run.log\"\n\"WriteOpr\"=dword:00000001\n\"ShowErr\"=dword:00000000\n");
+            "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Koldar\\3.3\\Config\\options]\n\"DirLog\"=\"" + dir.string() +
+            "/\"\n\"FileLog\"=\"run.log\"\n\"WriteOpr\"=dword:00000001\n\"ShowErr\"=dword:00000000\n");
         Exec(src, "create table goods (id integer not null, name varchar(20), qty integer)");
         Exec(src, "create unique index goods_pk on goods (id)");
         for (const char* r : {"1, 'apple', 10", "2, 'pear, green', 20", "3, 'plum', 31", "4, 'fig', 40",
@@ -43,8 +43,8 @@ protected:
             Exec(src, std::string("insert into goods values (") + r + ")");
         Exec(dst, "create table goods (id integer not null, name varchar(20), qty integer)");
         Exec(dst, "create unique index goods_pk on goods (id)");
-        for (const char* r : {"1, 'apple', 10", "2, 'pear', 20", "3, 'plum', 30", "4, 'fig', 40", "7, 'old', 70",
-                              "8, 'older', 80"})
+        for (const char* r :
+             {"1, 'apple', 10", "2, 'pear', 20", "3, 'plum', 30", "4, 'fig', 40", "7, 'old', 70", "8, 'older', 80"})
             Exec(dst, std::string("insert into goods values (") + r + ")");
     }
     void TearDown() override { fs::remove_all(dir); }
@@ -62,8 +62,7 @@ protected:
             dst.ConnectString() +
             ")\n}\nKOLDAR{\nName(Товары)\nSource(select id, name, qty from goods order by id)\n"
             "Destination(process=" +
-            strProcess +
-            " owner= table=goods columns(K:id=$id;name=$name;qty=$qty))\n}\n" +
+            strProcess + " owner= table=goods columns(K:id=$id;name=$name;qty=$qty))\n}\n" +
             (bWithCopy ? "KOLDAR{\nName(Копия)\nSchema(COPY)\nSource(select id, name from goods order by id)\n"
                          "Destination(process=REPLACE owner= table=fresh)\n}\n"
                        : ""));
@@ -111,11 +110,10 @@ TEST_P(DryRunTest, ShowsWhatTheRunWouldChangeAndChangesNothing) {
     const std::string strCopy = FileText(
         "Копия,insert,id=1,\nКопия,insert,id=2,\nКопия,insert,id=3,\nКопия,insert,id=4,\nКопия,insert,id=5,\n"
         "Копия,insert,id=6,\n");
-    for (const Case& c : {Case{"REPLACE", strHeader + strChanges + strCopy, "добавить 2, изменить 2, удалить 0"},
-                          Case{"FULL",
-                               strHeader + FileText("Товары,delete,id=7,\nТовары,delete,id=8,\n") + strChanges +
-                                   strCopy,
-                               "добавить 2, изменить 2, удалить 2"}}) {
+    for (const Case& c :
+         {Case{"REPLACE", strHeader + strChanges + strCopy, "добавить 2, изменить 2, удалить 0"},
+          Case{"FULL", strHeader + FileText("Товары,delete,id=7,\nТовары,delete,id=8,\n") + strChanges + strCopy,
+               "добавить 2, изменить 2, удалить 2"}}) {
         SCOPED_TRACE(c.process);
         const std::string strBefore = DestRows();
         const std::string path = Profile(c.process);
@@ -127,8 +125,7 @@ TEST_P(DryRunTest, ShowsWhatTheRunWouldChangeAndChangesNothing) {
         EXPECT_EQ(test::ReadFile(csv.string()), c.strCsv);
         EXPECT_NE(strOut.find(std::string("Товары: без изменений в приемнике; ") + c.counts), std::string::npos)
             << strOut;
-        EXPECT_NE(strOut.find("Копия: без изменений в приемнике; добавить 6, изменить 0, удалить 0"),
-                  std::string::npos)
+        EXPECT_NE(strOut.find("Копия: без изменений в приемнике; добавить 6, изменить 0, удалить 0"), std::string::npos)
             << strOut;
         EXPECT_NE(ToUtf8(test::ReadFile((dir / "run.log").string())).find(c.counts), std::string::npos);
     }

@@ -76,6 +76,16 @@ bool CKoldar::CanBatch() const {
     return true;
 }
 
+// Prepares the text on the handle unless it is prepared there already;
+// false when it could not be (the text is then sent whole).
+bool CKoldar::PrepareOnce(CStmtHandle& h, const std::string& strSql) {
+    if (h.IsPrepared(strSql)) return true;
+    std::string strIgnored;
+    if (!PrepareStatement(h.Get(), strSql, strIgnored)) return false;
+    h.SetPrepared(strSql);
+    return true;
+}
+
 void CKoldar::EmitWarnings(std::vector<std::string>& warnings) {
     for (const std::string& w : warnings) ReportWarning(w);
     warnings.clear();
@@ -137,8 +147,13 @@ bool CKoldar::LookUpBatch(size_t nFirst, size_t nEnd, bool bCount) {
             return false;
         }
         std::string strError;
+        // Batches of the same size run the same text: prepared once where
+        // the driver keeps prepared statements over a commit.
+        const bool bPrepared = bKeepPrepared && PrepareOnce(hBatchLookup, strSql);
         if (!BindParameters(*pConn, hBatchLookup.Get(), arrBatchLookupParams, strError)) return false;
-        if (ExecuteBound(hBatchLookup.Get(), arrBatchLookupParams, &strSql, strError) != SQL_SUCCESS) return false;
+        if (ExecuteBound(hBatchLookup.Get(), arrBatchLookupParams, bPrepared ? nullptr : &strSql, strError) !=
+            SQL_SUCCESS)
+            return false;
         if (!BindColumns(*pConn, hBatchLookup.Get(), arrBatchLookupColumns, strError, &hBatchLookup.BoundColumns()))
             return false;
         hBatchLookup.SetColumnsBound(strSql);
@@ -424,8 +439,10 @@ bool CKoldar::SendInserts(size_t nRows, std::string& strError) {
     }
     if (hBatchInsert) SQLFreeStmt(hBatchInsert.Get(), SQL_RESET_PARAMS);
     else if (!hBatchInsert.Allocate(pDestInfo->hdbc)) return false;
+    const bool bPrepared = bKeepPrepared && PrepareOnce(hBatchInsert, strSql);
     if (!BindParameters(*pDestInfo, hBatchInsert.Get(), arrBatchInsertParams, strError) ||
-        ExecuteBound(hBatchInsert.Get(), arrBatchInsertParams, &strSql, strError) != SQL_SUCCESS) {
+        ExecuteBound(hBatchInsert.Get(), arrBatchInsertParams, bPrepared ? nullptr : &strSql, strError) !=
+            SQL_SUCCESS) {
         bBatchInsertFailed = true;
         return false;
     }

@@ -200,6 +200,11 @@ bool CKoldar::Execute(std::string& strError, int32_t& nWarnings, int32_t& nError
             nBatchedRows = 0;
             bMultiRowInsert = true;
             if (pSettings && pSettings->BatchRows > 1 && !IsDryRun() && CanBatch()) nBatchRows = pSettings->BatchRows;
+            SQLUSMALLINT nCommitBehavior = SQL_CB_DELETE;
+            bKeepPrepared = nBatchRows > 1 &&
+                            SQL_SUCCEEDED(SQLGetInfo(pDestInfo->hdbc, SQL_CURSOR_COMMIT_BEHAVIOR, &nCommitBehavior,
+                                                     sizeof nCommitBehavior, nullptr)) &&
+                            nCommitBehavior != SQL_CB_DELETE;
 
             bool bGoOn = true;
             if (!BuildStatements(strError)) {

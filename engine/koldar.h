@@ -192,6 +192,7 @@ private:
     void EndBatchTransaction();
     bool SendInserts(size_t nRows, std::string& strError);
     void EmitWarnings(std::vector<std::string>& warnings);
+    bool PrepareOnce(CStmtHandle& h, const std::string& strSql);
     // The steps of one source row (rows.cpp). Those returning bool give
     // false when the row ended there, `step` saying how the loop goes on.
     bool LookUpDestRow(int& nOperation, int& nClass, RowStep& step);
@@ -368,9 +369,9 @@ private:
     CStmtHandle hBatchLookup, hBatchInsert;
     std::vector<_FLD_INFO> arrBatchLookupParams, arrBatchLookupColumns, arrBatchInsertParams;
     bool bBatchLookupSource = false;  // the lookup reads the source (the deletion scan)
-    bool bBatchInsertFailed = false;
-    bool bBatchTransaction =
-        false;  // the batch turned the driver's commits off              // the batch failed at a (multi-row) insert
+    bool bBatchInsertFailed = false;  // the batch failed at a (multi-row) insert
+    bool bBatchTransaction = false;   // the batch turned the driver's commits off
+    bool bKeepPrepared = false;       // prepared statements outlive a commit
 
     // ---- reporting and progress of an execution ----
     int32_t bShowMessages = 1;

@@ -8,6 +8,9 @@ them.
                                           (100/pct)-th id: price, qty, name)
   gen_source.py shrink <file.db> <pct>    deletes pct % of the rows (the ids
                                           above the remaining share)
+  gen_source.py utf8 <file.db> <copy.db>  the same table with its texts in
+                                          UTF-8 (for pgloader, which reads
+                                          SQLite texts as UTF-8 only)
 """
 import sqlite3
 import sys
@@ -76,12 +79,40 @@ def shrink(path, pct):
     return n
 
 
+def utf8(path, copy):
+    src = sqlite3.connect(path)
+    src.text_factory = bytes
+    db = sqlite3.connect(copy)
+    db.execute("drop table if exists goods")
+    for (sql,) in src.execute("select sql from sqlite_master where tbl_name = 'goods' and sql is not null "
+                              "order by type desc"):
+        db.execute(sql.decode("ascii"))
+
+    def recode(value):
+        return value.decode("cp1251") if isinstance(value, bytes) else value
+    rows = 0
+    cur = src.execute("select * from goods order by id")
+    while True:
+        batch = cur.fetchmany(10000)
+        if not batch:
+            break
+        db.executemany("insert into goods values (%s)" % ", ".join("?" * len(batch[0])),
+                       [tuple(recode(v) for v in row) for row in batch])
+        rows += len(batch)
+    db.commit()
+    db.close()
+    src.close()
+    return rows
+
+
 if __name__ == "__main__":
-    if len(sys.argv) != 4 or sys.argv[1] not in ("create", "change", "shrink"):
+    if len(sys.argv) != 4 or sys.argv[1] not in ("create", "change", "shrink", "utf8"):
         sys.exit(__doc__)
     if sys.argv[1] == "create":
         create(sys.argv[2], int(sys.argv[3]))
     elif sys.argv[1] == "change":
         print(change(sys.argv[2], float(sys.argv[3])))
-    else:
+    elif sys.argv[1] == "shrink":
         print(shrink(sys.argv[2], float(sys.argv[3])))
+    else:
+        print(utf8(sys.argv[2], sys.argv[3]))

@@ -4,8 +4,21 @@
 # SQLite to PostgreSQL, changes 1% of the source rows, and syncs both
 # destinations with REPLACE and then FULL; then removes 30% of the source
 # rows and runs FULL again, which deletes them (the peak memory of that run
-# is what the deletion list costs). For every run it prints the rows per
-# second and the peak resident memory of koldar-run (/usr/bin/time -v).
+# is what the deletion list costs). Every koldar-run is made twice on the
+# same data, each into its own table: with BatchRows=1 (row by row, label
+# "b=1") and with the default BatchRows (500, label "b=500").
+#
+# Beside them, on the same data, the yardsticks:
+#   - pgloader loading the source table into a fresh database of the same
+#     PostgreSQL server (from a UTF-8 copy of the source: pgloader reads
+#     SQLite texts as UTF-8 only);
+#   - psql \copy of the table exported to CSV with the sqlite3 CLI into a
+#     pre-created table, the server's limit;
+#   - bench/odbc_floor: a plain ODBC scan of the source and of each
+#     destination table (their sum is the floor of a synchronisation), and a
+#     plain row-by-row ODBC copy SQLite -> SQLite committing every 1000 rows.
+# For every run it prints the rows per second and the peak resident memory
+# (/usr/bin/time -v), and at the end the ratios the engine is aimed at.
 # PostgreSQL runs at its default durability, as users run it.
 #
 #   bench/run-bench.sh [rows]
@@ -15,22 +28,26 @@
 # runs koldar-run under a tool (for example "valgrind --tool=callgrind"),
 # KOLDAR_BENCH_PG_FETCH replaces the fetch options of the PostgreSQL
 # connection string (default "UseDeclareFetch=1;Fetch=1000"; set it empty to
-# run with the driver's defaults).
+# run with the driver's defaults), KOLDAR_BENCH_NO_PGLOADER=1 skips pgloader
+# (otherwise it is installed with apt-get when missing), KOLDAR_BENCH_BATCHES
+# the BatchRows settings to run (default "1 500"; "500" alone skips the
+# row-by-row runs, which take long at a million rows).
 #
 # Drivers' memory options (see the guide's ODBC notes): StepAPI=1 for the
 # SQLite source, UseDeclareFetch=1;Fetch=1000 for PostgreSQL, so that the
 # result sets are read in steps and not held whole in client memory. The
-# SQLite destination runs with SyncPragma=OFF and JournalMode=WAL: each row
-# is its own transaction there.
+# SQLite destination runs with SyncPragma=OFF and JournalMode=WAL: with
+# BatchRows=1 each row is its own transaction there.
 set -euo pipefail
 rows="${1:-100000}"
 bench="$(cd "$(dirname "$0")" && pwd)"
 root="$(cd "$bench/.." && pwd)"
 build="${KOLDAR_BUILD_DIR:-$root/build}"
 runner="$build/app/koldar-run"
-if [ ! -x "$runner" ]; then
-  cmake -S "$root" -B "$build" -G Ninja >/dev/null
-  cmake --build "$build" --target koldar-run
+floor="$build/bench/odbc_floor"
+if [ ! -x "$runner" ] || [ ! -x "$floor" ]; then
+  [ -f "$build/CMakeCache.txt" ] || cmake -S "$root" -B "$build" -G Ninja >/dev/null
+  cmake --build "$build" --target koldar-run odbc_floor
 fi
 
 work="$(mktemp -d /tmp/koldar-bench.XXXXXX)"
@@ -44,19 +61,22 @@ cleanup() {
   [ "${KOLDAR_BENCH_KEEP:-0}" = 1 ] && echo "work folder kept: $work" || rm -rf "$work"
 }
 trap cleanup EXIT
+as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo -n "$@"; fi; }
 as_pg() { if [ "$(id -u)" -eq 0 ]; then runuser -u postgres -- "$@"; else "$@"; fi; }
 
-# Settings of koldar-run: protocol in the work folder, no traces, no boxes.
-cat > "$work/koldar.conf" <<CONF
-REGEDIT4
-
-[HKEY_LOCAL_MACHINE\\Software\\Koldar\\3.3\\Config\\options]
-"DirLog"="$work/"
-"FileLog"="bench.log"
-"WriteOpr"=dword:00000001
-"ShowErr"=dword:00000000
-CONF
-export KOLDAR_CONFIG="$work/koldar.conf"
+# Settings of koldar-run: protocol in the work folder, no traces, no boxes;
+# one file per BatchRows setting ("500": the key left out, its default).
+settings() {  # settings <file> [batch rows]
+  {
+    printf '%s\n' "REGEDIT4" "" "[HKEY_LOCAL_MACHINE\\Software\\Koldar\\3.3\\Config\\options]" \
+      "\"DirLog\"=\"$work/\"" "\"FileLog\"=\"bench.log\"" "\"WriteOpr\"=dword:00000001" "\"ShowErr\"=dword:00000000"
+    [ -z "${2:-}" ] || printf '"BatchRows"=dword:%08x\n' "$2"
+  } > "$1"
+}
+read -r -a batches <<<"${KOLDAR_BENCH_BATCHES:-1 500}"
+for batch in "${batches[@]}"; do
+  if [ "$batch" = 500 ]; then settings "$work/koldar-500.conf"; else settings "$work/koldar-$batch.conf" "$batch"; fi
+done
 
 echo "== generating $rows source rows"
 python3 "$bench/gen_source.py" create "$work/source.db" "$rows"
@@ -83,62 +103,161 @@ if [ "${KOLDAR_BENCH_NO_PG:-0}" != 1 ]; then
   pg_fetch="${KOLDAR_BENCH_PG_FETCH-UseDeclareFetch=1;Fetch=1000}"
   "$pgbin/psql" -X -q -h 127.0.0.1 -p "$port" -U postgres -d postgres \
     -c "create database bench encoding 'WIN1251' lc_collate 'C' lc_ctype 'C' template template0"
+  pg_sql() { PGCLIENTENCODING=WIN1251 "$pgbin/psql" -X -qAt -v ON_ERROR_STOP=1 -h 127.0.0.1 -p "$port" -U postgres "$@"; }
   dst_pg="DRIVER=PostgreSQL ANSI;Servername=127.0.0.1;Port=$port;Database=bench;UID=postgres;${pg_fetch:+$pg_fetch;}ConnSettings=set client_encoding to 'WIN1251'"
 fi
 
-profile() {  # profile <file> <dest> <process>
+columns="id, code, name, unit, price, qty, weight, received, active, note"
+profile() {  # profile <file> <dest> <process> <table>
   printf '%s\r\n' "// benchmark" "PARAMETERS{" "}" "CONNECT{" "Source($src)" "Destination($2)" "}" "KOLDAR{" \
     "Name(bench)" "Schema(COPY)" "ConvertText(UNCHANGED)" \
-    "Source(select id, code, name, unit, price, qty, weight, received, active, note from goods order by id)" \
-    "Destination(process=$3 owner=public table=goods_copy)" "}" > "$1"
+    "Source(select $columns from goods order by id)" \
+    "Destination(process=$3 owner=public table=$4)" "}" > "$1"
 }
 
 results=()
-measure() {  # measure <label> <profile>
-  local label="$1" ppl="$2" rc=0
-  # shellcheck disable=SC2086
-  /usr/bin/time -v -o "$work/time.txt" ${KOLDAR_BENCH_WRAP:-} "$runner" -v -f "$ppl" >"$work/out.txt" 2>&1 || rc=$?
+declare -A secs_of=()
+koldar_peak_kb=0
+measure() {  # measure <label> <command...>; its standard output in $work/out.txt
+  local label="$1" rc=0
+  shift
+  /usr/bin/time -v -o "$work/time.txt" "$@" >"$work/out.txt" 2>&1 || rc=$?
   local secs kb
   secs=$(awk -F': ' '/Elapsed \(wall clock\)/ { n = split($2, t, ":"); s = 0; for (i = 1; i <= n; i++) s = s * 60 + t[i]; print s }' "$work/time.txt")
   kb=$(awk -F': ' '/Maximum resident set size/ { print $2 }' "$work/time.txt")
+  secs="${secs:-0}" kb="${kb:-0}"
+  secs_of["$label"]="$secs"
   local rps
   rps=$(awk -v n="$rows" -v s="$secs" 'BEGIN { printf "%.0f", (s > 0 ? n / s : 0) }')
   local warn
-  warn=$(iconv -f CP1251 -t UTF-8 "$work/out.txt" | sed -n 's/^Предупреждений: //p')
-  results+=("$(printf '%-26s %10s %12s %10s %5s %6s' "$label" "$secs" "$rps" "$((kb / 1024))" "$rc" "${warn:-0}")")
+  warn=$(iconv -f CP1251 -t UTF-8 "$work/out.txt" 2>/dev/null | sed -n 's/^Предупреждений: //p' || true)
+  results+=("$(printf '%-34s %10s %12s %10s %5s %6s' "$label" "$secs" "$rps" "$((kb / 1024))" "$rc" "${warn:-0}")")
   echo "   $label: ${secs}s, $rps rows/s, $((kb / 1024)) MB peak, exit $rc"
   [ "$rc" -eq 0 ] || sed -n '1,5p' "$work/out.txt"
+  return 0
 }
 
-# Rows of the destination and rows carrying the change, "rows/changed".
-dest_check() {  # dest_check <dest>
-  local q="select count(*) || '/' || sum(case when name like '%*' then 1 else 0 end) from goods_copy"
+measure_koldar() {  # measure_koldar <label> <batch rows> <profile>
+  # shellcheck disable=SC2086
+  KOLDAR_CONFIG="$work/koldar-$2.conf" measure "$1" ${KOLDAR_BENCH_WRAP:-} "$runner" -v -f "$3"
+  local kb
+  kb=$(awk -F': ' '/Maximum resident set size/ { print $2 }' "$work/time.txt")
+  [ "${kb:-0}" -le "$koldar_peak_kb" ] || koldar_peak_kb="$kb"
+}
+
+# Rows of a destination table and rows carrying the change, "rows/changed".
+dest_check() {  # dest_check <dest> <table>
+  local q="select count(*) || '/' || sum(case when name like '%*' then 1 else 0 end) from $2"
   if [ "$1" = "$dst_sqlite" ]; then sqlite3 "$work/dest.db" "$q"
-  else "$pgbin/psql" -X -qAt -h 127.0.0.1 -p "$port" -U postgres -d bench -c "$q"; fi
+  else pg_sql -d bench -c "$q"; fi
 }
 
-run_set() {  # run_set <name> <dest> <phase...>
+run_set() {  # run_set <name> <dest> <phase...>: each phase with every BatchRows setting
   local name="$1" dest="$2"; shift 2
   for process in "$@"; do
-    profile "$work/$name-$process.ppl" "$dest" "$process"
-    measure "$name $process" "$work/$name-$process.ppl"
-    results[-1]+="  $(dest_check "$dest")"
+    for batch in "${batches[@]}"; do
+      profile "$work/$name-$process-$batch.ppl" "$dest" "$process" "goods_b$batch"
+      measure_koldar "$name $process b=$batch" "$batch" "$work/$name-$process-$batch.ppl"
+      results[-1]+="  $(dest_check "$dest" "goods_b$batch")"
+    done
   done
+}
+
+# The floors: plain ODBC reads of the source and of the destinations.
+scan_floors() {
+  measure "scan source" "$floor" scan "$src" "select $columns from goods order by id"
+  results[-1]+="  $(head -c 40 "$work/out.txt")"
+  measure "scan dest SQLite" "$floor" scan "$dst_sqlite" "select $columns from goods_b500 order by id"
+  results[-1]+="  $(head -c 40 "$work/out.txt")"
+  if [ -n "$dst_pg" ]; then
+    measure "scan dest PostgreSQL" "$floor" scan "$dst_pg" "select $columns from goods_b500 order by id"
+    results[-1]+="  $(head -c 40 "$work/out.txt")"
+  fi
 }
 
 # SQLite has no owners: the profile's owner is ignored there.
 echo "== CREATE"
 run_set "SQLite->SQLite" "$dst_sqlite" CREATE
 [ -n "$dst_pg" ] && run_set "SQLite->PostgreSQL" "$dst_pg" CREATE
+
+echo "== plain ODBC copy SQLite->SQLite, a commit every 1000 rows"
+# Into a table made like the one koldar-run created, under the same options.
+sqlite3 "$work/dest.db" "select sql || ';' from sqlite_master where tbl_name = 'goods_b500' and sql is not null order by type desc" |
+  sed 's/goods_b500/goods_floor/g' | sqlite3 "$work/dest.db"
+measure "ODBC copy SQLite->SQLite" "$floor" copy "$src" "select $columns from goods order by id" \
+  "$dst_sqlite" "insert into goods_floor ($columns) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)" 1000
+results[-1]+="  $(sqlite3 "$work/dest.db" "select count(*) from goods_floor")"
+
+if [ -n "$dst_pg" ]; then
+  echo "== pgloader SQLite->PostgreSQL (a fresh database, its own table)"
+  pgloader_bin=""
+  if [ "${KOLDAR_BENCH_NO_PGLOADER:-0}" != 1 ]; then
+    # A Debian package; sudo when not root (and never a password prompt).
+    # shellcheck disable=SC2024
+    command -v pgloader >/dev/null || as_root apt-get install -y -q pgloader >"$work/apt.txt" 2>&1 || true
+    pgloader_bin="$(command -v pgloader || true)"
+  fi
+  if [ -n "$pgloader_bin" ]; then
+    python3 "$bench/gen_source.py" utf8 "$work/source.db" "$work/source-utf8.db" >/dev/null
+    pg_sql -d postgres -c "create database bench_pgl encoding 'WIN1251' lc_collate 'C' lc_ctype 'C' template template0"
+    measure "pgloader SQLite->PostgreSQL" "$pgloader_bin" --root-dir "$work/pgloader" \
+      "sqlite://$work/source-utf8.db" "postgresql://postgres@127.0.0.1:$port/bench_pgl"
+    results[-1]+="  $(pg_sql -d bench_pgl -c "select count(*) from goods" 2>/dev/null || echo "no table")"
+    grep -q ' ERROR ' "$work/out.txt" && grep ' ERROR ' "$work/out.txt" | head -3
+  else
+    echo "pgloader: not available"
+  fi
+
+  echo "== psql \\copy of the CSV export (the server's limit)"
+  # The texts stay in Windows-1251: the database and psql's client encoding.
+  sqlite3 -csv "$work/source.db" "select $columns from goods order by id" > "$work/goods.csv"
+  pg_sql -d bench -c "create table goods_csv (id integer not null primary key, code varchar(12), name varchar(60),
+    unit varchar(5), price numeric(12,2), qty integer, weight double precision, received date, active smallint,
+    note varchar(40))"
+  measure "psql \\copy CSV->PostgreSQL" env PGCLIENTENCODING=WIN1251 "$pgbin/psql" -X -q -v ON_ERROR_STOP=1 \
+    -h 127.0.0.1 -p "$port" -U postgres -d bench -c "\\copy goods_csv from '$work/goods.csv' csv"
+  results[-1]+="  $(pg_sql -d bench -c "select count(*) from goods_csv")"
+fi
+
 echo "== changing 1% of the source rows: $(python3 "$bench/gen_source.py" change "$work/source.db" 1) rows"
 echo "== REPLACE, then FULL (nothing left to do)"
 run_set "SQLite->SQLite" "$dst_sqlite" REPLACE FULL
 [ -n "$dst_pg" ] && run_set "SQLite->PostgreSQL" "$dst_pg" REPLACE FULL
+echo "== floors: plain ODBC scans"
+scan_floors
 echo "== removing 30% of the source rows: $(python3 "$bench/gen_source.py" shrink "$work/source.db" 30) rows"
 echo "== FULL deletes them"
 run_set "SQLite->SQLite_del" "$dst_sqlite" FULL
 [ -n "$dst_pg" ] && run_set "SQLite->PostgreSQL_del" "$dst_pg" FULL
 
 echo
-printf '%-26s %10s %12s %10s %5s %6s  %s\n' "run ($rows rows)" "seconds" "rows/s" "peak MB" "exit" "warn" "dest rows/changed"
+printf '%-34s %10s %12s %10s %5s %6s  %s\n' "run ($rows rows)" "seconds" "rows/s" "peak MB" "exit" "warn" "dest rows/changed"
 printf '%s\n' "${results[@]}"
+
+# The ratios the engine is aimed at: <run> / <yardstick (sum of runs)>.
+ratio() {  # ratio <what> <target> <run> <yardstick run...>
+  local what="$1" target="$2" run="$3" den=0 l
+  shift 3
+  [ -n "${secs_of[$run]:-}" ] || { printf '%-52s %8s\n' "$what" "n/a"; return 0; }
+  for l in "$@"; do
+    [ -n "${secs_of[$l]:-}" ] || { printf '%-52s %8s\n' "$what" "n/a"; return 0; }
+    den=$(awk -v a="$den" -v b="${secs_of[$l]}" 'BEGIN { print a + b }')
+  done
+  awk -v w="$what" -v n="${secs_of[$run]}" -v d="$den" -v t="$target" 'BEGIN {
+    if (d <= 0) { printf "%-52s %8s\n", w, "n/a"; exit }
+    r = n / d; printf "%-52s %8.2f  (target <= %s: %s)\n", w, r, t, (r <= t ? "met" : "missed") }'
+}
+echo
+echo "ratios (b=500, the default BatchRows)"
+if [ -n "$dst_pg" ]; then
+  ratio "CREATE SQLite->PG / pgloader" 1 "SQLite->PostgreSQL CREATE b=500" "pgloader SQLite->PostgreSQL"
+fi
+ratio "CREATE SQLite->SQLite / ODBC copy" 1.5 "SQLite->SQLite CREATE b=500" "ODBC copy SQLite->SQLite"
+ratio "REPLACE SQLite->SQLite / (scan source + dest)" 2 "SQLite->SQLite REPLACE b=500" "scan source" "scan dest SQLite"
+ratio "FULL SQLite->SQLite / (scan source + dest)" 2 "SQLite->SQLite FULL b=500" "scan source" "scan dest SQLite"
+if [ -n "$dst_pg" ]; then
+  ratio "REPLACE SQLite->PG / (scan source + dest)" 2 "SQLite->PostgreSQL REPLACE b=500" "scan source" "scan dest PostgreSQL"
+  ratio "FULL SQLite->PG / (scan source + dest)" 2 "SQLite->PostgreSQL FULL b=500" "scan source" "scan dest PostgreSQL"
+fi
+awk -v kb="$koldar_peak_kb" 'BEGIN { mb = kb / 1024; printf "%-52s %8.1f  (target < 64: %s)\n",
+  "largest peak MB of the koldar-run runs", mb, (mb < 64 ? "met" : "missed") }'

@@ -267,8 +267,10 @@ std::string ResolvedPath(const std::string& strPath) {
 
 std::string StreamingOptions(const _CONNECT_INFO& info, std::string_view strConnect, std::string_view strOther,
                              bool bSource) {
+    // The destination's large select, the scan of FULL, reads a cursor of
+    // its own: its lookups stay fast.
     if (info.strDbmsName == "PostgreSQL")
-        return ConnectValue(strConnect, "UseDeclareFetch") ? std::string() : "UseDeclareFetch=1;Fetch=1000";
+        return !bSource || ConnectValue(strConnect, "UseDeclareFetch") ? std::string() : "UseDeclareFetch=1;Fetch=1000";
     if (info.strDbmsName != "SQLite" || ConnectValue(strConnect, "StepAPI")) return {};
     if (!bSource) return "StepAPI=1";
     const auto db = ConnectValue(strConnect, "Database");

@@ -164,8 +164,8 @@ std::string SessionStatementFor(std::string_view strDbmsName);
 // Switches the connection to manual commit.
 // Connection options that make the driver read a result in steps instead
 // of holding it whole in memory, for a connection the user gave none of
-// them: "StepAPI=1" for SQLite, "UseDeclareFetch=1;Fetch=1000" for
-// PostgreSQL; empty when none is needed or the user chose. A SQLite source
+// them: "StepAPI=1" for SQLite, "UseDeclareFetch=1;Fetch=1000" for a
+// PostgreSQL source; empty when none is needed or the user chose. A SQLite source
 // streams only when the other side is not the same database file (a
 // stepping read would lock out the writes of the other connection).
 std::string StreamingOptions(const _CONNECT_INFO& info, std::string_view strConnect, std::string_view strOther,

@@ -51,6 +51,34 @@ void LoadValues(std::vector<_FLD_INFO>& fields, const std::vector<CDataValue>& s
     for (size_t k = 0; k < fields.size() && k < saved.size(); ++k) fields[k].value.Copy(saved[k]);
 }
 
+// A key lookup "select <columns> from <from> where k1=? and k2=?" taken
+// apart: "<columns> from <from>" and the key names, in parameter order.
+// Empty when the text has another form or parameters before its keys.
+struct ValuesJoin {
+    std::string strHead;
+    std::vector<std::string> arrKeys;
+};
+
+ValuesJoin SplitKeyLookup(const std::string& strBase, size_t nParams) {
+    ValuesJoin join;
+    const size_t nWhere = strBase.rfind(" where ");
+    if (nWhere == std::string::npos || strBase.compare(0, 7, "select ") != 0) return {};
+    std::string strHead = strBase.substr(7, nWhere - 7);
+    if (strHead.find('?') != std::string::npos || strHead.find(" from ") == std::string::npos) return {};
+    std::string strWhere = strBase.substr(nWhere + 7);
+    for (size_t pos = 0;;) {
+        const size_t nAnd = strWhere.find(" and ", pos);
+        const std::string strTerm = strWhere.substr(pos, nAnd == std::string::npos ? std::string::npos : nAnd - pos);
+        if (strTerm.size() < 3 || strTerm.compare(strTerm.size() - 2, 2, "=?") != 0) return {};
+        join.arrKeys.push_back(strTerm.substr(0, strTerm.size() - 2));
+        if (nAnd == std::string::npos) break;
+        pos = nAnd + 5;
+    }
+    if (join.arrKeys.size() != nParams) return {};
+    join.strHead = std::move(strHead);
+    return join;
+}
+
 bool ReadsTables(const _FLD_INFO& f) {
     return f.nRefKind == REF_COUNTER || f.nRefKind == REF_FUNCTION || f.nRefKind == REF_PROCEDURE;
 }
@@ -118,6 +146,7 @@ bool CKoldar::LookUpBatch(size_t nFirst, size_t nEnd, bool bCount) {
     const size_t nKeys = std::max<size_t>(params.size(), 1);
     const size_t nBranchesMax = std::max<size_t>(1, std::min(kMaxLookupBranches, kMaxBatchParams / nKeys));
 
+    const ValuesJoin join = pConn->strDbmsName == "SQLite" ? SplitKeyLookup(strBase, params.size()) : ValuesJoin{};
     std::vector<size_t> rows;
     for (size_t r = nFirst; r < nEnd; ++r) {
         arrBatch[r].nFound = 0;
@@ -126,11 +155,32 @@ bool CKoldar::LookUpBatch(size_t nFirst, size_t nEnd, bool bCount) {
     for (size_t start = 0; start < rows.size(); start += nBranchesMax) {
         const size_t m = std::min(nBranchesMax, rows.size() - start);
         std::string strSql;
-        strSql.reserve((strBase.size() + 20) * m);
+        if (!join.strHead.empty()) {
+            // SQLite: the keys as a table of values joined to the lookup's
+            // table, each key column compared with "=" as the lookup compares
+            // it (the table's column on the left: its collation and affinity
+            // count). The driver parses a statement at every execution: this
+            // text is a tenth of the union's.
+            strSql = "with koldar_v(koldar_n";
+            for (size_t k = 0; k < join.arrKeys.size(); ++k) strSql += ",koldar_k" + std::to_string(k + 1);
+            strSql += ") as (values ";
+            for (size_t j = 0; j < m; ++j) {
+                strSql += (j ? ",(" : "(") + std::to_string(j + 1);
+                for (size_t k = 0; k < join.arrKeys.size(); ++k) strSql += ",?";
+                strSql += ")";
+            }
+            strSql += ") select koldar_v.koldar_n," + join.strHead + " join koldar_v on ";
+            for (size_t k = 0; k < join.arrKeys.size(); ++k)
+                strSql += (k ? " and " : "") + join.arrKeys[k] + "=koldar_v.koldar_k" + std::to_string(k + 1);
+        } else {
+            strSql.reserve((strBase.size() + 20) * m);
+            for (size_t j = 0; j < m; ++j) {
+                if (j) strSql += " union all ";
+                strSql += "select " + std::to_string(j + 1) + "," + strBase.substr(7);
+            }
+        }
         arrBatchLookupParams.resize(m * params.size());
         for (size_t j = 0; j < m; ++j) {
-            if (j) strSql += " union all ";
-            strSql += "select " + std::to_string(j + 1) + "," + strBase.substr(7);
             const BatchRow& row = arrBatch[rows[start + j]];
             for (size_t k = 0; k < params.size(); ++k) {
                 _FLD_INFO& p = arrBatchLookupParams[j * params.size() + k];
@@ -461,7 +511,7 @@ bool CKoldar::BatchChooseRowsToDelete(int n, std::string& strError) {
         if (PumpAndCheckStop()) return false;
         ShowProgress(i, n, false);
         std::string strRowError;
-        const int rc = FetchRow(hDestSelect, arrDestColumns, strRowError);
+        const int rc = FetchScanRow(strRowError);
         if (rc == SQL_NO_DATA) break;
         if (rc == SQL_ERROR) {
             if (!FlushChooseBatch(strError)) return false;

@@ -234,6 +234,7 @@ bool CKoldar::Execute(std::string& strError, int32_t& nWarnings, int32_t& nError
         bResult = false;
     }
 
+    CloseScan();
     for (CStmtHandle* h : {&hSourceSelect, &hDestSelect, &hInsert, &hUpdate, &hDelete, &hSubSourceSelect,
                            &hSubDestSelect, &hSubInsert, &hSubUpdate, &hSubDelete, &hBatchLookup, &hBatchInsert})
         h->Free();

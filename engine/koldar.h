@@ -203,6 +203,13 @@ private:
     // The deletion phase's row, and the deletion of the row in the table's
     // columns (detail rows, OnDelete, delete) that FULL and a replace share.
     bool ChooseRowsToDelete(int n, std::string& strError);
+    // The deletion phase's scan of the destination: opened, read row by
+    // row, closed (OpenSelect and FetchRow results).
+    int OpenScan(std::string& strError);
+    int FetchScanRow(std::string& strError);
+    void CloseScan();
+    bool bScanCursor = false;  // the scan reads the server's cursor koldar_scan
+    int nScanRowsFetched = 0;  // rows read since the cursor's last fetch
     RowStep DeleteChosenRow(const DeletedRow& row);
     RowStep DeleteCurrentRow(std::string& strRowError, bool& bDeleted);
     // True when the destination's connection is gone (the driver says so):

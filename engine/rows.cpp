@@ -210,6 +210,55 @@ bool CKoldar::DestinationLost() const {
            nDead == SQL_CD_TRUE;
 }
 
+// The scan of the destination. A PostgreSQL driver hands over a select's
+// rows all at once unless told otherwise for the whole connection, which
+// would make every lookup of the run slower: the scan reads a cursor of the
+// server's instead, a thousand rows at a time, and the client holds no more.
+// (A cursor "with hold" needs no transaction and outlives commits.)
+int CKoldar::OpenScan(std::string& strError) {
+    static const std::string strFetch = "fetch forward 1000 from koldar_scan";
+    nScanRowsFetched = 0;
+    bScanCursor = false;
+    if (pDestInfo->strDbmsName == "PostgreSQL") {
+        CStmtHandle h;
+        std::string strIgnored;
+        const std::string strDeclare = "declare koldar_scan no scroll cursor with hold for " + strDestScanSelect;
+        if (h.Allocate(pDestInfo->hdbc) && EvaluateValues(arrDestParams, kOpOther, strIgnored) &&
+            BindParameters(*pDestInfo, h.Get(), arrDestParams, strIgnored) &&
+            TraceStatement(kTraceSel, "SQL SELECT:\n", strDeclare, arrDestParams) &&
+            SQL_SUCCEEDED(ExecuteBound(h.Get(), arrDestParams, &strDeclare, strIgnored))) {
+            bScanCursor = true;
+            std::vector<_FLD_INFO> noParams;
+            return OpenSelect(pDestInfo, hDestSelect, arrDestColumns, noParams, strFetch, false, strError);
+        }
+        // Where the cursor cannot be had, the plain select.
+    }
+    return OpenSelect(pDestInfo, hDestSelect, arrDestColumns, arrDestParams, strDestScanSelect, false, strError);
+}
+
+int CKoldar::FetchScanRow(std::string& strError) {
+    int rc = FetchRow(hDestSelect, arrDestColumns, strError);
+    if (rc == SQL_NO_DATA && bScanCursor && nScanRowsFetched > 0) {
+        // The next thousand rows of the cursor; none left ends the scan.
+        static const std::string strFetch = "fetch forward 1000 from koldar_scan";
+        std::vector<_FLD_INFO> noParams;
+        nScanRowsFetched = 0;
+        if (OpenSelect(pDestInfo, hDestSelect, arrDestColumns, noParams, strFetch, false, strError) == SQL_ERROR)
+            return SQL_ERROR;
+        rc = FetchRow(hDestSelect, arrDestColumns, strError);
+    }
+    if (SQL_SUCCEEDED(rc)) ++nScanRowsFetched;
+    return rc;
+}
+
+void CKoldar::CloseScan() {
+    if (!bScanCursor) return;
+    bScanCursor = false;
+    hDestSelect.Free();
+    CStmtHandle h;
+    if (h.Allocate(pDestInfo->hdbc)) SQLExecDirect(h.Get(), Sql("close koldar_scan"), SQL_NTS);
+}
+
 // The scan of the destination: each row the source no longer has (or that
 // must be replaced) is kept, with only what its deletion needs. False when
 // the job must end.
@@ -218,7 +267,7 @@ bool CKoldar::ChooseRowsToDelete(int n, std::string& strError) {
         if (PumpAndCheckStop()) return false;
         ShowProgress(i, n, false);
         std::string strRowError;
-        int rc = FetchRow(hDestSelect, arrDestColumns, strRowError);
+        int rc = FetchScanRow(strRowError);
         if (rc == SQL_NO_DATA) break;
         if (rc == SQL_ERROR) {
             if (FetchCannotGoOn(hDestSelect)) {
@@ -281,8 +330,7 @@ bool CKoldar::DeletionPhase(std::string& strError) {
     if (RunAborted()) return false;
     {
         WaitCursor wait(Ui());
-        if (OpenSelect(pDestInfo, hDestSelect, arrDestColumns, arrDestParams, strDestScanSelect, false, strError) ==
-            SQL_ERROR) {
+        if (OpenScan(strError) == SQL_ERROR) {
             SetError(strError, kErrFetchDestRow);
             return false;
         }
@@ -299,6 +347,7 @@ bool CKoldar::DeletionPhase(std::string& strError) {
     if (!(nBatchRows > 1 ? BatchChooseRowsToDelete(n, strError) : ChooseRowsToDelete(n, strError))) return false;
     hSourceSelect.Free();
     hDestSelect.Free();
+    CloseScan();
     for (_FLD_INFO& c : arrSourceColumns) c.value.SetDefault();
     if (RunAborted()) return false;
 

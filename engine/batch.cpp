@@ -19,6 +19,7 @@
 #include "runio/protocol.h"
 #include "runio/run_context.h"
 #include "values/codepage.h"
+#include "values/packed_value.h"
 
 namespace koldar {
 
@@ -569,8 +570,7 @@ bool CKoldar::FlushChooseBatch(std::string& /*strError*/) {
             if (bSave) {
                 DeletedRow deleted;
                 deleted.nRow = row.nRow;
-                deleted.values.reserve(arrDeleteColumns.size());
-                for (size_t k : arrDeleteColumns) deleted.values.push_back(arrDestColumns[k].value);
+                for (size_t k : arrDeleteColumns) PackValue(deleted.packed, arrDestColumns[k].value);
                 arrDeleteRows.push_back(std::move(deleted));
             }
         }
@@ -590,7 +590,7 @@ bool CKoldar::BatchDeleteChosenRows(int n) {
         const size_t nEnd = std::min(arrDeleteRows.size(), nFirst + nBatchRows);
         ShowProgress(arrDeleteRows[nEnd - 1].nRow, n, true);
         if (WriteDeleteBatch(nFirst, nEnd) == RowStep::End) return false;
-        for (size_t k = nFirst; k < nEnd; ++k) arrDeleteRows[k].values = std::vector<CDataValue>();
+        for (size_t k = nFirst; k < nEnd; ++k) arrDeleteRows[k].packed = std::string();
         if (nBatchRows <= 1) {
             // Batching was given up: the rest row by row.
             for (size_t k = nEnd; k < arrDeleteRows.size(); ++k) {
@@ -601,7 +601,7 @@ bool CKoldar::BatchDeleteChosenRows(int n) {
                 }
                 ShowProgress(arrDeleteRows[k].nRow, n, true);
                 if (DeleteChosenRow(arrDeleteRows[k]) == RowStep::End) return false;
-                arrDeleteRows[k].values = std::vector<CDataValue>();
+                arrDeleteRows[k].packed = std::string();
             }
             break;
         }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "profile/model.h"
@@ -24,8 +25,8 @@ struct _ROW_INFO {
 // message line or detail rows read the row), so that millions of stale rows
 // fit in memory.
 struct DeletedRow {
-    int32_t nRow = 0;                // the row's number in the scan, from 1
-    std::vector<CDataValue> values;  // the kept columns' values, in arrDeleteColumns order
+    int32_t nRow = 0;    // the row's number in the scan, from 1
+    std::string packed;  // the kept columns' values, in arrDeleteColumns order (PackValue)
 };
 
 }  // namespace koldar

@@ -13,6 +13,7 @@
 #include "runio/run_context.h"
 #include "runio/run_ui.h"
 #include "values/codepage.h"
+#include "values/packed_value.h"
 
 namespace koldar {
 
@@ -306,8 +307,7 @@ CKoldar::RowStep CKoldar::ChooseFetchedRow(int i) {
     if (bSave) {
         DeletedRow row;
         row.nRow = i;
-        row.values.reserve(arrDeleteColumns.size());
-        for (size_t k : arrDeleteColumns) row.values.push_back(arrDestColumns[k].value);
+        for (size_t k : arrDeleteColumns) PackValue(row.packed, arrDestColumns[k].value);
         arrDeleteRows.push_back(std::move(row));
     }
     return RowStep::Next;
@@ -362,7 +362,7 @@ bool CKoldar::DeletionPhase(std::string& strError) {
         }
         ShowProgress(row.nRow, n, true);
         if (DeleteChosenRow(row) == RowStep::End) return false;
-        row.values = std::vector<CDataValue>();  // done with: its memory goes now
+        row.packed = std::string();  // done with: its memory goes now
     }
     arrDeleteRows.clear();
     arrDeleteRows.shrink_to_fit();
@@ -393,10 +393,11 @@ CKoldar::RowStep CKoldar::DeleteChosenRow(const DeletedRow& row) {
 }
 
 void CKoldar::PutBackDeletedRow(const DeletedRow& row) {
-    for (size_t j = 0; j < arrDeleteColumns.size() && j < row.values.size(); ++j) {
-        _FLD_INFO& c = arrDestColumns[arrDeleteColumns[j]];
+    std::string_view packed = row.packed;
+    for (size_t k : arrDeleteColumns) {
+        _FLD_INFO& c = arrDestColumns[k];
         c.bChanged = 0;
-        c.value.Copy(row.values[j]);
+        UnpackValue(packed, c.value);
     }
     // A deleted row has no source row. So that its message line and its
     // commands name the row, the source columns the field map reads take

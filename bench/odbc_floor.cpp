@@ -28,8 +28,7 @@ void PrintDiag(SQLSMALLINT type, SQLHANDLE handle, const char* what) {
     SQLCHAR state[6], text[1024];
     SQLINTEGER native = 0;
     SQLSMALLINT len = 0;
-    for (SQLSMALLINT i = 1;
-         SQL_SUCCEEDED(SQLGetDiagRec(type, handle, i, state, &native, text, sizeof text, &len)); ++i)
+    for (SQLSMALLINT i = 1; SQL_SUCCEEDED(SQLGetDiagRec(type, handle, i, state, &native, text, sizeof text, &len)); ++i)
         std::fprintf(stderr, "  [%s] (%d) %s\n", reinterpret_cast<char*>(state), static_cast<int>(native),
                      reinterpret_cast<char*>(text));
 }
@@ -49,8 +48,8 @@ SQLHENV NewEnv() {
         std::fprintf(stderr, "odbc_floor: no ODBC environment\n");
         std::exit(1);
     }
-    Check(SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0), SQL_HANDLE_ENV,
-          env, "SQLSetEnvAttr");
+    Check(SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0), SQL_HANDLE_ENV, env,
+          "SQLSetEnvAttr");
     return env;
 }
 
@@ -132,12 +131,10 @@ int Scan(const std::string& connstr, const std::string& select) {
     return 0;
 }
 
-void Commit(SQLHDBC dbc) {
-    Check(SQLEndTran(SQL_HANDLE_DBC, dbc, SQL_COMMIT), SQL_HANDLE_DBC, dbc, "commit");
-}
+void Commit(SQLHDBC dbc) { Check(SQLEndTran(SQL_HANDLE_DBC, dbc, SQL_COMMIT), SQL_HANDLE_DBC, dbc, "commit"); }
 
-int Copy(const std::string& srcconn, const std::string& select, const std::string& dstconn,
-         const std::string& insert, unsigned long long commitEvery) {
+int Copy(const std::string& srcconn, const std::string& select, const std::string& dstconn, const std::string& insert,
+         unsigned long long commitEvery) {
     SQLHENV env = NewEnv();
     SQLHDBC src = Connect(env, srcconn);
     SQLHDBC dst = Connect(env, dstconn);
@@ -167,9 +164,9 @@ int Copy(const std::string& srcconn, const std::string& select, const std::strin
             inds[c] = GetText(in, static_cast<SQLUSMALLINT>(c + 1), bufs[c], len) ? len : SQL_NULL_DATA;
             // Bound once, again only when a long value moved the buffer.
             if (bound[c] != bufs[c].data()) {
-                Check(SQLBindParameter(out, static_cast<SQLUSMALLINT>(c + 1), SQL_PARAM_INPUT, SQL_C_CHAR,
-                                       SQL_VARCHAR, bufs[c].size(), 0, bufs[c].data(),
-                                       static_cast<SQLLEN>(bufs[c].size()), &inds[c]),
+                Check(SQLBindParameter(out, static_cast<SQLUSMALLINT>(c + 1), SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR,
+                                       bufs[c].size(), 0, bufs[c].data(), static_cast<SQLLEN>(bufs[c].size()),
+                                       &inds[c]),
                       SQL_HANDLE_STMT, out, "SQLBindParameter");
                 bound[c] = bufs[c].data();
             }

@@ -6,7 +6,7 @@
 # rows and runs FULL again, which deletes them (the peak memory of that run
 # is what the deletion list costs). Every koldar-run is made twice on the
 # same data, each into its own table: with BatchRows=1 (row by row, label
-# "b=1") and with the default BatchRows (500, label "b=500").
+# "b=1") and with the default BatchRows (5000, label "b=5000").
 #
 # Beside them, on the same data, the yardsticks:
 #   - pgloader loading the source table into a fresh database of the same
@@ -30,7 +30,7 @@
 # connection string (default "UseDeclareFetch=1;Fetch=1000"; set it empty to
 # run with the driver's defaults), KOLDAR_BENCH_NO_PGLOADER=1 skips pgloader
 # (otherwise it is installed with apt-get when missing), KOLDAR_BENCH_BATCHES
-# the BatchRows settings to run (default "1 500"; "500" alone skips the
+# the BatchRows settings to run (default "1 5000"; "5000" alone skips the
 # row-by-row runs, which take long at a million rows).
 #
 # Drivers' memory options (see the guide's ODBC notes): StepAPI=1 for the
@@ -65,7 +65,7 @@ as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo -n "$@"; fi; }
 as_pg() { if [ "$(id -u)" -eq 0 ]; then runuser -u postgres -- "$@"; else "$@"; fi; }
 
 # Settings of koldar-run: protocol in the work folder, no traces, no boxes;
-# one file per BatchRows setting ("500": the key left out, its default).
+# one file per BatchRows setting ("5000": the key left out, its default).
 settings() {  # settings <file> [batch rows]
   {
     printf '%s\n' "REGEDIT4" "" "[HKEY_LOCAL_MACHINE\\Software\\Koldar\\3.3\\Config\\options]" \
@@ -73,9 +73,9 @@ settings() {  # settings <file> [batch rows]
     [ -z "${2:-}" ] || printf '"BatchRows"=dword:%08x\n' "$2"
   } > "$1"
 }
-read -r -a batches <<<"${KOLDAR_BENCH_BATCHES:-1 500}"
+read -r -a batches <<<"${KOLDAR_BENCH_BATCHES:-1 5000}"
 for batch in "${batches[@]}"; do
-  if [ "$batch" = 500 ]; then settings "$work/koldar-500.conf"; else settings "$work/koldar-$batch.conf" "$batch"; fi
+  if [ "$batch" = 5000 ]; then settings "$work/koldar-5000.conf"; else settings "$work/koldar-$batch.conf" "$batch"; fi
 done
 
 echo "== generating $rows source rows"
@@ -167,10 +167,10 @@ run_set() {  # run_set <name> <dest> <phase...>: each phase with every BatchRows
 scan_floors() {
   measure "scan source" "$floor" scan "$src" "select $columns from goods order by id"
   results[-1]+="  $(head -c 40 "$work/out.txt")"
-  measure "scan dest SQLite" "$floor" scan "$dst_sqlite" "select $columns from goods_b500 order by id"
+  measure "scan dest SQLite" "$floor" scan "$dst_sqlite" "select $columns from goods_b5000 order by id"
   results[-1]+="  $(head -c 40 "$work/out.txt")"
   if [ -n "$dst_pg" ]; then
-    measure "scan dest PostgreSQL" "$floor" scan "$dst_pg" "select $columns from goods_b500 order by id"
+    measure "scan dest PostgreSQL" "$floor" scan "$dst_pg" "select $columns from goods_b5000 order by id"
     results[-1]+="  $(head -c 40 "$work/out.txt")"
   fi
 }
@@ -182,8 +182,8 @@ run_set "SQLite->SQLite" "$dst_sqlite" CREATE
 
 echo "== plain ODBC copy SQLite->SQLite, a commit every 1000 rows"
 # Into a table made like the one koldar-run created, under the same options.
-sqlite3 "$work/dest.db" "select sql || ';' from sqlite_master where tbl_name = 'goods_b500' and sql is not null order by type desc" |
-  sed 's/goods_b500/goods_floor/g' | sqlite3 "$work/dest.db"
+sqlite3 "$work/dest.db" "select sql || ';' from sqlite_master where tbl_name = 'goods_b5000' and sql is not null order by type desc" |
+  sed 's/goods_b5000/goods_floor/g' | sqlite3 "$work/dest.db"
 measure "ODBC copy SQLite->SQLite" "$floor" copy "$src" "select $columns from goods order by id" \
   "$dst_sqlite" "insert into goods_floor ($columns) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)" 1000
 results[-1]+="  $(sqlite3 "$work/dest.db" "select count(*) from goods_floor")"
@@ -248,16 +248,16 @@ ratio() {  # ratio <what> <target> <run> <yardstick run...>
     r = n / d; printf "%-52s %8.2f  (target <= %s: %s)\n", w, r, t, (r <= t ? "met" : "missed") }'
 }
 echo
-echo "ratios (b=500, the default BatchRows)"
+echo "ratios (b=5000, the default BatchRows)"
 if [ -n "$dst_pg" ]; then
-  ratio "CREATE SQLite->PG / pgloader" 1 "SQLite->PostgreSQL CREATE b=500" "pgloader SQLite->PostgreSQL"
+  ratio "CREATE SQLite->PG / pgloader" 1 "SQLite->PostgreSQL CREATE b=5000" "pgloader SQLite->PostgreSQL"
 fi
-ratio "CREATE SQLite->SQLite / ODBC copy" 1.5 "SQLite->SQLite CREATE b=500" "ODBC copy SQLite->SQLite"
-ratio "REPLACE SQLite->SQLite / (scan source + dest)" 2 "SQLite->SQLite REPLACE b=500" "scan source" "scan dest SQLite"
-ratio "FULL SQLite->SQLite / (scan source + dest)" 2 "SQLite->SQLite FULL b=500" "scan source" "scan dest SQLite"
+ratio "CREATE SQLite->SQLite / ODBC copy" 1.5 "SQLite->SQLite CREATE b=5000" "ODBC copy SQLite->SQLite"
+ratio "REPLACE SQLite->SQLite / (scan source + dest)" 2 "SQLite->SQLite REPLACE b=5000" "scan source" "scan dest SQLite"
+ratio "FULL SQLite->SQLite / (scan source + dest)" 2 "SQLite->SQLite FULL b=5000" "scan source" "scan dest SQLite"
 if [ -n "$dst_pg" ]; then
-  ratio "REPLACE SQLite->PG / (scan source + dest)" 2 "SQLite->PostgreSQL REPLACE b=500" "scan source" "scan dest PostgreSQL"
-  ratio "FULL SQLite->PG / (scan source + dest)" 2 "SQLite->PostgreSQL FULL b=500" "scan source" "scan dest PostgreSQL"
+  ratio "REPLACE SQLite->PG / (scan source + dest)" 2 "SQLite->PostgreSQL REPLACE b=5000" "scan source" "scan dest PostgreSQL"
+  ratio "FULL SQLite->PG / (scan source + dest)" 2 "SQLite->PostgreSQL FULL b=5000" "scan source" "scan dest PostgreSQL"
 fi
 awk -v kb="$koldar_peak_kb" 'BEGIN { mb = kb / 1024; printf "%-52s %8.1f  (target < 64: %s)\n",
   "largest peak MB of the koldar-run runs", mb, (mb < 64 ? "met" : "missed") }'

@@ -36,7 +36,7 @@ struct _APP_SETTINGS {
 };
 
 // BatchRows when the store has none.
-inline constexpr uint32_t kDefaultBatchRows = 500;
+inline constexpr uint32_t kDefaultBatchRows = 5000;
 
 // One row of the options table: the value name, which member holds it (a
 // text or an integer member) and its default when missing.

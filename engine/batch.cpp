@@ -25,10 +25,12 @@ namespace koldar {
 
 namespace {
 
-// Statement texts stay well below the parameter limits of the drivers
-// (SQLite 32766, PostgreSQL 65535) and SQLite's 500 terms of a compound
-// select.
-constexpr size_t kMaxBatchParams = 30000;
+// One statement of a batch binds at most this many parameters and looks up
+// at most this many keys. The limits of the databases are far higher
+// (SQLite 32766 parameters and 500 terms of a compound select, PostgreSQL
+// 65535), but the PostgreSQL driver in its declare/fetch mode loses the
+// connection somewhere between 7 000 and 8 000 parameters.
+constexpr size_t kMaxBatchParams = 4000;
 constexpr size_t kMaxLookupBranches = 250;
 
 // The exact identity of a key value: its type, NULL, and its text. Two

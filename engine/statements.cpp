@@ -138,7 +138,11 @@ int CKoldar::FetchRow(CStmtHandle& h, std::vector<_FLD_INFO>& columns, std::stri
 // the text is sent directly every time.
 SQLRETURN CKoldar::ExecuteHandle(CStmtHandle& h, const std::string& strStatement, std::vector<_FLD_INFO>& params,
                                  std::string& strError) {
-    if (bManualCommit) return ExecuteBound(h.Get(), params, &strStatement, strError);
+    if (bManualCommit) {
+        // A text sent whole replaces what the handle had prepared.
+        h.SetPrepared(std::string());
+        return ExecuteBound(h.Get(), params, &strStatement, strError);
+    }
     if (!h.IsPrepared(strStatement)) {
         if (!PrepareStatement(h.Get(), strStatement, strError)) return SQL_ERROR;
         h.SetPrepared(strStatement);

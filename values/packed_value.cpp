@@ -27,8 +27,8 @@ enum : unsigned char { kPackedNull = 1, kPackedDecimal = 2 };
 void PackValue(std::string& out, const CDataValue& value) {
     const auto nType = static_cast<int16_t>(value.type);
     Put(out, nType);
-    const unsigned char nFlags =
-        static_cast<unsigned char>((value.IsNull() ? kPackedNull : 0) | (value.isDecimal ? kPackedDecimal : 0));
+    const unsigned char nFlags = static_cast<unsigned char>((value.IsNull() ? kPackedNull : 0) |
+                                                            (value.isDecimal ? kPackedDecimal : 0));
     Put(out, nFlags);
     if (value.IsNull()) return;
     switch (value.type) {

@@ -21,14 +21,19 @@ TEST(PackedValue, EveryTypeComesBackExactly) {
         int nSqlType, nSize;
         const char* szText;  // set with ConvertFromText; null: NULL
     } cases[] = {
-        {"varchar", SQL_VARCHAR, 10, "Сыр, 12"},   {"empty text", SQL_VARCHAR, 10, ""},
+        {"varchar", SQL_VARCHAR, 10, "Сыр, 12"},
+        {"empty text", SQL_VARCHAR, 10, ""},
         {"decimal", SQL_DECIMAL, 20, "-12345678901234567.25"},
         {"integer", SQL_INTEGER, 0, "-9223372036854775807"},
-        {"smallint", SQL_SMALLINT, 0, "-32768"},    {"double", SQL_DOUBLE, 0, "0.1"},
-        {"real", SQL_REAL, 0, "2.5"},               {"bit", SQL_BIT, 0, "1"},
-        {"date", SQL_TYPE_DATE, 0, "29.02.2012"},   {"time", SQL_TYPE_TIME, 0, "14:07:09.123456789"},
+        {"smallint", SQL_SMALLINT, 0, "-32768"},
+        {"double", SQL_DOUBLE, 0, "0.1"},
+        {"real", SQL_REAL, 0, "2.5"},
+        {"bit", SQL_BIT, 0, "1"},
+        {"date", SQL_TYPE_DATE, 0, "29.02.2012"},
+        {"time", SQL_TYPE_TIME, 0, "14:07:09.123456789"},
         {"timestamp", SQL_TYPE_TIMESTAMP, 0, "05.03.2011 14:07:09.5"},
-        {"null text", SQL_VARCHAR, 10, nullptr},    {"null date", SQL_TYPE_DATE, 0, nullptr},
+        {"null text", SQL_VARCHAR, 10, nullptr},
+        {"null date", SQL_TYPE_DATE, 0, nullptr},
     };
     std::string packed;
     std::vector<CDataValue> originals;

@@ -26,16 +26,18 @@
 # Environment: KOLDAR_BUILD_DIR (default build/), KOLDAR_BENCH_KEEP=1 keeps
 # the work folder, KOLDAR_BENCH_NO_PG=1 skips PostgreSQL, KOLDAR_BENCH_WRAP
 # runs koldar-run under a tool (for example "valgrind --tool=callgrind"),
-# KOLDAR_BENCH_PG_FETCH replaces the fetch options of the PostgreSQL
-# connection string (default "UseDeclareFetch=1;Fetch=1000"; set it empty to
-# run with the driver's defaults), KOLDAR_BENCH_NO_PGLOADER=1 skips pgloader
+# KOLDAR_BENCH_PG_FETCH adds fetch options to the PostgreSQL connection
+# string (default none: koldar-run reads the PostgreSQL source in steps and
+# scans a PostgreSQL destination through a cursor of its own; for example
+# "UseDeclareFetch=1;Fetch=1000" to measure the driver's declare/fetch mode
+# on the destination), KOLDAR_BENCH_NO_PGLOADER=1 skips pgloader
 # (otherwise it is installed with apt-get when missing), KOLDAR_BENCH_BATCHES
 # the BatchRows settings to run (default "1 5000"; "5000" alone skips the
 # row-by-row runs, which take long at a million rows).
 #
 # Drivers' memory options (see the guide's ODBC notes): StepAPI=1 for the
-# SQLite source, UseDeclareFetch=1;Fetch=1000 for PostgreSQL, so that the
-# result sets are read in steps and not held whole in client memory. The
+# SQLite source, so that its rows are read in steps and not held whole in
+# client memory (koldar-run would add it itself). The
 # SQLite destination runs with SyncPragma=OFF and JournalMode=WAL: with
 # BatchRows=1 each row is its own transaction there.
 set -euo pipefail
@@ -100,7 +102,7 @@ if [ "${KOLDAR_BENCH_NO_PG:-0}" != 1 ]; then
     fi
   done
   [ -n "$port" ] || { echo "PostgreSQL did not start" >&2; exit 1; }
-  pg_fetch="${KOLDAR_BENCH_PG_FETCH-UseDeclareFetch=1;Fetch=1000}"
+  pg_fetch="${KOLDAR_BENCH_PG_FETCH-}"
   "$pgbin/psql" -X -q -h 127.0.0.1 -p "$port" -U postgres -d postgres \
     -c "create database bench encoding 'WIN1251' lc_collate 'C' lc_ctype 'C' template template0"
   pg_sql() { PGCLIENTENCODING=WIN1251 "$pgbin/psql" -X -qAt -v ON_ERROR_STOP=1 -h 127.0.0.1 -p "$port" -U postgres "$@"; }

@@ -267,7 +267,7 @@ void CMainFrame::BuildMenus() {
         QDir::setCurrent(QString::fromLocal8Bit(m_strStartDir.c_str()));
     });
     on(ID_FILE_CLOSE, [this] {
-        if (m_pMdi->activeSubWindow()) m_pMdi->activeSubWindow()->close();
+        if (m_pMdi->currentSubWindow()) m_pMdi->currentSubWindow()->close();
     });
     auto onPad = [this, on](int nId, auto fn) {
         on(nId, [this, fn] {
@@ -344,7 +344,7 @@ void CMainFrame::BuildStatusBar() {
 
 void CMainFrame::UpdateCommands() {
     const bool bIdle = !IsRunning();
-    const bool bChild = m_pMdi->activeSubWindow() != nullptr;
+    const bool bChild = m_pMdi->currentSubWindow() != nullptr;
     const bool bPad = bIdle && ActivePad() != nullptr;
     // The menu of the child windows while one is active.
     Action(ID_FILE_PAGE_SETUP)->setVisible(bChild);
@@ -366,7 +366,7 @@ void CMainFrame::UpdateCommands() {
 }
 
 CPadView* CMainFrame::ActivePad() const {
-    QMdiSubWindow* pSub = m_pMdi->activeSubWindow();
+    QMdiSubWindow* pSub = m_pMdi->currentSubWindow();
     return pSub ? dynamic_cast<CPadView*>(pSub->widget()) : nullptr;
 }
 

@@ -379,6 +379,7 @@ QMdiSubWindow* CMainFrame::AddChild(QWidget* pWidget) {
         --m_nChildren;
         ChildCountChanged();
     });
+    pSub->resize(std::min(640, std::max(m_pMdi->width(), 320)), std::min(420, std::max(m_pMdi->height(), 240)));
     if (AppSettings.MaxiMDI) pSub->showMaximized();
     else pSub->show();
     m_pMdi->setActiveSubWindow(pSub);

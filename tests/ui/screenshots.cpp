@@ -112,12 +112,12 @@ int main(int argc, char** argv) {
         Save(p, "02-selection-dialog");
         p->accept();
     });
+    // The job that cannot be prepared says why before the start dialog.
+    AnswerAndSave(script, "03-preparation-error", QMessageBox::Ok);
     script.OnModal<CKoldarStartDlg>([](CKoldarStartDlg* p) {
-        Save(p, "03-start-dialog");
+        Save(p, "04-start-dialog");
         p->accept();
     });
-    // The job that cannot be prepared says why first.
-    AnswerAndSave(script, "04-preparation-error", QMessageBox::Ok);
     AnswerAndSave(script, "05-row-error", QMessageBox::Yes);
     script.Then([] {
         CProgressDlg* p = test::FindTopLevel<CProgressDlg>();
@@ -126,9 +126,13 @@ int main(int argc, char** argv) {
         return true;
     });
     AnswerAndSave(script, "07-summary", QMessageBox::Yes);
-    QTimer::singleShot(0, &frame, [&frame] { frame.Action(ID_IMPORT)->trigger(); });
+    // A window that never comes must not keep the display busy for ever.
+    QTimer::singleShot(180000, &app, [] {
+        std::fprintf(stderr, "koldar-screenshots: a window did not come, giving up\n");
+        std::_Exit(1);
+    });
     QTimer::singleShot(0, &app, [&] {
-        // Runs after the import returned (the trigger above holds the loop).
+        frame.Action(ID_IMPORT)->trigger();  // returns when the run has ended
         Save(&frame, "08-editor-with-protocol");
         CPropDlg dlg(&frame, EnglishResourcePath());
         dlg.show();

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "runio/progress_text.h"
 #include "values/codepage.h"
 
 namespace koldar {
@@ -103,10 +104,10 @@ void ConsoleRunUi::SetRange(int nLow, int nHigh) {
 
 void ConsoleRunUi::SetPos(int nPos) {
     if (!m_bProgressTty || m_nHigh <= m_nLow) return;
-    const int nPercent = static_cast<int>((static_cast<long long>(nPos) - m_nLow) * 100 / (m_nHigh - m_nLow));
+    const int nPercent = ProgressPercent(m_nLow, m_nHigh, nPos);
     if (nPercent == m_nShown) return;
     m_nShown = nPercent;
-    std::fprintf(stderr, "\r%s: %i %%", ToTerminal(m_strProgressCaption).c_str(), nPercent);
+    std::fprintf(stderr, "\r%s", ToTerminal(ProgressOwnerTitle(nPercent, m_strProgressCaption)).c_str());
     std::fflush(stderr);
 }
 

@@ -8,6 +8,7 @@
 #include "engine/koldar.h"
 #include "engine/koldar_internal.h"
 #include "errors/errors.h"
+#include "runio/progress_text.h"
 #include "runio/protocol.h"
 #include "runio/run_context.h"
 #include "runio/run_ui.h"
@@ -128,7 +129,7 @@ bool CKoldar::TraceStatement(int nSwitch, const std::string& strHeader, const st
         WriteProtocol((pContext->pFiles ? pContext->pFiles->TimeStamp() : TimeStamp()) + strHeader + strText + "\n\n");
     if (!pSettings->ShowErr || !Ui()) return true;
     IRunUi::Answer a = Ui()->MessageBox(IRunUi::Icon::Question, pJob->strJobName,
-                                        strText + "\n\n" + W1251("Прервать процесс?"), IRunUi::Buttons::YesNo,
+                                        strText + "\n\n" + AbortQuestionText(), IRunUi::Buttons::YesNo,
                                         IRunUi::Answer::No);
     Ui()->RepaintMain();
     if (a == IRunUi::Answer::Yes) {

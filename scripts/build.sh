@@ -10,7 +10,7 @@ generator=()
 command -v ninja >/dev/null && generator=(-G Ninja)
 if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake -S "$root" -B "$build" "${generator[@]}" \
-    -DKOLDAR_SANITIZE="${KOLDAR_SANITIZE:-OFF}" -DKOLDAR_BUILD_UI="${KOLDAR_BUILD_UI:-OFF}" \
+    -DKOLDAR_SANITIZE="${KOLDAR_SANITIZE:-OFF}" -DKOLDAR_BUILD_UI="${KOLDAR_BUILD_UI:-ON}" \
     -DKOLDAR_WERROR="${KOLDAR_WERROR:-OFF}" "$@"
 elif [ -n "${KOLDAR_WERROR:-}" ] && ! grep -qx "KOLDAR_WERROR:BOOL=$KOLDAR_WERROR" "$build/CMakeCache.txt"; then
   cmake "$build" -DKOLDAR_WERROR="$KOLDAR_WERROR"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs, when missing, every Debian package the build, the tests, the demo,
-# the benchmarks and the format check need. Does nothing when all are present.
+# the benchmarks, the format check and the desktop program (Qt 6; Xvfb for
+# scripts/screenshots.sh) need. Does nothing when all are present.
 set -euo pipefail
 
 packages=(
@@ -8,11 +9,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   unixodbc unixodbc-dev libsqliteodbc odbc-postgresql
   postgresql sqlite3
+  qt6-base-dev xvfb xauth
 )
-# The Qt interface, when it is built.
-if [ "${KOLDAR_BUILD_UI:-OFF}" = "ON" ]; then
-  packages+=(qt6-base-dev xvfb)
-fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,0 +1,212 @@
+// Whole runs from the main window's menu against real SQLite databases,
+// with scripted answers to the windows of the run.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTimer>
+#include <filesystem>
+#include <fstream>
+
+#include "config/profile_list.h"
+#include "config/reg_store.h"
+#include "config/settings.h"
+#include "modal_script.h"
+#include "tests/support/test_db.h"
+#include "ui/main_frame.h"
+#include "ui/pad_view.h"
+#include "ui/progress_dlg.h"
+#include "ui/select_dlg.h"
+#include "ui/start_dlg.h"
+#include "values/codepage.h"
+
+namespace koldar {
+namespace {
+
+using test::DbKind;
+using test::FileText;
+using test::ModalScript;
+using test::TestDatabase;
+
+class DesktopRunTest : public ::testing::Test {
+protected:
+    std::filesystem::path dir;
+    TestDatabase src{DbKind::SQLite};
+    TestDatabase dst{DbKind::SQLite};
+
+    void SetUp() override {
+        ASSERT_TRUE(src.Ok() && dst.Ok());
+        dir = std::filesystem::path(test::ProcessTempDir()) /
+              ("desk_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        std::filesystem::remove(RegFilePath(HKEY_LOCAL_MACHINE));
+        const std::string strDir = dir.string() + "/";
+        WriteRegString(HKEY_LOCAL_MACHINE, kOptionsKey, "DirPpl", strDir);
+        WriteRegString(HKEY_LOCAL_MACHINE, kOptionsKey, "DirLog", strDir);
+        WriteRegString(HKEY_LOCAL_MACHINE, kOptionsKey, "FileLog", "run.log");
+        WriteRegDword(HKEY_LOCAL_MACHINE, kOptionsKey, "WriteOpr", 1u);
+        ASSERT_GE(ProfileList.StoreEntry(-1, kPplImport, "other.ppl", W1251("Другой")), 0);
+        ASSERT_GE(ProfileList.StoreEntry(-1, kPplTransfer, "p.ppl", W1251("Товары")), 0);
+        LoadSettings();
+    }
+    void TearDown() override {
+        std::filesystem::remove_all(dir);
+        std::filesystem::remove(RegFilePath(HKEY_LOCAL_MACHINE));
+        LoadSettings();
+    }
+    void WriteProfile(const std::string& strSelect, const std::string& strProcess, const std::string& strMap) {
+        std::ofstream(dir / "p.ppl", std::ios::binary)
+            << FileText("// p\nPARAMETERS{\nA note(Примечание)=нет\n}\nCONNECT{\nSource(" + src.ConnectString() +
+                        ")\nDestination(" + dst.ConnectString() + ")\n}\nKOLDAR{\nName(Товары)\nSource(" + strSelect +
+                        ")\nDestination(process=" + strProcess + " owner= table=goods columns(" + strMap + "))\n}\n");
+    }
+    std::string Count(TestDatabase& db, const std::string& szSql) {
+        std::string s;
+        EXPECT_TRUE(db.QueryText(szSql, s));
+        return s;
+    }
+    std::string Protocol() { return test::ReadFile((dir / "run.log").string()); }
+};
+
+TEST_F(DesktopRunTest, RunFromTheMenuWithEveryWindow) {
+    ASSERT_TRUE(src.Exec("create table goods (id integer not null, name varchar(20))"));
+    ASSERT_TRUE(src.Exec("insert into goods values (1, 'one'), (2, 'two'), (3, 'three')"));
+    ASSERT_TRUE(dst.Exec("create table goods (id integer not null, name varchar(20), note varchar(20))"));
+    ASSERT_TRUE(dst.Exec("create unique index goods_pk on goods (id)"));
+    WriteProfile("select id, name from goods order by id", "ADD", "K:id=$id;name=$name;note=:note");
+
+    CMainFrame frame("");
+    frame.show();
+    ModalScript script;
+    script.OnModal<CGetPPLDlg>([](CGetPPLDlg* p) {
+        ASSERT_EQ(p->List()->count(), 2);
+        p->List()->setCurrentRow(1);
+        p->accept();
+    });
+    script.OnModal<CKoldarStartDlg>([](CKoldarStartDlg* p) {
+        EXPECT_EQ(p->windowTitle(), QString::fromUtf8("Товары"));
+        p->Grid()->item(0, 2)->setText(QString::fromUtf8("с экрана"));
+        p->accept();
+    });
+    script.AnswerBox(QMessageBox::Ok);
+    frame.Action(ID_KOLDAR)->trigger();
+
+    EXPECT_TRUE(script.Done());
+    ASSERT_EQ(script.arrBoxTexts.size(), 1u);
+    EXPECT_EQ(script.arrBoxTexts[0], "Успешно завершено");
+    EXPECT_EQ(script.arrBoxCaptions[0], "Товары");
+    // The value typed into the start dialog went in as Windows-1251.
+    EXPECT_EQ(Count(dst, "select count(*) from goods where note = '" + W1251("с экрана") + "'"), "3");
+    const std::string strLog = Protocol();
+    EXPECT_NE(strLog.find(">>> START KOLDAR"), std::string::npos);
+    EXPECT_NE(strLog.find(">>> STOP KOLDAR"), std::string::npos);
+    EXPECT_EQ(frame.windowTitle(), QString::fromUtf8("Колдар"));
+    EXPECT_TRUE(frame.Action(ID_KOLDAR)->isEnabled());
+}
+
+TEST_F(DesktopRunTest, RowErrorsAnsweredAndTheProtocolOpensInTheEditor) {
+    ASSERT_TRUE(src.Exec("create table goods (id integer, name varchar(20))"));
+    ASSERT_TRUE(src.Exec("insert into goods values (1, 'one'), (null, 'bad'), (3, 'three')"));
+    ASSERT_TRUE(dst.Exec("create table goods (id integer not null, name varchar(20), note varchar(20))"));
+    ASSERT_TRUE(dst.Exec("create unique index goods_pk on goods (id)"));
+    WriteProfile("select id, name from goods order by name", "ADD", "K:id=$id;name=$name;note=:note");
+
+    CMainFrame frame("");
+    frame.show();
+    ModalScript script;
+    script.OnModal<CGetPPLDlg>([](CGetPPLDlg* p) {
+        p->List()->setCurrentRow(1);
+        p->accept();
+    });
+    script.OnModal<CKoldarStartDlg>([](CKoldarStartDlg* p) { p->accept(); });
+    script.AnswerBox(QMessageBox::Yes);  // the row error: go on
+    script.AnswerBox(QMessageBox::Yes);  // the summary: show the protocol
+    frame.Action(ID_KOLDAR)->trigger();
+
+    EXPECT_TRUE(script.Done());
+    ASSERT_EQ(script.arrBoxTexts.size(), 2u);
+    EXPECT_EQ(script.arrBoxCaptions[0], "Товары");
+    EXPECT_EQ(script.arrBoxTexts[1],
+              "Завершено с ошибками!\n\nПредупреждений: 0\nОшибок: 1\n\nПоказать файл "
+              "протокола ошибок?");
+    EXPECT_EQ(Count(dst, "select count(*) from goods"), "2");
+    CPadView* pPad = frame.ActivePad();
+    ASSERT_NE(pPad, nullptr);
+    EXPECT_EQ(pPad->Path(), (dir / "run.log").string());
+    EXPECT_TRUE(pPad->toPlainText().contains(">>> STOP KOLDAR"));
+    EXPECT_FALSE(pPad->toPlainText().contains('\r'));
+}
+
+TEST_F(DesktopRunTest, AbortFromTheProgressDialogInTheMiddleOfALongJob) {
+    ASSERT_TRUE(src.Exec("create table goods (id integer not null, name varchar(20))"));
+    ASSERT_TRUE(
+        src.Exec("with recursive c(x) as (select 1 union all select x + 1 from c where x < 60000) "
+                 "insert into goods select x, 'n' || x from c"));
+    ASSERT_TRUE(dst.Exec("create table goods (id integer not null, name varchar(20), note varchar(20))"));
+    ASSERT_TRUE(dst.Exec("create unique index goods_pk on goods (id)"));
+    WriteProfile("select id, name from goods order by id", "ADD", "K:id=$id;name=$name;note=:note");
+
+    CMainFrame frame("");
+    frame.show();
+    ModalScript script;
+    script.OnModal<CGetPPLDlg>([](CGetPPLDlg* p) {
+        p->List()->setCurrentRow(1);
+        p->accept();
+    });
+    script.OnModal<CKoldarStartDlg>([](CKoldarStartDlg* p) { p->accept(); });
+    bool bMenuOffDuringRun = false;
+    script.Then([&] {
+        // Rows are being written: the bar has moved, and "Прервать" answers.
+        CProgressDlg* p = test::FindTopLevel<CProgressDlg>();
+        if (!p || p->Bar()->value() < 2 || !p->AbortButton()->isEnabled()) return false;
+        bMenuOffDuringRun = !frame.Action(ID_KOLDAR)->isEnabled();
+        // Clicked from the event loop: the question it opens is answered by
+        // the next step of this script's timer.
+        QTimer::singleShot(0, p->AbortButton(), &QAbstractButton::click);
+        return true;
+    });
+    script.AnswerBox(QMessageBox::Yes);  // "Прервать процесс?"
+    script.nOtherBoxes = QMessageBox::Ok;
+    frame.Action(ID_KOLDAR)->trigger();
+
+    EXPECT_TRUE(script.Done());
+    EXPECT_TRUE(bMenuOffDuringRun);
+    ASSERT_GE(script.arrBoxTexts.size(), 1u);
+    EXPECT_EQ(script.arrBoxTexts[0], "Прервать процесс?");
+    EXPECT_TRUE(frame.LastOutcome().bAborted);
+    const int nRows = std::stoi(Count(dst, "select count(*) from goods"));
+    EXPECT_GT(nRows, 0);
+    EXPECT_LT(nRows, 60000);
+    EXPECT_NE(Protocol().find(">>> STOP KOLDAR"), std::string::npos);
+    EXPECT_EQ(test::FindTopLevel<CProgressDlg>(), nullptr);
+}
+
+TEST_F(DesktopRunTest, DirectImportAndAMissingProfile) {
+    // UseImp with a PplImp that is in the list: the run starts without the
+    // selection dialog; a profile file that is gone stops it early.
+    WriteRegDword(HKEY_LOCAL_MACHINE, kOptionsKey, "UseImp", 1u);
+    WriteRegString(HKEY_LOCAL_MACHINE, kOptionsKey, "PplImp", "OTHER.PPL");
+    LoadSettings();
+    CMainFrame frame("");
+    frame.show();
+    ModalScript script;
+    script.AnswerBox(QMessageBox::Ok);
+    frame.Action(ID_IMPORT)->trigger();
+    EXPECT_TRUE(script.Done());
+    ASSERT_EQ(script.arrBoxTexts.size(), 1u);
+    EXPECT_EQ(script.arrBoxTexts[0], "Ошибка чтения файла:\n" + dir.string() + "/OTHER.PPL");
+    EXPECT_EQ(frame.LastOutcome().nResult, 0);
+
+    // A PplImp that is not in the list: nothing happens.
+    AppSettings.PplImp = "none.ppl";
+    frame.Action(ID_IMPORT)->trigger();
+    EXPECT_EQ(script.arrBoxTexts.size(), 1u);
+}
+
+}  // namespace
+}  // namespace koldar

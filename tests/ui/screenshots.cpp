@@ -1,0 +1,153 @@
+// koldar-screenshots <folder>: runs the desktop program's windows on a real
+// display (Xvfb, see scripts/screenshots.sh) with a demo profile on SQLite,
+// and saves what a person would see: the main window, the selection dialog,
+// the start dialog, the progress dialog during the run, the row error box,
+// the summary, the editor with the protocol file and each options page.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QTabWidget>
+#include <QTimer>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "config/profile_list.h"
+#include "config/reg_store.h"
+#include "config/settings.h"
+#include "modal_script.h"
+#include "tests/support/test_db.h"
+#include "ui/main_frame.h"
+#include "ui/options_dlg.h"
+#include "ui/progress_dlg.h"
+#include "ui/qt_text.h"
+#include "ui/select_dlg.h"
+#include "ui/start_dlg.h"
+#include "ui/startup.h"
+#include "values/codepage.h"
+
+using namespace koldar;
+
+namespace {
+
+QString g_strOut;
+int g_nSaved = 0;
+
+void Save(QWidget* p, const char* szName) {
+    QApplication::processEvents();
+    const QString strFile = g_strOut + "/" + szName + ".png";
+    if (p->grab().save(strFile)) {
+        ++g_nSaved;
+        std::printf("%s\n", strFile.toLocal8Bit().constData());
+    } else {
+        std::fprintf(stderr, "cannot save %s\n", strFile.toLocal8Bit().constData());
+    }
+}
+
+void AnswerAndSave(test::ModalScript& script, const char* szName, QMessageBox::StandardButton button) {
+    script.Then([szName, button] {
+        auto* pBox = dynamic_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!pBox) return false;
+        Save(pBox, szName);
+        pBox->button(button)->click();
+        return true;
+    });
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: koldar-screenshots <folder>\n");
+        return 2;
+    }
+    const std::filesystem::path out = std::filesystem::absolute(argv[1]);
+    std::filesystem::create_directories(out);
+    const std::filesystem::path work = out / "work";
+    std::filesystem::remove_all(work);
+    std::filesystem::create_directories(work);
+    setenv("KOLDAR_CONFIG", (work / "koldar.conf").c_str(), 1);
+    setenv("KOLDAR_USER_CONFIG", (work / "user.conf").c_str(), 1);
+    QApplication app(argc, argv);
+    g_strOut = QString::fromLocal8Bit(out.c_str());
+
+    test::TestDatabase src(test::DbKind::SQLite), dst(test::DbKind::SQLite);
+    if (!src.Ok() || !dst.Ok()) {
+        std::fprintf(stderr, "%s%s\n", src.Problem().c_str(), dst.Problem().c_str());
+        return 1;
+    }
+    src.Exec("create table goods (id integer, name varchar(30), price numeric(10,2))");
+    src.Exec(
+        "with recursive c(x) as (select 1 union all select x + 1 from c where x < 20000) "
+        "insert into goods select case when x = 3 then null else x end, 'item ' || x, x * 1.5 from c");
+    dst.Exec("create table goods (id integer not null, name varchar(30), price numeric(10,2), day date)");
+    dst.Exec("create unique index goods_pk on goods (id)");
+    std::ofstream(work / "goods.ppl", std::ios::binary) << test::FileText(
+        "// Goods\nPARAMETERS{\nD day(Дата выгрузки)=\nN shop(Магазин)=12\nA note(Примечание)=\n}\n"
+        "CONNECT{\nSource(" +
+        src.ConnectString() + ")\nDestination(" + dst.ConnectString() +
+        ")\n}\nKOLDAR{\nName(Товары)\nSource(select id, name, price from goods order by id)\n"
+        "Destination(process=ADD owner= table=goods columns(K:id=$id;name=$name;price=$price;"
+        "day=:day))\n}\nKOLDAR{\nName(Цены)\nSource(select id from nowhere)\n"
+        "Destination(process=ADD owner= table=goods columns(K:id=$id))\n}\n");
+    const std::string strDir = work.string() + "/";
+    WriteRegString(HKEY_LOCAL_MACHINE, kOptionsKey, "DirPpl", strDir);
+    WriteRegString(HKEY_LOCAL_MACHINE, kOptionsKey, "DirLog", strDir);
+    WriteRegString(HKEY_LOCAL_MACHINE, kOptionsKey, "FileLog", "koldar.log");
+    WriteRegDword(HKEY_LOCAL_MACHINE, kOptionsKey, "WriteOpr", 1u);
+    WriteRegString(HKEY_LOCAL_MACHINE, kOptionsKey, "PplImp", "goods.ppl");
+    ProfileList.StoreEntry(-1, kPplImport, "goods.ppl", W1251("Товары магазина"));
+    ProfileList.StoreEntry(-1, kPplExport, "prices.ppl", W1251("Цены для филиалов"));
+    ProfileList.StoreEntry(-1, kPplTransfer, "all.ppl", W1251("Полная передача"));
+    LoadSettings();
+
+    CMainFrame frame(EnglishResourcePath());
+    frame.resize(900, 600);
+    frame.show();
+    Save(&frame, "01-main-window");
+
+    test::ModalScript script;
+    script.OnModal<CGetPPLDlg>([](CGetPPLDlg* p) {
+        Save(p, "02-selection-dialog");
+        p->accept();
+    });
+    // The job that cannot be prepared says why before the start dialog.
+    AnswerAndSave(script, "03-preparation-error", QMessageBox::Ok);
+    script.OnModal<CKoldarStartDlg>([](CKoldarStartDlg* p) {
+        Save(p, "04-start-dialog");
+        p->accept();
+    });
+    AnswerAndSave(script, "05-row-error", QMessageBox::Yes);
+    script.Then([] {
+        CProgressDlg* p = test::FindTopLevel<CProgressDlg>();
+        if (!p || p->Bar()->value() < 40) return false;
+        Save(p, "06-progress-dialog");
+        return true;
+    });
+    AnswerAndSave(script, "07-summary", QMessageBox::Yes);
+    // A window that never comes must not keep the display busy for ever.
+    QTimer::singleShot(180000, &app, [] {
+        std::fprintf(stderr, "koldar-screenshots: a window did not come, giving up\n");
+        std::_Exit(1);
+    });
+    QTimer::singleShot(0, &app, [&] {
+        frame.Action(ID_IMPORT)->trigger();  // returns when the run has ended
+        Save(&frame, "08-editor-with-protocol");
+        CPropDlg dlg(&frame, EnglishResourcePath());
+        dlg.show();
+        static const char* const kPages[] = {"09-options-general", "10-options-exchange", "11-options-processing",
+                                             "12-options-interface"};
+        for (int i = 0; i < dlg.Tabs()->count(); ++i) {
+            dlg.Tabs()->setCurrentIndex(i);
+            Save(&dlg, kPages[i]);
+        }
+        dlg.reject();
+        frame.close();
+        app.quit();
+    });
+    app.exec();
+    std::filesystem::remove_all(work);
+    std::printf("%d pictures in %s\n", g_nSaved, out.c_str());
+    return g_nSaved == 12 && script.Done() ? 0 : 1;
+}

@@ -1,0 +1,53 @@
+#include "ui/message_box.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+namespace koldar {
+
+namespace {
+
+QMessageBox::StandardButton ButtonOf(IRunUi::Answer answer) {
+    switch (answer) {
+        case IRunUi::Answer::Yes: return QMessageBox::Yes;
+        case IRunUi::Answer::No: return QMessageBox::No;
+        case IRunUi::Answer::Cancel: return QMessageBox::Cancel;
+        case IRunUi::Answer::Ok: break;
+    }
+    return QMessageBox::Ok;
+}
+
+}  // namespace
+
+IRunUi::Answer ShowMessageBox(QWidget* pParent, IRunUi::Icon icon, const QString& strCaption, const QString& strText,
+                              IRunUi::Buttons buttons, IRunUi::Answer defaultAnswer) {
+    QMessageBox::Icon nIcon = QMessageBox::Information;
+    if (icon == IRunUi::Icon::Warning) nIcon = QMessageBox::Warning;
+    else if (icon == IRunUi::Icon::Question) nIcon = QMessageBox::Question;
+    // The question box goes without a sound; warnings and information beep.
+    if (icon != IRunUi::Icon::Question) QApplication::beep();
+
+    QMessageBox::StandardButtons set = QMessageBox::Ok;
+    if (buttons == IRunUi::Buttons::YesNo) set = QMessageBox::Yes | QMessageBox::No;
+    else if (buttons == IRunUi::Buttons::YesNoCancel) set = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+    QMessageBox box(nIcon, strCaption, strText, set, pParent);
+    QMessageBox::StandardButton def = ButtonOf(defaultAnswer);
+    if (set.testFlag(def)) box.setDefaultButton(def);
+    switch (box.exec()) {
+        case QMessageBox::Yes: return IRunUi::Answer::Yes;
+        case QMessageBox::No: return IRunUi::Answer::No;
+        case QMessageBox::Cancel: return IRunUi::Answer::Cancel;
+        case QMessageBox::Ok: return IRunUi::Answer::Ok;
+        default: break;
+    }
+    // Closed without a button.
+    if (buttons == IRunUi::Buttons::YesNoCancel) return IRunUi::Answer::Cancel;
+    if (buttons == IRunUi::Buttons::YesNo) return IRunUi::Answer::No;
+    return IRunUi::Answer::Ok;
+}
+
+void ShowWarning(QWidget* pParent, const QString& strCaption, const QString& strText) {
+    ShowMessageBox(pParent, IRunUi::Icon::Warning, strCaption, strText);
+}
+
+}  // namespace koldar

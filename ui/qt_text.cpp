@@ -1,0 +1,122 @@
+#include "ui/qt_text.h"
+
+#include <QStringDecoder>
+#include <QStringEncoder>
+#include <fstream>
+#include <sstream>
+
+#include "values/codepage.h"
+
+namespace koldar {
+
+CResourceSet Resources;
+
+QString ToQ(std::string_view str1251) {
+    QStringDecoder decoder("windows-1251");
+    return decoder(QByteArrayView(str1251.data(), static_cast<qsizetype>(str1251.size())));
+}
+
+std::string FromQ(const QString& str) {
+    QStringEncoder encoder("windows-1251", QStringConverter::Flag::Default);
+    QByteArray bytes = encoder(str);
+    return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
+}
+
+namespace {
+
+std::string Unescape(const std::string& str) {
+    std::string out;
+    for (size_t i = 0; i < str.size(); ++i) {
+        if (str[i] == '\\' && i + 1 < str.size() && str[i + 1] == 'n') {
+            out += '\n';
+            ++i;
+        } else if (str[i] == '\\' && i + 1 < str.size() && str[i + 1] == 't') {
+            out += '\t';
+            ++i;
+        } else {
+            out += str[i];
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+bool CResourceSet::Load(const std::string& strPath) {
+    Release();
+    std::ifstream in(strPath, std::ios::binary);
+    if (!in) return false;
+    std::string strLine;
+    while (std::getline(in, strLine)) {
+        if (!strLine.empty() && strLine.back() == '\r') strLine.pop_back();
+        if (strLine.empty() || strLine[0] == '#') continue;
+        size_t nTab = strLine.find('\t');
+        if (nTab == std::string::npos) continue;
+        std::string strRus = Unescape(strLine.substr(0, nTab));
+        std::string strEng = Unescape(strLine.substr(nTab + 1));
+        if (strRus.find("%1") != std::string::npos) m_mapPatterns[strRus] = strEng;
+        else m_mapTexts[strRus] = strEng;
+    }
+    if (in.bad()) {
+        Release();
+        return false;
+    }
+    m_bLoaded = true;
+    return true;
+}
+
+void CResourceSet::Release() {
+    m_bLoaded = false;
+    m_mapTexts.clear();
+    m_mapPatterns.clear();
+}
+
+std::string CResourceSet::TranslateLine(const std::string& strLine) const {
+    auto it = m_mapTexts.find(strLine);
+    if (it != m_mapTexts.end()) return it->second;
+    for (const auto& [strRus, strEng] : m_mapPatterns) {
+        size_t nAt = strRus.find("%1");
+        std::string strHead = strRus.substr(0, nAt), strTail = strRus.substr(nAt + 2);
+        if (strLine.size() < strHead.size() + strTail.size()) continue;
+        if (strLine.compare(0, strHead.size(), strHead) != 0) continue;
+        if (strLine.compare(strLine.size() - strTail.size(), strTail.size(), strTail) != 0) continue;
+        std::string strValue = strLine.substr(strHead.size(), strLine.size() - strHead.size() - strTail.size());
+        std::string strOut = strEng;
+        size_t nPos = strOut.find("%1");
+        if (nPos != std::string::npos) strOut.replace(nPos, 2, strValue);
+        return strOut;
+    }
+    return strLine;
+}
+
+std::string CResourceSet::Translate(const std::string& str1251) const {
+    if (!m_bLoaded || str1251.empty()) return str1251;
+    auto it = m_mapTexts.find(str1251);
+    if (it != m_mapTexts.end()) return it->second;
+    // A message with its inner message on the next lines: each line alone
+    // (a pattern line takes the rest of the text as its insertion).
+    std::string strOut;
+    size_t nStart = 0;
+    while (nStart <= str1251.size()) {
+        size_t nEnd = str1251.find('\n', nStart);
+        std::string strLine = str1251.substr(nStart, nEnd == std::string::npos ? std::string::npos : nEnd - nStart);
+        std::string strTrans = TranslateLine(strLine);
+        if (strTrans == strLine && nEnd != std::string::npos) {
+            // "Message:\n%1" entries: the line and everything after it.
+            std::string strRest = str1251.substr(nStart);
+            std::string strWhole = TranslateLine(strRest);
+            if (strWhole != strRest) return strOut + strWhole;
+        }
+        strOut += strTrans;
+        if (nEnd == std::string::npos) break;
+        strOut += '\n';
+        nStart = nEnd + 1;
+    }
+    return strOut;
+}
+
+QString Tr(std::string_view strUtf8) { return ToQ(Resources.Translate(W1251(strUtf8))); }
+
+QString TrQ(const std::string& str1251) { return ToQ(Resources.Translate(str1251)); }
+
+}  // namespace koldar

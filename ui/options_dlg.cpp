@@ -1,5 +1,7 @@
 #include "ui/options_dlg.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -8,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -143,6 +146,12 @@ CKoldarPrcPage::CKoldarPrcPage(QWidget* pParent, const _APP_SETTINGS& s) : QWidg
     pTraceOpr = AddCheck(pLayout, this, "Трассировать SQL операторы", s.TraceOpr);
     pTraceCmd = AddCheck(pLayout, this, "Трассировать SQL команды", s.TraceCmd);
     pTraceSel = AddCheck(pLayout, this, "Трассировать SQL Select", s.TraceSel);
+    auto* pForm = new QFormLayout;
+    pBatchRows = new QSpinBox(this);
+    pBatchRows->setRange(1, 100000);
+    pBatchRows->setValue(static_cast<int>(std::clamp<uint32_t>(s.BatchRows, 1, 100000)));
+    pForm->addRow(Tr("Строк в пакете (1 - каждая строка отдельно)"), pBatchRows);
+    pLayout->addLayout(pForm);
     pLayout->addStretch();
 }
 
@@ -156,6 +165,7 @@ void CKoldarPrcPage::Store(_APP_SETTINGS& s) const {
     s.TraceOpr = Checked(pTraceOpr);
     s.TraceCmd = Checked(pTraceCmd);
     s.TraceSel = Checked(pTraceSel);
+    s.BatchRows = static_cast<uint32_t>(pBatchRows->value());
 }
 
 CKoldarIntPage::CKoldarIntPage(QWidget* pParent, const _APP_SETTINGS& s) : QWidget(pParent), strLangID(s.LangID) {

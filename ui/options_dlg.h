@@ -9,6 +9,7 @@
 #include "config/settings.h"
 
 class QCheckBox;
+class QSpinBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -44,6 +45,7 @@ public:
     CKoldarPrcPage(QWidget* pParent, const _APP_SETTINGS& s);
     void Store(_APP_SETTINGS& s) const;
     QCheckBox *pDefType, *pAutoExc, *pDelFile, *pWriteOpr, *pWriteMsg, *pShowErr, *pTraceOpr, *pTraceCmd, *pTraceSel;
+    QSpinBox* pBatchRows;  // rows written together; 1 every row on its own
 };
 
 // Page "Интерфейс": language, start-up and window switches.

@@ -12,6 +12,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
@@ -224,11 +225,13 @@ TEST_F(OptionsDialogTest, PagesShowTheOptionsAndOkStoresThem) {
     EXPECT_EQ(dlg.IntPage()->pLang->currentIndex(), -1);  // "ENG": nothing selected
     EXPECT_EQ(dlg.ExcPage()->pExcTime->text(), "15");
     EXPECT_TRUE(dlg.PrcPage()->pShowErr->isChecked());
+    EXPECT_EQ(dlg.PrcPage()->pBatchRows->value(), 5000);  // the default
 
     pOpt->pPplImp->setCurrentIndex(0);
     EXPECT_EQ(pOpt->pImpName->text(), QString::fromUtf8("Загрузка"));
     pOpt->pDirLog->setText(QString::fromUtf8("/журнал/"));
     dlg.PrcPage()->pTraceSel->setChecked(true);
+    dlg.PrcPage()->pBatchRows->setValue(1);
     ModalScript script;
     script.nOtherBoxes = QMessageBox::Ok;
     dlg.accept();
@@ -242,6 +245,7 @@ TEST_F(OptionsDialogTest, PagesShowTheOptionsAndOkStoresThem) {
     EXPECT_EQ(stored.TraceSel, 1u);
     EXPECT_EQ(stored.LangID, "ENG");
     EXPECT_EQ(stored.ExcTime, 15u);
+    EXPECT_EQ(stored.BatchRows, 1u);
 }
 
 TEST_F(OptionsDialogTest, IntervalMustBeAnInteger) {

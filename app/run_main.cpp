@@ -154,6 +154,8 @@ int RunMain(int argc, char** argv) {
     RunOutcome out;
     RunProfile(ctx, req, &out);
     g_nStage = Stage::RunDone;
+    if (!cl.bNoMessages)
+        for (const std::string& strLine : out.arrJobCounts) ui.PrintOut(strLine);
     if (ctx.pDryRun) {
         for (const std::string& strLine : out.arrDryRun) ui.PrintOut(strLine);
         std::string strError;

@@ -50,9 +50,9 @@ void CKoldar::DryRunRow(const char* szAction) {
             changes.push_back({col.strColumn, Shown(col.value), Shown(arrCompareValues[i])});
     }
     pContext->pDryRun->WriteRow(pJob->strJobName, strAction, keys, changes);
-    if (bInsert) ++dryCounts.nInserts;
-    else if (strAction == "update") ++dryCounts.nUpdates;
-    else ++dryCounts.nDeletes;
+    if (bInsert) ++rowCounts.nInserts;
+    else if (strAction == "update") ++rowCounts.nUpdates;
+    else ++rowCounts.nDeletes;
 }
 
 }  // namespace koldar

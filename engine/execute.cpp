@@ -182,7 +182,7 @@ bool CKoldar::Execute(std::string& strError, int32_t& nWarnings, int32_t& nError
                 pUi->EnableAbort(true);
             }
             SetStage(W1251("Подготовка к выполнению"));
-            dryCounts = DryRunCounts{};
+            rowCounts = DryRunCounts{};
             if (IsDryRun()) {
                 // Nothing is written: no transaction, no batch, no lookup
                 // in a table that is not there.

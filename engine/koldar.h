@@ -48,8 +48,9 @@ public:
     // What preparation found: for the tests and the run's summary.
     bool HasSubtable() const { return bHasSubtable != 0; }
     bool HasSubRowEvents() const { return bSubRowEvents != 0; }
-    // What a dry run found the job would change.
-    const DryRunCounts& DryRun() const { return dryCounts; }
+    // The rows the last execution inserted, updated and deleted; in a dry
+    // run the rows it would have.
+    const DryRunCounts& Counts() const { return rowCounts; }
     // Rows the last execution carried in batches (0: it ran row by row).
     size_t BatchedRows() const { return nBatchedRows; }
 
@@ -351,7 +352,7 @@ private:
     // lists its changed columns.
     void DryRunRow(const char* szAction);
     bool bDestMissing = false;  // dry run: the table is not there yet, every row goes in
-    DryRunCounts dryCounts;
+    DryRunCounts rowCounts;
 
     // ---- rows written and looked up together ----
     // One row of a batch: what the row-by-row run would have in its columns

@@ -38,6 +38,11 @@ void CKoldar::WriteProtocol(const std::string& strText) {
 }
 
 void CKoldar::WriteMessageLine(RowEvent nEvent) {
+    // Every row the job changed comes by here once, as it is committed (a
+    // posted row was counted as updated just before).
+    if (nEvent == RowEvent::Inserted) ++rowCounts.nInserts;
+    else if (nEvent == RowEvent::Updated) ++rowCounts.nUpdates;
+    else if (nEvent == RowEvent::Deleted) ++rowCounts.nDeletes;
     if (!bHasMessageLine || !pContext || !pContext->pFiles || !pContext->pFiles->IsMessageFileOpen()) return;
     pContext->pFiles->WriteRowMessage(nEvent, strMessageLine);
 }

@@ -24,6 +24,12 @@
 namespace koldar {
 namespace {
 
+// What a job changed: "<job>: добавлено 2, изменено 1, удалено 0".
+std::string CountsLine(const _KOLDAR_INFO& job, const DryRunCounts& counts) {
+    return job.strJobName + W1251(": добавлено ") + std::to_string(counts.nInserts) + W1251(", изменено ") +
+           std::to_string(counts.nUpdates) + W1251(", удалено ") + std::to_string(counts.nDeletes);
+}
+
 using Icon = IRunUi::Icon;
 using Buttons = IRunUi::Buttons;
 using Answer = IRunUi::Answer;
@@ -312,7 +318,8 @@ void CRunDriver::ExecuteJobs() {
         ++m_out.nExecuted;
         std::string strError;
         const bool bDone = m_arrKoldars[i]->Execute(strError, m_out.nWarnings, m_out.nErrors);
-        if (m_ctx.pDryRun) ReportDryRun(job, m_arrKoldars[i]->DryRun());
+        if (m_ctx.pDryRun) ReportDryRun(job, m_arrKoldars[i]->Counts());
+        else m_out.arrJobCounts.push_back(CountsLine(job, m_arrKoldars[i]->Counts()));
         if (bDone) continue;
         ++m_out.nErrors;
         if (m_files.IsProtocolOpen()) m_files.WriteJobFailure(job.strJobName, strError);

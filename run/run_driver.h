@@ -25,20 +25,21 @@ struct RunRequest {
 
 // How the run ended, for callers that report it themselves (the console).
 struct RunOutcome {
-    int nResult = 0;                     // the return value of RunProfile
-    int32_t nWarnings = 0;               // the run's counters; the errors include the
-    int32_t nErrors = 0;                 // rejected job sections and the failed writes of the files
-    int nJobs = 0;                       // jobs of the profile
-    int nPrepareFailures = 0;            // jobs whose preparation failed (not run)
-    int nExecuted = 0;                   // jobs whose execution was started
-    bool bExecutionEntered = false;      // start dialog accepted or skipped
-    bool bCancelled = false;             // the start dialog was cancelled
-    bool bAborted = false;               // the run abort flag was set when the job stage ended,
-                                         // or the run was cut short (strError says why)
-    std::string strError;                // the message of an early stop or of a cut-short run
-    std::string strProtocol;             // the protocol file the run wrote; empty when it could
-                                         // not be opened or a write to it failed
-    std::vector<std::string> arrDryRun;  // a dry run: per job what it would change
+    int nResult = 0;                        // the return value of RunProfile
+    int32_t nWarnings = 0;                  // the run's counters; the errors include the
+    int32_t nErrors = 0;                    // rejected job sections and the failed writes of the files
+    int nJobs = 0;                          // jobs of the profile
+    int nPrepareFailures = 0;               // jobs whose preparation failed (not run)
+    int nExecuted = 0;                      // jobs whose execution was started
+    bool bExecutionEntered = false;         // start dialog accepted or skipped
+    bool bCancelled = false;                // the start dialog was cancelled
+    bool bAborted = false;                  // the run abort flag was set when the job stage ended,
+                                            // or the run was cut short (strError says why)
+    std::string strError;                   // the message of an early stop or of a cut-short run
+    std::string strProtocol;                // the protocol file the run wrote; empty when it could
+                                            // not be opened or a write to it failed
+    std::vector<std::string> arrDryRun;     // a dry run: per job what it would change
+    std::vector<std::string> arrJobCounts;  // a run: per job executed what it changed
 };
 
 // Runs the profile. Returns 1 when the run reached the job stage (whatever

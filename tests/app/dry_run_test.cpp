@@ -131,7 +131,12 @@ TEST_P(DryRunTest, ShowsWhatTheRunWouldChangeAndChangesNothing) {
     }
     // The real run, then a dry run that finds nothing left to change.
     const std::string path = Profile("FULL", false);
+    ASSERT_EQ(Run("--dry-run '" + (dir / "before.csv").string() + "' -f '" + path + "'"), 0) << strOut << strErr;
+    EXPECT_NE(strOut.find("Товары: без изменений в приемнике; добавить 2, изменить 2, удалить 2"), std::string::npos)
+        << strOut;
     ASSERT_EQ(Run("-f '" + path + "'"), 0) << strOut << strErr;
+    // The real run changed what the dry runs said it would.
+    EXPECT_NE(strOut.find("Товары: добавлено 2, изменено 2, удалено 2"), std::string::npos) << strOut;
     EXPECT_EQ(DestRows(), "1|apple|10,2|pear, green|20,3|plum|31,4|fig|40,5|lime|50,6|kiwi|~");
     ASSERT_EQ(Run("--dry-run='" + (dir / "again.csv").string() + "' -f '" + path + "'"), 0) << strOut << strErr;
     EXPECT_EQ(test::ReadFile((dir / "again.csv").string()), "job,action,key,changes\r\n");

@@ -617,14 +617,50 @@ CKoldar::RowStep CKoldar::WriteDeleteBatch(size_t nFirst, size_t nEnd) {
     if (arrBatch.size() < nEnd - nFirst) arrBatch.resize(nEnd - nFirst);
     bool bOk = BeginBatchTransaction();
     std::string strError;
+    // The rows go by a few hundred in one statement: their key conditions,
+    // each the row-by-row delete's, joined by "or". A warning cannot be
+    // told to its row: the batch then runs row by row.
+    const size_t nWhere = strDelete.rfind(" where ");
+    const size_t nKeys = std::max<size_t>(arrDeleteParams.size(), 1);
+    const size_t nPerStatement = nWhere == std::string::npos
+                                     ? 1
+                                     : std::max<size_t>(1, std::min(kMaxLookupBranches, kMaxBatchParams / nKeys));
+    std::vector<_FLD_INFO> params;
+    size_t nPending = 0;
+    auto send = [&]() {
+        if (nPending == 0) return true;
+        std::string strSql = strDelete.substr(0, nWhere) + " where ";
+        const std::string strCondition = "(" + strDelete.substr(nWhere + 7) + ")";
+        for (size_t r = 0; r < nPending; ++r) strSql += (r ? " or " : "") + strCondition;
+        nPending = 0;
+        if (!hBatchInsert.Allocate(pDestInfo->hdbc)) return false;
+        SQLFreeStmt(hBatchInsert.Get(), SQL_RESET_PARAMS);
+        std::string strIgnored;
+        bool bSent = BindParameters(*pDestInfo, hBatchInsert.Get(), params, strIgnored);
+        if (bSent) {
+            // Rows already gone are no failure, as for the row-by-row delete.
+            const SQLRETURN rc = ExecuteBound(hBatchInsert.Get(), params, &strSql, strIgnored);
+            bSent = rc == SQL_SUCCESS || rc == SQL_NO_DATA;
+        }
+        hBatchInsert.SetPrepared(std::string());
+        params.clear();
+        return bSent;
+    };
     for (size_t k = nFirst; k < nEnd && bOk; ++k) {
         BatchRow& row = arrBatch[k - nFirst];
         row.arrLater.clear();
         PutBackDeletedRow(arrDeleteRows[k]);
         row.strMessageLine = strMessageLine;
-        pDeferredWarnings = &row.arrLater;
-        bOk = DeleteRow(false, false, strError);
+        if (nPerStatement == 1) {
+            pDeferredWarnings = &row.arrLater;
+            bOk = DeleteRow(false, false, strError);
+            continue;
+        }
+        bOk = CopyOldValues(arrDeleteParams, strError);
+        for (const _FLD_INFO& p : arrDeleteParams) params.push_back(p);
+        if (bOk && ++nPending == nPerStatement) bOk = send();
     }
+    if (bOk) bOk = send();
     pDeferredWarnings = nullptr;
     if (bOk && !Commit(strError)) bOk = false;
     if (!bOk) CommitOrRollback(pDestInfo->hdbc, false);

@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -25,6 +24,16 @@ using test::TestDatabase;
 namespace fs = std::filesystem;
 
 std::string ReadFile(const fs::path& p) { return test::ReadFile(p.string()); }
+
+// The name against a pattern in which "d" stands for any digit.
+bool MatchesPattern(const std::string& strName, const std::string& strPattern) {
+    if (strName.size() != strPattern.size()) return false;
+    for (size_t i = 0; i < strName.size(); ++i) {
+        const bool bDigit = strName[i] >= '0' && strName[i] <= '9';
+        if (strPattern[i] == 'd' ? !bDigit : strName[i] != strPattern[i]) return false;
+    }
+    return true;
+}
 
 // One argument for /bin/sh, whatever it holds.
 std::string ShellQuote(const std::string& s) {
@@ -164,8 +173,7 @@ TEST_P(BatchRunTest, ImportOfAListEntryWritesTheMessageFile) {
     EXPECT_EQ(Rows(), "2:apple:pear:нет:нет");
     const auto written = run.MessageFiles(run.logs);
     ASSERT_EQ(written.size(), 1u);
-    EXPECT_TRUE(std::regex_match(written[0].first, std::regex(R"(\d\d-\d\d-\d{4}_\d\d-\d\d-\d\d_imp\.txt)")))
-        << written[0].first;
+    EXPECT_TRUE(MatchesPattern(written[0].first, "dd-dd-dddd_dd-dd-dd_imp.txt")) << written[0].first;
     EXPECT_EQ(written[0].second, FileText("Добавлен: Товар 1\nИзменен: Товар 2\n")) << ToUtf8(written[0].second);
     EXPECT_EQ(run.MessageFiles(run.messages), written);  // the copy in DirMsg
     // The protocol has the run.

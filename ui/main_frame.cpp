@@ -136,9 +136,14 @@ CMainFrame::CMainFrame(std::string strResourcePath) : m_strResourcePath(std::mov
 
 CMainFrame::~CMainFrame() {
     if (m_pTray) m_pTray->hide();
-    // The remaining child windows go without being asked.
-    for (QMdiSubWindow* pSub : m_pMdi->subWindowList())
+    // The remaining child windows go without being asked. What they and the
+    // MDI area signal while QWidget destroys them must not reach this frame,
+    // which is no CMainFrame any more by then.
+    m_pMdi->disconnect(this);
+    for (QMdiSubWindow* pSub : m_pMdi->subWindowList()) {
+        pSub->disconnect(this);
         if (auto* pPad = dynamic_cast<CPadView*>(pSub->widget())) pPad->document()->setModified(false);
+    }
 }
 
 QAction* CMainFrame::Action(int nId) const {

@@ -73,7 +73,8 @@ int RunDesktop(int argc, char** argv) {
     }
 
     if (cl.bRunFile) {
-        if (cl.strPath.empty()) ShowWarning(&frame, frame.windowTitle(), TrQ(GetErrorText(kErrNoProfileFile)));
+        if (cl.strPath.empty() && AppSettings.ShowErr)
+            ShowWarning(&frame, frame.windowTitle(), TrQ(GetErrorText(kErrNoProfileFile)));
         frame.RunEntry(cl.strPath, "Koldar", 0, false, FromQ(QString::fromLocal8Bit(cl.strParameters.c_str())));
         const RunOutcome& out = frame.LastOutcome();
         frame.close();

@@ -2,13 +2,17 @@
 // with scripted answers to the windows of the run.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <QAction>
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableWidget>
 #include <QTimer>
+
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -206,6 +210,66 @@ TEST_F(DesktopRunTest, DirectImportAndAMissingProfile) {
     AppSettings.PplImp = "none.ppl";
     frame.Action(ID_IMPORT)->trigger();
     EXPECT_EQ(script.arrBoxTexts.size(), 1u);
+}
+
+}  // namespace
+}  // namespace koldar
+
+namespace koldar {
+namespace {
+
+TEST_F(DesktopRunTest, BatchRunOfTheProgramWithAQuotedPath) {
+    // The program itself, as a shell starts it: "-f" with a path that holds a
+    // blank, "-p" with a value, "-v" (no boxes); the main window shows while
+    // the profile runs, then the program ends with the run's exit code.
+    ASSERT_TRUE(src.Exec("create table goods (id integer not null, name varchar(20))"));
+    ASSERT_TRUE(src.Exec("insert into goods values (1, 'one'), (2, 'two')"));
+    ASSERT_TRUE(dst.Exec("create table goods (id integer not null, name varchar(20), note varchar(20))"));
+    ASSERT_TRUE(dst.Exec("create unique index goods_pk on goods (id)"));
+    WriteProfile("select id, name from goods order by id", "ADD", "K:id=$id;name=$name;note=:note");
+    std::filesystem::create_directories(dir / "my profiles");
+    std::filesystem::rename(dir / "p.ppl", dir / "my profiles" / "p.ppl");
+    const std::string strCommand = "QT_QPA_PLATFORM=offscreen '" + std::string(KOLDAR_BINARY) + "' -v -f '" +
+                                   (dir / "my profiles" / "p.ppl").string() + "' -p '[note=batch]' >/dev/null 2>&1";
+    const int nStatus = std::system(strCommand.c_str());
+    ASSERT_TRUE(WIFEXITED(nStatus));
+    EXPECT_EQ(WEXITSTATUS(nStatus), 0);
+    EXPECT_EQ(Count(dst, "select count(*) from goods where note = 'batch'"), "2");
+    EXPECT_NE(Protocol().find(">>> STOP KOLDAR"), std::string::npos);
+
+    // A profile that cannot be read: the run stops before the jobs (code 2).
+    const int nMissing = std::system(
+        ("QT_QPA_PLATFORM=offscreen '" + std::string(KOLDAR_BINARY) + "' -v -f /nonexistent/p.ppl >/dev/null 2>&1")
+            .c_str());
+    ASSERT_TRUE(WIFEXITED(nMissing));
+    EXPECT_EQ(WEXITSTATUS(nMissing), 2);
+}
+
+TEST_F(DesktopRunTest, WindowPositionKeptAndBroughtBackOnScreen) {
+    WriteRegDword(HKEY_LOCAL_MACHINE, kOptionsKey, "SavePos", 1u);
+    WriteRegDword(HKEY_LOCAL_MACHINE, kWindowKey, "FrameX", static_cast<int32_t>(-30000));
+    WriteRegDword(HKEY_LOCAL_MACHINE, kWindowKey, "FrameY", static_cast<int32_t>(50));
+    LoadSettings();
+    CMainFrame frame("");
+    QRect rcScreen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_TRUE(rcScreen.intersects(QRect(frame.pos(), frame.size())));  // not where no one can see it
+
+    frame.show();
+    frame.move(120, 80);
+    frame.resize(500, 300);
+    QApplication::processEvents();
+    int32_t nX = 0, nW = 0;
+    ReadRegDword(HKEY_LOCAL_MACHINE, kWindowKey, "FrameX", nX, 0);
+    ReadRegDword(HKEY_LOCAL_MACHINE, kWindowKey, "FrameW", nW, 0);
+    EXPECT_EQ(nX, frame.frameGeometry().x());
+    EXPECT_EQ(nW, 500);
+
+    // Without SavePos nothing is written.
+    AppSettings.SavePos = 0;
+    frame.resize(520, 300);
+    QApplication::processEvents();
+    ReadRegDword(HKEY_LOCAL_MACHINE, kWindowKey, "FrameW", nW, 0);
+    EXPECT_EQ(nW, 500);
 }
 
 }  // namespace

@@ -91,17 +91,24 @@ bool ReadsTables(const _FLD_INFO& f) {
 // Rows are independent of each other when the job runs no command per row
 // (OnInsert, OnUpdate, OnDelete, OnChange), has no detail rows, reads no
 // table while it evaluates a row (no counter, value function or procedure
-// in the field map, the message line or the lookups), has no column that
+// in the field map, the message line or the lookups), reads no destination
+// column in the field map or the message line, has no column that
 // makes a row posted, postponed or replaced, traces no statement, and the
 // destination has transactions to take a failed batch back. Anything else
 // runs row by row.
 bool CKoldar::CanBatch() const {
     if (pDestInfo->nTxnCapable == SQL_TC_NONE || bHasSubtable || bRowEvents || bHasOnChange) return false;
     if (TraceSwitchOn(kTraceSel) || TraceSwitchOn(kTraceOpr) || TraceSwitchOn(kTraceCmd)) return false;
+    // A value read from the destination's columns ("#") is, row by row,
+    // whatever the last lookup left there, also for a row that found none:
+    // such jobs stay row by row.
     for (const _FLD_INFO& f : arrDestColumns)
-        if (ReadsTables(f) || f.nFlag == FLAG_DIRECTION || f.nFlag == FLAG_REPLACE_ROW || f.nFlag == FLAG_ONCHANGE)
+        if (ReadsTables(f) || f.nRefKind == REF_DEST || f.nFlag == FLAG_DIRECTION || f.nFlag == FLAG_REPLACE_ROW ||
+            f.nFlag == FLAG_ONCHANGE)
             return false;
-    for (const auto* list : {&arrMessageParams, &arrDestParams, &arrSourceParams})
+    for (const _FLD_INFO& f : arrMessageParams)
+        if (ReadsTables(f) || f.nRefKind == REF_DEST) return false;
+    for (const auto* list : {&arrDestParams, &arrSourceParams})
         for (const _FLD_INFO& f : *list)
             if (ReadsTables(f)) return false;
     return true;

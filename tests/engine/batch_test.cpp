@@ -241,6 +241,23 @@ TEST_P(BatchTest, RowCommandsKeepTheRowByRowRun) {
         job, 500, [] {}, "select ev, id from log order by n");
     EXPECT_EQ(o.nBatched, 0u);
     EXPECT_EQ(o.rows, (Rows{"ins|1", "ins|2", "ins|3"}));
+
+    // So does a job that reads destination columns in its field map, or
+    // counts; a message line alone does not.
+    auto reset = [&] { dst.Exec("delete from goods"); };
+    for (const char* szMap : {"K:id=$id;name=#name;qty=$qty", "K:id=$id;name=$name;qty=+1"}) {
+        SCOPED_TRACE(szMap);
+        auto other = Job(PROCESS_REPLACE, SCHEMA_COLUMNS, szMap);
+        Outcome run = RunWith(other, 500, reset, "select count(*) from goods");
+        EXPECT_EQ(run.nBatched, 0u);
+        EXPECT_EQ(run.rows, (Rows{"3"})) << ToUtf8(run.strError);
+    }
+    auto message = Job(PROCESS_REPLACE, SCHEMA_COLUMNS, "K:id=$id;name=$name;qty=$qty");
+    message.strMessage = "$id $qty";
+    EXPECT_GT(RunWith(
+                  message, 500, [&] { dst.Exec("delete from goods"); }, "select count(*) from goods")
+                  .nBatched,
+              0u);
 }
 
 KOLDAR_ENGINE_ON_DRIVERS(BatchTest);

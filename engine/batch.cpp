@@ -374,11 +374,21 @@ CKoldar::RowStep CKoldar::ReplayBatch(size_t nFirst, size_t nEnd) {
 }
 
 bool CKoldar::BeginBatchTransaction() {
-    if (bManualCommit) return true;
-    if (!SetManualCommit(pDestInfo->hdbc)) return false;
-    bManualCommit = 1;
-    bBatchTransaction = true;
+    if (!bManualCommit) {
+        if (!SetManualCommit(pDestInfo->hdbc)) return false;
+        bManualCommit = 1;
+        bBatchTransaction = true;
+    }
+    // PostgreSQL plans a lookup of a few hundred keys in a large table with
+    // parallel workers, whose start costs more than the lookup: not for the
+    // batch's transaction.
+    if (pDestInfo->strDbmsName == "PostgreSQL") RunQuietly(pDestInfo, "set local max_parallel_workers_per_gather = 0");
     return true;
+}
+
+void CKoldar::RunQuietly(_CONNECT_INFO* pConn, const char* szSql) {
+    CStmtHandle h;
+    if (h.Allocate(pConn->hdbc)) SQLExecDirect(h.Get(), Sql(szSql), SQL_NTS);
 }
 
 void CKoldar::EndBatchTransaction() {
@@ -512,6 +522,16 @@ bool CKoldar::SendInserts(size_t nRows, std::string& strError) {
 // ---- the deletion phase of FULL ----
 
 bool CKoldar::BatchChooseRowsToDelete(int n, std::string& strError) {
+    // The lookups in a PostgreSQL source without parallel workers (see
+    // BeginBatchTransaction); the source connection is the run's own.
+    const bool bPgSource = pSourceInfo->strDbmsName == "PostgreSQL";
+    if (bPgSource) RunQuietly(pSourceInfo, "set max_parallel_workers_per_gather = 0");
+    const bool bChosen = ChooseRowsInBatches(n, strError);
+    if (bPgSource) RunQuietly(pSourceInfo, "reset max_parallel_workers_per_gather");
+    return bChosen;
+}
+
+bool CKoldar::ChooseRowsInBatches(int n, std::string& strError) {
     bBatchLookupSource = true;
     hBatchLookup.Free();
     arrBatchLookupParams.clear();

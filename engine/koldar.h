@@ -177,6 +177,9 @@ private:
     // Rows written and looked up together (batch.cpp).
     bool CanBatch() const;
     bool BatchChooseRowsToDelete(int n, std::string& strError);
+    bool ChooseRowsInBatches(int n, std::string& strError);
+    // Runs a statement whose failure changes nothing that matters.
+    static void RunQuietly(_CONNECT_INFO* pConn, const char* szSql);
     bool FlushChooseBatch(std::string& strError);
     bool BatchDeleteChosenRows(int n);
     RowStep WriteDeleteBatch(size_t nFirst, size_t nEnd);

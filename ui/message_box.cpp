@@ -1,7 +1,11 @@
 #include "ui/message_box.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
+#include <utility>
+
+#include "ui/qt_text.h"
 
 namespace koldar {
 
@@ -31,6 +35,12 @@ IRunUi::Answer ShowMessageBox(QWidget* pParent, IRunUi::Icon icon, const QString
     if (buttons == IRunUi::Buttons::YesNo) set = QMessageBox::Yes | QMessageBox::No;
     else if (buttons == IRunUi::Buttons::YesNoCancel) set = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
     QMessageBox box(nIcon, strCaption, strText, set, pParent);
+    // Qt names its standard buttons in English unless a translation of its
+    // own is loaded: the program gives them its texts.
+    const std::pair<QMessageBox::StandardButton, const char*> names[] = {
+        {QMessageBox::Yes, "&Да"}, {QMessageBox::No, "&Нет"}, {QMessageBox::Cancel, "Отмена"}, {QMessageBox::Ok, "OK"}};
+    for (const auto& [button, szText] : names)
+        if (QAbstractButton* pButton = box.button(button)) pButton->setText(Tr(szText));
     QMessageBox::StandardButton def = ButtonOf(defaultAnswer);
     if (set.testFlag(def)) box.setDefaultButton(def);
     switch (box.exec()) {

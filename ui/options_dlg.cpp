@@ -205,6 +205,8 @@ CPropDlg::CPropDlg(QWidget* pParent, std::string strResourcePath)
     setSizeGripEnabled(true);
     auto* pLayout = new QVBoxLayout(this);
     m_pTabs = new QTabWidget(this);
+    // Every page's tab in sight: the dialog grows to the tab bar.
+    m_pTabs->setUsesScrollButtons(false);
     m_pOpt = new CKoldarOptPage(m_pTabs, AppSettings);
     m_pExc = new CKoldarExcPage(m_pTabs, AppSettings);
     m_pPrc = new CKoldarPrcPage(m_pTabs, AppSettings);

@@ -3,12 +3,12 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include "runio/progress_text.h"
+#include "ui/message_box.h"
 #include "ui/qt_text.h"
 
 namespace koldar {
@@ -49,10 +49,8 @@ void CProgressBar::paintEvent(QPaintEvent*) {
 }
 
 bool ConfirmAbort(QWidget* pParent, const QString& strCaption) {
-    QMessageBox box(QMessageBox::Question, strCaption, TrQ(AbortQuestionText()), QMessageBox::Yes | QMessageBox::No,
-                    pParent);
-    box.setDefaultButton(QMessageBox::No);
-    return box.exec() == QMessageBox::Yes;
+    return ShowMessageBox(pParent, IRunUi::Icon::Question, strCaption, TrQ(AbortQuestionText()), IRunUi::Buttons::YesNo,
+                          IRunUi::Answer::No) == IRunUi::Answer::Yes;
 }
 
 CMessageDlg::CMessageDlg(QWidget* pOwner) : QDialog(pOwner) {

@@ -1,13 +1,10 @@
 #include "db/connect_info.h"
 
-#include <algorithm>
-#include <cctype>
-#include <filesystem>
-#include <optional>
-
 #include <cstring>
+#include <filesystem>
 #include <initializer_list>
 
+#include "db/diagnostics.h"
 #include "db/odbc_handles.h"
 
 namespace koldar {
@@ -236,27 +233,6 @@ bool ApplySessionSettings(CDbConnection& connection, const _CONNECT_INFO& info, 
 
 namespace {
 
-// The value of a keyword of a connection string ("key=value;..."), keys
-// compared without case; nullopt when the key is not there.
-std::optional<std::string> ConnectValue(std::string_view strConnect, std::string_view strKey) {
-    size_t pos = 0;
-    while (pos < strConnect.size()) {
-        size_t end = strConnect.find(';', pos);
-        if (end == std::string_view::npos) end = strConnect.size();
-        std::string_view part = strConnect.substr(pos, end - pos);
-        const size_t eq = part.find('=');
-        std::string_view key = part.substr(0, eq);
-        while (!key.empty() && key.front() == ' ') key.remove_prefix(1);
-        while (!key.empty() && key.back() == ' ') key.remove_suffix(1);
-        if (key.size() == strKey.size() && std::equal(key.begin(), key.end(), strKey.begin(), [](char a, char b) {
-                return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-            }))
-            return eq == std::string_view::npos ? std::string() : std::string(part.substr(eq + 1));
-        pos = end + 1;
-    }
-    return std::nullopt;
-}
-
 std::string ResolvedPath(const std::string& strPath) {
     std::error_code ec;
     std::filesystem::path p = std::filesystem::weakly_canonical(strPath, ec);
@@ -270,13 +246,14 @@ std::string StreamingOptions(const _CONNECT_INFO& info, std::string_view strConn
     // The destination's large select, the scan of FULL, reads a cursor of
     // its own: its lookups stay fast.
     if (info.strDbmsName == "PostgreSQL")
-        return !bSource || ConnectValue(strConnect, "UseDeclareFetch") ? std::string() : "UseDeclareFetch=1;Fetch=1000";
-    if (info.strDbmsName != "SQLite" || ConnectValue(strConnect, "StepAPI")) return {};
+        return !bSource || ConnectionAttribute(strConnect, "UseDeclareFetch") ? std::string()
+                                                                              : "UseDeclareFetch=1;Fetch=1000";
+    if (info.strDbmsName != "SQLite" || ConnectionAttribute(strConnect, "StepAPI")) return {};
     if (!bSource) return "StepAPI=1";
-    const auto db = ConnectValue(strConnect, "Database");
+    const auto db = ConnectionAttribute(strConnect, "Database");
     if (!db || db->empty()) return {};  // a data source name: the file is not known here
-    const auto other = ConnectValue(strOther, "Database");
-    if (!other || ConnectValue(strOther, "DSN")) return {};
+    const auto other = ConnectionAttribute(strOther, "Database");
+    if (!other || ConnectionAttribute(strOther, "DSN")) return {};
     return ResolvedPath(*db) == ResolvedPath(*other) ? std::string() : "StepAPI=1";
 }
 

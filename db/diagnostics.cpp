@@ -30,6 +30,7 @@ bool IsPasswordKey(std::string_view key) {
 // One attribute of a connection string: [begin, end) of its value, and the
 // value itself without the braces.
 struct Attribute {
+    std::string_view key;
     size_t nValueBegin;
     size_t nValueEnd;
     bool bPassword;
@@ -71,7 +72,7 @@ std::vector<Attribute> ParseAttributes(std::string_view s) {
             value = Trim(s.substr(vb, ve - vb));
             pos = ve + 1;
         }
-        result.push_back({vb, ve, IsPasswordKey(key), value});
+        result.push_back({Trim(key), vb, ve, IsPasswordKey(key), value});
     }
     return result;
 }
@@ -147,6 +148,12 @@ std::string HidePasswords(std::string_view strText, std::string_view strConnect)
         }
     }
     return result;
+}
+
+std::optional<std::string> ConnectionAttribute(std::string_view strConnect, std::string_view strKey) {
+    for (const Attribute& a : ParseAttributes(strConnect))
+        if (EqualsNoCase(a.key, strKey)) return std::string(a.value);
+    return std::nullopt;
 }
 
 }  // namespace koldar

@@ -5,6 +5,7 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -35,6 +36,10 @@ bool CheckSql(SQLRETURN nRet, SQLSMALLINT nHandleType, SQLHANDLE h, std::string&
 // value "{...}" is masked whole. Used for every text that shows a
 // connection string.
 std::string MaskPassword(std::string_view strConnect);
+
+// The value of a key of a connection string (keys without regard to case,
+// a braced value without its braces); nullopt when the key is not there.
+std::optional<std::string> ConnectionAttribute(std::string_view strConnect, std::string_view strKey);
 
 // strText with every occurrence of the password values of strConnect
 // replaced by "*****" (a driver may echo the connection string).

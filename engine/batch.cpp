@@ -2,9 +2,10 @@
 // each other's effects (CanBatch) gathers up to BatchRows source rows, looks
 // their destination rows up with one statement per few hundred keys, sends
 // the inserts as multi-row statements and the updates one by one, and
-// commits once. A batch that fails anywhere is rolled back whole and its
-// rows are run again one by one, so that every row error, warning, message
-// line and counter is the one the row-by-row run gives.
+// commits once. A batch that fails anywhere is rolled back and written
+// again in halves, down to a few rows that run one by one, so that every
+// row error, warning, message line and counter is the one the row-by-row
+// run gives.
 #include <algorithm>
 #include <string>
 #include <unordered_set>
@@ -91,26 +92,21 @@ bool ReadsTables(const _FLD_INFO& f) {
 // Rows are independent of each other when the job runs no command per row
 // (OnInsert, OnUpdate, OnDelete, OnChange), has no detail rows, reads no
 // table while it evaluates a row (no counter, value function or procedure
-// in the field map, the message line or the lookups), reads no destination
-// column in the field map or the message line, has no column that
-// makes a row posted, postponed or replaced, traces no statement, and the
-// destination has transactions to take a failed batch back. Anything else
-// runs row by row.
+// in the field map or the message line), reads no destination column in
+// the field map, has no column that makes a row posted, postponed or
+// replaced, traces no statement, and the destination has transactions to
+// take a failed batch back. Anything else runs row by row.
 bool CKoldar::CanBatch() const {
     if (pDestInfo->nTxnCapable == SQL_TC_NONE || bHasSubtable || bRowEvents || bHasOnChange) return false;
     if (TraceSwitchOn(kTraceSel) || TraceSwitchOn(kTraceOpr) || TraceSwitchOn(kTraceCmd)) return false;
     // A value read from the destination's columns ("#") is, row by row,
-    // whatever the last lookup left there, also for a row that found none:
-    // such jobs stay row by row.
+    // whatever the last lookup left there, also for a row that found none.
     for (const _FLD_INFO& f : arrDestColumns)
         if (ReadsTables(f) || f.nRefKind == REF_DEST || f.nFlag == FLAG_DIRECTION || f.nFlag == FLAG_REPLACE_ROW ||
             f.nFlag == FLAG_ONCHANGE)
             return false;
     for (const _FLD_INFO& f : arrMessageParams)
-        if (ReadsTables(f) || f.nRefKind == REF_DEST) return false;
-    for (const auto* list : {&arrDestParams, &arrSourceParams})
-        for (const _FLD_INFO& f : *list)
-            if (ReadsTables(f)) return false;
+        if (ReadsTables(f)) return false;
     return true;
 }
 
@@ -135,9 +131,9 @@ void CKoldar::EmitWarnings(std::vector<std::string>& warnings) {
 // whose nOperation is -1 are left out): each row's nFound, and with
 // !bCount its first row found in `found`. The statement is the row-by-row
 // lookup once per row, each copy tagged with the row's place, joined by
-// "union all": every key compares exactly as the row-by-row lookup
-// compares it. False when the lookup failed or warned: the batch then runs
-// row by row.
+// "union all" (on SQLite a join with the keys as a table of values): every
+// key compares exactly as the row-by-row lookup compares it. False when the
+// lookup failed or warned: the batch is then written again in halves.
 bool CKoldar::LookUpBatch(size_t nFirst, size_t nEnd, bool bCount) {
     _CONNECT_INFO* pConn = bBatchLookupSource ? pSourceInfo : pDestInfo;
     const std::string& strBase = bBatchLookupSource ? strSourceKeySelect : strDestKeySelect;
@@ -198,14 +194,8 @@ bool CKoldar::LookUpBatch(size_t nFirst, size_t nEnd, bool bCount) {
                 if (k < row.keys.size()) p.value.Copy(row.keys[k]);
             }
         }
-        if (hBatchLookup) {
-            SQLFreeStmt(hBatchLookup.Get(), SQL_CLOSE);
-            SQLFreeStmt(hBatchLookup.Get(), SQL_UNBIND);
-            SQLFreeStmt(hBatchLookup.Get(), SQL_RESET_PARAMS);
-            hBatchLookup.ForgetColumns();
-        } else if (!hBatchLookup.Allocate(pConn->hdbc)) {
-            return false;
-        }
+        hBatchLookup.Reset(false);
+        if (!hBatchLookup.Allocate(pConn->hdbc)) return false;
         std::string strError;
         // Batches of the same size run the same text: prepared once where
         // the driver keeps prepared statements over a commit.
@@ -330,7 +320,7 @@ CKoldar::RowStep CKoldar::FlushBatch() {
 CKoldar::RowStep CKoldar::FlushRange(size_t nFirst, size_t nEnd) {
     constexpr size_t kRowsAlone = 8;
     if (nFirst >= nEnd) return RowStep::Next;
-    if (nBatchRows > 1 && nEnd - nFirst > 1 && WriteBatch(nFirst, nEnd)) {
+    if (nEnd - nFirst > 1 && WriteBatch(nFirst, nEnd)) {
         nBatchedRows += nEnd - nFirst;
         for (size_t r = nFirst; r < nEnd; ++r) {
             BatchRow& row = arrBatch[r];
@@ -344,7 +334,7 @@ CKoldar::RowStep CKoldar::FlushRange(size_t nFirst, size_t nEnd) {
         return RowStep::Next;
     }
     const bool bInsertFailed = bBatchInsertFailed;
-    if (nBatchRows > 1 && nEnd - nFirst > kRowsAlone) {
+    if (nEnd - nFirst > kRowsAlone) {
         const size_t nMiddle = nFirst + (nEnd - nFirst) / 2;
         if (FlushRange(nFirst, nMiddle) == RowStep::End || RunAborted()) return RowStep::End;
         return FlushRange(nMiddle, nEnd);
@@ -394,8 +384,9 @@ void CKoldar::RunQuietly(_CONNECT_INFO* pConn, const char* szSql) {
 void CKoldar::EndBatchTransaction() {
     if (!bBatchTransaction) return;
     CommitOrRollback(pDestInfo->hdbc, false);  // nothing is open here but what failed
-    SetAutoCommit(pDestInfo->hdbc);
-    bManualCommit = 0;
+    // Should the driver keep its commits off, the rows after the batch are
+    // committed by the job, row by row: never left open to be lost.
+    if (SetAutoCommit(pDestInfo->hdbc)) bManualCommit = 0;
     bBatchTransaction = false;
 }
 
@@ -507,12 +498,11 @@ bool CKoldar::SendInserts(size_t nRows, std::string& strError) {
         strSql.reserve(strSql.size() + strRow.size() * nRows);
         for (size_t r = 1; r < nRows; ++r) strSql += strRow;
     }
-    if (hBatchInsert) SQLFreeStmt(hBatchInsert.Get(), SQL_RESET_PARAMS);
-    else if (!hBatchInsert.Allocate(pDestInfo->hdbc)) return false;
-    const bool bPrepared = bKeepPrepared && PrepareOnce(hBatchInsert, strSql);
-    if (!BindParameters(*pDestInfo, hBatchInsert.Get(), arrBatchInsertParams, strError) ||
-        ExecuteBound(hBatchInsert.Get(), arrBatchInsertParams, bPrepared ? nullptr : &strSql, strError) !=
-            SQL_SUCCESS) {
+    if (hBatchWrite) SQLFreeStmt(hBatchWrite.Get(), SQL_RESET_PARAMS);
+    else if (!hBatchWrite.Allocate(pDestInfo->hdbc)) return false;
+    const bool bPrepared = bKeepPrepared && PrepareOnce(hBatchWrite, strSql);
+    if (!BindParameters(*pDestInfo, hBatchWrite.Get(), arrBatchInsertParams, strError) ||
+        ExecuteBound(hBatchWrite.Get(), arrBatchInsertParams, bPrepared ? nullptr : &strSql, strError) != SQL_SUCCESS) {
         bBatchInsertFailed = true;
         return false;
     }
@@ -544,7 +534,7 @@ bool CKoldar::ChooseRowsInBatches(int n, std::string& strError) {
         const int rc = FetchScanRow(strRowError);
         if (rc == SQL_NO_DATA) break;
         if (rc == SQL_ERROR) {
-            if (!FlushChooseBatch(strError)) return false;
+            if (!FlushChooseBatch()) return false;
             if (FetchCannotGoOn(hDestSelect)) {
                 strError = GetErrorText(kErrFetchDestRow, strRowError);
                 return false;
@@ -569,15 +559,15 @@ bool CKoldar::ChooseRowsInBatches(int n, std::string& strError) {
             if (p.value.IsNull()) bAlone = true;
         SaveValues(row.keys, arrSourceParams);
         if (bAlone) row.nOperation = -1;
-        if (nBatchUsed >= nBatchRows && !FlushChooseBatch(strError)) return false;
+        if (nBatchUsed >= nBatchRows && !FlushChooseBatch()) return false;
         if (RunAborted()) return false;
     }
-    return FlushChooseBatch(strError);
+    return FlushChooseBatch();
 }
 
 // The batch of scanned destination rows: looked up in the source together,
 // then each kept or not in scan order, as the row-by-row scan does.
-bool CKoldar::FlushChooseBatch(std::string& /*strError*/) {
+bool CKoldar::FlushChooseBatch() {
     if (nBatchUsed == 0) return true;
     const bool bLookedUp = LookUpBatch(0, nBatchUsed, false);
     for (size_t r = 0; r < nBatchUsed; ++r) {
@@ -620,20 +610,6 @@ bool CKoldar::BatchDeleteChosenRows(int n) {
         ShowProgress(arrDeleteRows[nEnd - 1].nRow, n, true);
         if (WriteDeleteBatch(nFirst, nEnd) == RowStep::End) return false;
         for (size_t k = nFirst; k < nEnd; ++k) arrDeleteRows[k].packed = std::string();
-        if (nBatchRows <= 1) {
-            // Batching was given up: the rest row by row.
-            for (size_t k = nEnd; k < arrDeleteRows.size(); ++k) {
-                if (RunAborted()) return false;
-                if (PumpAndCheckStop()) {
-                    bAbortRequested = 1;
-                    return false;
-                }
-                ShowProgress(arrDeleteRows[k].nRow, n, true);
-                if (DeleteChosenRow(arrDeleteRows[k]) == RowStep::End) return false;
-                arrDeleteRows[k].packed = std::string();
-            }
-            break;
-        }
     }
     arrDeleteRows.clear();
     arrDeleteRows.shrink_to_fit();
@@ -648,10 +624,9 @@ CKoldar::RowStep CKoldar::WriteDeleteBatch(size_t nFirst, size_t nEnd) {
     // each the row-by-row delete's, joined by "or". A warning cannot be
     // told to its row: the batch then runs row by row.
     const size_t nWhere = strDelete.rfind(" where ");
-    const size_t nKeys = std::max<size_t>(arrDeleteParams.size(), 1);
-    const size_t nPerStatement = nWhere == std::string::npos
-                                     ? 1
-                                     : std::max<size_t>(1, std::min(kMaxLookupBranches, kMaxBatchParams / nKeys));
+    if (nWhere == std::string::npos) bOk = false;
+    const size_t nPerStatement = std::max<size_t>(
+        1, std::min(kMaxLookupBranches, kMaxBatchParams / std::max<size_t>(arrDeleteParams.size(), 1)));
     std::vector<_FLD_INFO> params;
     size_t nPending = 0;
     auto send = [&]() {
@@ -660,35 +635,27 @@ CKoldar::RowStep CKoldar::WriteDeleteBatch(size_t nFirst, size_t nEnd) {
         const std::string strCondition = "(" + strDelete.substr(nWhere + 7) + ")";
         for (size_t r = 0; r < nPending; ++r) strSql += (r ? " or " : "") + strCondition;
         nPending = 0;
-        if (!hBatchInsert.Allocate(pDestInfo->hdbc)) return false;
-        SQLFreeStmt(hBatchInsert.Get(), SQL_RESET_PARAMS);
+        hBatchWrite.Reset(false);
+        if (!hBatchWrite.Allocate(pDestInfo->hdbc)) return false;
+        hBatchWrite.SetPrepared(std::string());
         std::string strIgnored;
-        bool bSent = BindParameters(*pDestInfo, hBatchInsert.Get(), params, strIgnored);
+        bool bSent = BindParameters(*pDestInfo, hBatchWrite.Get(), params, strIgnored);
         if (bSent) {
             // Rows already gone are no failure, as for the row-by-row delete.
-            const SQLRETURN rc = ExecuteBound(hBatchInsert.Get(), params, &strSql, strIgnored);
+            const SQLRETURN rc = ExecuteBound(hBatchWrite.Get(), params, &strSql, strIgnored);
             bSent = rc == SQL_SUCCESS || rc == SQL_NO_DATA;
         }
-        hBatchInsert.SetPrepared(std::string());
         params.clear();
         return bSent;
     };
     for (size_t k = nFirst; k < nEnd && bOk; ++k) {
-        BatchRow& row = arrBatch[k - nFirst];
-        row.arrLater.clear();
         PutBackDeletedRow(arrDeleteRows[k]);
-        row.strMessageLine = strMessageLine;
-        if (nPerStatement == 1) {
-            pDeferredWarnings = &row.arrLater;
-            bOk = DeleteRow(false, false, strError);
-            continue;
-        }
+        arrBatch[k - nFirst].strMessageLine = strMessageLine;
         bOk = CopyOldValues(arrDeleteParams, strError);
         for (const _FLD_INFO& p : arrDeleteParams) params.push_back(p);
         if (bOk && ++nPending == nPerStatement) bOk = send();
     }
     if (bOk) bOk = send();
-    pDeferredWarnings = nullptr;
     if (bOk && !Commit(strError)) bOk = false;
     if (!bOk) CommitOrRollback(pDestInfo->hdbc, false);
     EndBatchTransaction();
@@ -702,7 +669,6 @@ CKoldar::RowStep CKoldar::WriteDeleteBatch(size_t nFirst, size_t nEnd) {
         BatchRow& row = arrBatch[k - nFirst];
         strMessageLine = row.strMessageLine;
         if (bHasMessageLine) SetStage(strMessageLine);
-        EmitWarnings(row.arrLater);
         WriteMessageLine(RowEvent::Deleted);
     }
     return RowStep::Next;

@@ -236,7 +236,7 @@ bool CKoldar::Execute(std::string& strError, int32_t& nWarnings, int32_t& nError
 
     CloseScan();
     for (CStmtHandle* h : {&hSourceSelect, &hDestSelect, &hInsert, &hUpdate, &hDelete, &hSubSourceSelect,
-                           &hSubDestSelect, &hSubInsert, &hSubUpdate, &hSubDelete, &hBatchLookup, &hBatchInsert})
+                           &hSubDestSelect, &hSubInsert, &hSubUpdate, &hSubDelete, &hBatchLookup, &hBatchWrite})
         h->Free();
     // A job that ended in the middle of a row (a stop, Cancel) leaves that
     // row's statements uncommitted: they go, and no transaction stays open.

@@ -180,7 +180,7 @@ private:
     bool ChooseRowsInBatches(int n, std::string& strError);
     // Runs a statement whose failure changes nothing that matters.
     static void RunQuietly(_CONNECT_INFO* pConn, const char* szSql);
-    bool FlushChooseBatch(std::string& strError);
+    bool FlushChooseBatch();
     bool BatchDeleteChosenRows(int n);
     RowStep WriteDeleteBatch(size_t nFirst, size_t nEnd);
     RowStep BatchMainPhase(int& i, int n, std::string& strError);
@@ -353,7 +353,9 @@ private:
     // The current row as the dry run's line: "insert" names the key the row
     // would get, "update" and "delete" the destination row's key; an update
     // lists its changed columns.
-    void DryRunRow(const char* szAction);
+    void DryRunRow(RowEvent nEvent);
+    // Counts a row the job changed (or, in a dry run, would change).
+    void CountRow(RowEvent nEvent);
     bool bDestMissing = false;  // dry run: the table is not there yet, every row goes in
     DryRunCounts rowCounts;
 
@@ -377,7 +379,7 @@ private:
     size_t nBatchUsed = 0;                                  // rows of arrBatch in use
     size_t nBatchedRows = 0;                                // rows committed in batches
     std::vector<std::string>* pDeferredWarnings = nullptr;  // ReportWarning's target while a batch runs
-    CStmtHandle hBatchLookup, hBatchInsert;
+    CStmtHandle hBatchLookup, hBatchWrite;
     std::vector<_FLD_INFO> arrBatchLookupParams, arrBatchLookupColumns, arrBatchInsertParams;
     bool bBatchLookupSource = false;  // the lookup reads the source (the deletion scan)
     bool bBatchInsertFailed = false;  // the batch failed at a (multi-row) insert

@@ -78,6 +78,10 @@ void TakeWrittenValues(const std::vector<_FLD_INFO>& params, std::vector<_FLD_IN
 // (the counter counts on insert only); false with code 102 for the column.
 bool KeepCounterValues(std::vector<_FLD_INFO>& params, const std::vector<_FLD_INFO>& columns, std::string& strError);
 
+// A value as statement texts show it: NULL, a number as it is, texts, dates
+// and binary values in quotes.
+std::string LiteralText(const CDataValue& value);
+
 // The prepared message template with each "?" replaced, left to right, by the
 // text of the next parameter's value.
 std::string RenderMessage(const std::string& strTemplate, const std::vector<_FLD_INFO>& params);

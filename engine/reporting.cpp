@@ -37,12 +37,16 @@ void CKoldar::WriteProtocol(const std::string& strText) {
     if (pContext && pContext->pFiles) pContext->pFiles->WriteProtocol(strText);
 }
 
-void CKoldar::WriteMessageLine(RowEvent nEvent) {
-    // Every row the job changed comes by here once, as it is committed (a
-    // posted row was counted as updated just before).
+// A posted or deferred row was counted as updated already.
+void CKoldar::CountRow(RowEvent nEvent) {
     if (nEvent == RowEvent::Inserted) ++rowCounts.nInserts;
     else if (nEvent == RowEvent::Updated) ++rowCounts.nUpdates;
     else if (nEvent == RowEvent::Deleted) ++rowCounts.nDeletes;
+}
+
+void CKoldar::WriteMessageLine(RowEvent nEvent) {
+    // Every row the job changed comes by here once, as it is committed.
+    CountRow(nEvent);
     if (!bHasMessageLine || !pContext || !pContext->pFiles || !pContext->pFiles->IsMessageFileOpen()) return;
     pContext->pFiles->WriteRowMessage(nEvent, strMessageLine);
 }

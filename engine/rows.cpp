@@ -216,8 +216,11 @@ bool CKoldar::DestinationLost() const {
 // would make every lookup of the run slower: the scan reads a cursor of the
 // server's instead, a thousand rows at a time, and the client holds no more.
 // (A cursor "with hold" needs no transaction and outlives commits.)
+namespace {
+const std::string kScanFetch = "fetch forward 1000 from koldar_scan";
+}  // namespace
+
 int CKoldar::OpenScan(std::string& strError) {
-    static const std::string strFetch = "fetch forward 1000 from koldar_scan";
     nScanRowsFetched = 0;
     bScanCursor = false;
     if (pDestInfo->strDbmsName == "PostgreSQL") {
@@ -230,7 +233,7 @@ int CKoldar::OpenScan(std::string& strError) {
             SQL_SUCCEEDED(ExecuteBound(h.Get(), arrDestParams, &strDeclare, strIgnored))) {
             bScanCursor = true;
             std::vector<_FLD_INFO> noParams;
-            return OpenSelect(pDestInfo, hDestSelect, arrDestColumns, noParams, strFetch, false, strError);
+            return OpenSelect(pDestInfo, hDestSelect, arrDestColumns, noParams, kScanFetch, false, strError);
         }
         // Where the cursor cannot be had, the plain select.
     }
@@ -241,10 +244,9 @@ int CKoldar::FetchScanRow(std::string& strError) {
     int rc = FetchRow(hDestSelect, arrDestColumns, strError);
     if (rc == SQL_NO_DATA && bScanCursor && nScanRowsFetched > 0) {
         // The next thousand rows of the cursor; none left ends the scan.
-        static const std::string strFetch = "fetch forward 1000 from koldar_scan";
         std::vector<_FLD_INFO> noParams;
         nScanRowsFetched = 0;
-        if (OpenSelect(pDestInfo, hDestSelect, arrDestColumns, noParams, strFetch, false, strError) == SQL_ERROR)
+        if (OpenSelect(pDestInfo, hDestSelect, arrDestColumns, noParams, kScanFetch, false, strError) == SQL_ERROR)
             return SQL_ERROR;
         rc = FetchRow(hDestSelect, arrDestColumns, strError);
     }
@@ -256,8 +258,7 @@ void CKoldar::CloseScan() {
     if (!bScanCursor) return;
     bScanCursor = false;
     hDestSelect.Free();
-    CStmtHandle h;
-    if (h.Allocate(pDestInfo->hdbc)) SQLExecDirect(h.Get(), Sql("close koldar_scan"), SQL_NTS);
+    RunQuietly(pDestInfo, "close koldar_scan");
 }
 
 // The scan of the destination: each row the source no longer has (or that
@@ -374,7 +375,7 @@ bool CKoldar::DeletionPhase(std::string& strError) {
 CKoldar::RowStep CKoldar::DeleteChosenRow(const DeletedRow& row) {
     PutBackDeletedRow(row);
     if (IsDryRun()) {
-        DryRunRow("delete");
+        DryRunRow(RowEvent::Deleted);
         return RowStep::Next;
     }
     std::string strRowError;
@@ -526,8 +527,8 @@ CKoldar::RowStep CKoldar::ProcessFetchedRow() {
     if (bFindDestRow && !LookUpDestRow(nOperation, nClass, step)) return step;
     if (IsDryRun()) {
         // A row to replace goes in anew, as the real run counts it.
-        if (nOperation == kOpInsert) DryRunRow("insert");
-        else if (nClass != kClassEqual) DryRunRow("update");
+        if (nOperation == kOpInsert) DryRunRow(RowEvent::Inserted);
+        else if (nClass != kClassEqual) DryRunRow(RowEvent::Updated);
         return RowStep::Next;
     }
     if (nOperation == kOpUpdate && nClass == kClassEqual) {  // equal rows: nothing to write

@@ -208,18 +208,16 @@ std::string CKoldar::RenderStatement(const std::string& strStatement, const std:
             out += c;
             continue;
         }
-        const CDataValue& v = params[k++].value;
-        if (v.IsNull()) {
-            out += "NULL";
-            continue;
-        }
-        bool bQuote = v.type == SQL_C_CHAR || v.type == SQL_C_TIMESTAMP || v.type == SQL_C_DATE ||
-                      v.type == SQL_C_TIME || v.type == SQL_C_BINARY;
-        if (bQuote) out += '\'';
-        out += v.ToText();
-        if (bQuote) out += '\'';
+        out += LiteralText(params[k++].value);
     }
     return out;
+}
+
+std::string LiteralText(const CDataValue& v) {
+    if (v.IsNull()) return "NULL";
+    const bool bQuote = v.type == SQL_C_CHAR || v.type == SQL_C_TIMESTAMP || v.type == SQL_C_DATE ||
+                        v.type == SQL_C_TIME || v.type == SQL_C_BINARY;
+    return bQuote ? "'" + v.ToText() + "'" : v.ToText();
 }
 
 std::string CKoldar::FailedStatementText(int nCode) const {

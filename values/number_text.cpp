@@ -46,6 +46,31 @@ Significant FindSignificant(const DecimalNumber& number) {
 
 }  // namespace
 
+namespace {
+
+// The digits at p as a magnitude; p moves past them. False when the number
+// passes the limit of its sign (n then holds the limit, p stops there).
+bool ReadMagnitude(const char*& p, bool bNegative, unsigned long long& n) {
+    const unsigned long long nLimit = bNegative ? 9223372036854775808ULL : 9223372036854775807ULL;
+    n = 0;
+    for (; IsDigit(*p); ++p) {
+        const unsigned digit = static_cast<unsigned>(*p - '0');
+        if (n > (nLimit - digit) / 10) {
+            n = nLimit;
+            return false;
+        }
+        n = n * 10 + digit;
+    }
+    return true;
+}
+
+long long Signed(unsigned long long n, bool bNegative) {
+    if (!bNegative) return static_cast<long long>(n);
+    return n == 9223372036854775808ULL ? LLONG_MIN : -static_cast<long long>(n);
+}
+
+}  // namespace
+
 long long ReadLeadingInt64(const char* szText) {
     if (!szText) return 0;
     const char* p = szText;
@@ -53,17 +78,8 @@ long long ReadLeadingInt64(const char* szText) {
     bool bNegative = false;
     if (*p == '+' || *p == '-') bNegative = (*p++ == '-');
     unsigned long long nValue = 0;
-    const unsigned long long nLimit = bNegative ? 9223372036854775808ULL : 9223372036854775807ULL;
-    for (; IsDigit(*p); ++p) {
-        unsigned digit = static_cast<unsigned>(*p - '0');
-        if (nValue > (nLimit - digit) / 10) {
-            nValue = nLimit;
-            break;
-        }
-        nValue = nValue * 10 + digit;
-    }
-    if (bNegative) return nValue == 9223372036854775808ULL ? LLONG_MIN : -static_cast<long long>(nValue);
-    return static_cast<long long>(nValue);
+    ReadMagnitude(p, bNegative, nValue);  // saturated past the limit
+    return Signed(nValue, bNegative);
 }
 
 int ReadLeadingInt32(const char* szText) {
@@ -104,19 +120,13 @@ bool ReadWholeInt64(const char* szText, long long& nValue) {
     if (*p == '+' || *p == '-') bNegative = (*p++ == '-');
     if (!IsDigit(*p)) return false;
     unsigned long long n = 0;
-    const unsigned long long nLimit = bNegative ? 9223372036854775808ULL : 9223372036854775807ULL;
-    for (; IsDigit(*p); ++p) {
-        unsigned digit = static_cast<unsigned>(*p - '0');
-        if (n > (nLimit - digit) / 10) return false;
-        n = n * 10 + digit;
-    }
+    if (!ReadMagnitude(p, bNegative, n)) return false;
     if (*p == '.')
         for (++p; *p == '0'; ++p) {
         }
     while (IsBlank(*p)) ++p;
     if (*p != '\0') return false;
-    nValue = bNegative ? (n == 9223372036854775808ULL ? LLONG_MIN : -static_cast<long long>(n))
-                       : static_cast<long long>(n);
+    nValue = Signed(n, bNegative);
     return true;
 }
 

@@ -156,7 +156,7 @@ bool CKoldar::LookUpBatch(size_t nFirst, size_t nEnd, bool bCount) {
     std::vector<size_t> rows;
     for (size_t r = nFirst; r < nEnd; ++r) {
         arrBatch[r].nFound = 0;
-        if (arrBatch[r].nOperation != -1) rows.push_back(r);
+        if (arrBatch[r].nOperation != -1 && !arrBatch[r].bKnownEqual) rows.push_back(r);
     }
     for (size_t start = 0; start < rows.size(); start += nBranchesMax) {
         const size_t m = std::min(nBranchesMax, rows.size() - start);
@@ -261,6 +261,7 @@ CKoldar::RowStep CKoldar::BatchMainPhase(int& i, int n, std::string& strError) {
         cur.nOperation = 0;
         cur.arrWarnings.clear();
         cur.arrLater.clear();
+        cur.bKnownEqual = false;
         if (rc == SQL_SUCCESS_WITH_INFO) cur.arrWarnings.push_back(GetErrorText(kErrFetchSourceRow, strRowError));
         SaveValues(cur.values, arrSourceColumns);
         if (bHasMessageLine) {
@@ -281,6 +282,7 @@ CKoldar::RowStep CKoldar::BatchMainPhase(int& i, int n, std::string& strError) {
             SaveValues(cur.keys, arrDestParams);
         }
         if (bAlone) {
+            if (bFindDestRow) ForgetSnapshotKey(arrDestParams[0].value);
             if (FlushBatch() == RowStep::End) return RowStep::End;
             keys.clear();
             LoadValues(arrSourceColumns, cur.values);
@@ -289,6 +291,11 @@ CKoldar::RowStep CKoldar::BatchMainPhase(int& i, int n, std::string& strError) {
             EmitWarnings(cur.arrWarnings);
             if (ProcessFetchedRow() == RowStep::End || RunAborted()) return RowStep::End;
             continue;
+        }
+        // Here, before a flush below puts other rows' values in the columns.
+        if (bFindDestRow && !arrSnapshot.empty()) {
+            cur.bKnownEqual = SnapshotSaysEqual(arrDestParams[0].value);
+            if (!cur.bKnownEqual) ForgetSnapshotKey(arrDestParams[0].value);
         }
         // A key met again in the batch: the row must see what the earlier
         // row did, so the batch so far goes first.
@@ -354,6 +361,8 @@ CKoldar::RowStep CKoldar::ReplayBatch(size_t nFirst, size_t nEnd) {
     for (size_t r = nFirst; r < nEnd; ++r) {
         BatchRow& row = arrBatch[r];
         row.arrLater.clear();
+        // The row may be written now: the snapshot no longer speaks for its key.
+        if (bFindDestRow && !row.keys.empty()) ForgetSnapshotKey(row.keys[0]);
         LoadValues(arrSourceColumns, row.values);
         strMessageLine = row.strMessageLine;
         if (bHasMessageLine) SetStage(strMessageLine);
@@ -432,6 +441,7 @@ bool CKoldar::WriteBatchRows(size_t nFirst, size_t nEnd) {
     std::string strError;
     for (size_t r = nFirst; r < nEnd; ++r) {
         BatchRow& row = arrBatch[r];
+        if (row.bKnownEqual) continue;  // unchanged: nothing to write
         LoadValues(arrSourceColumns, row.values);
         strMessageLine = row.strMessageLine;
         pDeferredWarnings = &row.arrLater;
@@ -516,12 +526,29 @@ bool CKoldar::BatchChooseRowsToDelete(int n, std::string& strError) {
     // BeginBatchTransaction); the source connection is the run's own.
     const bool bPgSource = pSourceInfo->strDbmsName == "PostgreSQL";
     if (bPgSource) RunQuietly(pSourceInfo, "set max_parallel_workers_per_gather = 0");
-    const bool bChosen = ChooseRowsInBatches(n, strError);
+    ReadSourceKeys();
+    // The scan reads every row of the destination (no condition): the main
+    // phase's snapshot is taken on the way.
+    bool bSnapshot = pJob->strCondition.empty() && BeginSnapshot() && DestKeysAreWholeNumbers();
+    if (!bSnapshot) DropSnapshot();
+    const bool bChosen = ChooseRowsInBatches(n, strError, bSnapshot);
+    arrSourceKeys.clear();
+    arrSourceKeys.shrink_to_fit();
+    if (bSnapshot && bChosen) {
+        FinishSnapshot();
+        // The rows about to be deleted are no longer what the snapshot says.
+        for (const DeletedRow& row : arrDeleteRows) {
+            PutBackDeletedRow(row);
+            ForgetSnapshotKey(arrDestColumns[nSnapshotKey].value);
+        }
+    } else {
+        DropSnapshot();
+    }
     if (bPgSource) RunQuietly(pSourceInfo, "reset max_parallel_workers_per_gather");
     return bChosen;
 }
 
-bool CKoldar::ChooseRowsInBatches(int n, std::string& strError) {
+bool CKoldar::ChooseRowsInBatches(int n, std::string& strError, bool& bSnapshot) {
     bBatchLookupSource = true;
     hBatchLookup.Free();
     arrBatchLookupParams.clear();
@@ -544,10 +571,16 @@ bool CKoldar::ChooseRowsInBatches(int n, std::string& strError) {
             continue;
         }
         nFailedFetches = 0;
+        // A row read with a warning may not be whole: left out, it is looked up.
+        if (bSnapshot && rc == SQL_SUCCESS && !AddSnapshotRow()) {
+            bSnapshot = false;
+            DropSnapshot();
+        }
         if (arrBatch.size() <= nBatchUsed) arrBatch.resize(nBatchUsed + 1);
         BatchRow& row = arrBatch[nBatchUsed++];
         row.nRow = i;
         row.nOperation = 0;
+        row.bKnownEqual = false;
         row.arrWarnings.clear();
         if (rc == SQL_SUCCESS_WITH_INFO) row.arrWarnings.push_back(GetErrorText(kErrFetchDestRow, strRowError));
         SaveValues(row.values, arrDestColumns);
@@ -557,6 +590,12 @@ bool CKoldar::ChooseRowsInBatches(int n, std::string& strError) {
         bool bAlone = !EvaluateValues(arrSourceParams, kOpOther, strKeyError);
         for (const _FLD_INFO& p : arrSourceParams)
             if (p.value.IsNull()) bAlone = true;
+        // A key the source is known to have: the row stays, no lookup.
+        if (!bAlone && rc == SQL_SUCCESS && SourceHasKey(arrSourceParams[0].value)) {
+            --nBatchUsed;
+            ++nSnapshotKept;
+            continue;
+        }
         SaveValues(row.keys, arrSourceParams);
         if (bAlone) row.nOperation = -1;
         if (nBatchUsed >= nBatchRows && !FlushChooseBatch()) return false;

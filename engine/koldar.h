@@ -53,6 +53,8 @@ public:
     const DryRunCounts& Counts() const { return rowCounts; }
     // Rows the last execution carried in batches (0: it ran row by row).
     size_t BatchedRows() const { return nBatchedRows; }
+    // Rows the snapshot of the destination found unchanged without a lookup.
+    size_t SnapshotHits() const { return nSnapshotHits + nSnapshotKept; }
 
 private:
     friend MarkerLists JobMarkerLists(const CKoldar& job);
@@ -65,8 +67,9 @@ private:
     // statements.cpp, commands.cpp, values_eval.cpp, reporting.cpp) ----
 
     // Statement steps; each returns an ODBC result (-1, 0, 1, 100).
+    // The rows of a select; with bCountGiven strSelect is the count statement itself.
     int CountRows(_CONNECT_INFO* pConn, std::vector<_FLD_INFO>& params, const std::string& strSelect,
-                  std::string& strError);
+                  std::string& strError, bool bCountGiven = false);
     int OpenSelect(_CONNECT_INFO* pConn, CStmtHandle& h, std::vector<_FLD_INFO>& columns,
                    std::vector<_FLD_INFO>& params, const std::string& strSelect, bool bFetchFirst,
                    std::string& strError);
@@ -83,6 +86,7 @@ private:
     std::string FailedStatementText(int nCode) const;
     std::string EvaluateMessageLine();
     bool CompareRow(std::vector<_FLD_INFO>& columns, int nMode, int& nClass, std::string& strError);
+    bool NewValueOf(_FLD_INFO& col, CDataValue& v, std::string& strError);
     bool CopyOldValues(std::vector<_FLD_INFO>& params, std::string& strError);
     void SaveRow(std::vector<_ROW_INFO>& rows, const std::vector<_FLD_INFO>& first,
                  const std::vector<_FLD_INFO>& second, int nRow, int nAction, int nMode, int nAux);
@@ -177,7 +181,7 @@ private:
     // Rows written and looked up together (batch.cpp).
     bool CanBatch() const;
     bool BatchChooseRowsToDelete(int n, std::string& strError);
-    bool ChooseRowsInBatches(int n, std::string& strError);
+    bool ChooseRowsInBatches(int n, std::string& strError, bool& bSnapshot);
     // Runs a statement whose failure changes nothing that matters.
     static void RunQuietly(_CONNECT_INFO* pConn, const char* szSql);
     bool FlushChooseBatch();
@@ -197,6 +201,21 @@ private:
     bool SendInserts(size_t nRows, std::string& strError);
     void EmitWarnings(std::vector<std::string>& warnings);
     bool PrepareOnce(CStmtHandle& h, const std::string& strSql);
+    // The destination as the batches of REPLACE and FULL find it (snapshot.cpp).
+    void TakeSnapshot();
+    bool BeginSnapshot();
+    bool AddSnapshotRow();
+    void FinishSnapshot();
+    bool DestKeysAreWholeNumbers();
+    bool SnapshotEligible() const;
+    bool SnapshotSaysEqual(const CDataValue& key);
+    void DropSnapshot();
+    bool SourceKeysAreWholeNumbers();
+    bool ComparisonCannotFail();
+    void ReadSourceKeys();
+    bool SourceHasKey(const CDataValue& key) const;
+    void ForgetSnapshotKey(const CDataValue& key);
+    void ForgetSnapshotKeyNumber(int64_t nKey);
     // The steps of one source row (rows.cpp). Those returning bool give
     // false when the row ended there, `step` saying how the loop goes on.
     bool LookUpDestRow(int& nOperation, int& nClass, RowStep& step);
@@ -209,7 +228,7 @@ private:
     bool ChooseRowsToDelete(int n, std::string& strError);
     // The deletion phase's scan of the destination: opened, read row by
     // row, closed (OpenSelect and FetchRow results).
-    int OpenScan(std::string& strError);
+    int OpenScan(const std::string& strSelect, std::vector<_FLD_INFO>& params, std::string& strError);
     int FetchScanRow(std::string& strError);
     void CloseScan();
     bool bScanCursor = false;  // the scan reads the server's cursor koldar_scan
@@ -372,6 +391,7 @@ private:
         std::vector<CDataValue> found;         // the row the lookup found
         int nFound = 0;                        // rows the lookup found
         int nOperation = 0;                    // kOpInsert, kOpUpdate; 0 nothing written
+        bool bKnownEqual = false;              // the snapshot shows the row unchanged: no lookup
     };
     size_t nBatchRows = 1;        // 1: every row on its own
     bool bMultiRowInsert = true;  // the driver takes "values (...),(...)"
@@ -385,6 +405,29 @@ private:
     bool bBatchInsertFailed = false;  // the batch failed at a (multi-row) insert
     bool bBatchTransaction = false;   // the batch turned the driver's commits off
     bool bKeepPrepared = false;       // prepared statements outlive a commit
+    // Per integer key of the destination, taken before the batches: a keyed
+    // hash of the values a row's comparison reads. A source row whose key is
+    // there and whose new values hash the same is unchanged without a
+    // lookup. An entry is stale once a row of its key went the usual way.
+    struct SnapshotEntry {
+        int64_t nKey = 0;
+        uint64_t hash[2] = {0, 0};
+    };
+    std::vector<SnapshotEntry> arrSnapshot;  // sorted by key
+    // Per entry: 1 when it tells nothing (a duplicate key, values that
+    // cannot be hashed, a row of the key went the usual way).
+    std::vector<uint8_t> arrSnapshotStale;
+    std::vector<int64_t> arrSnapshotUnhashed;  // keys of rows whose values cannot be hashed, while taking it
+    bool bSnapshotReady = false;               // taken, for this job's main phase
+    // FULL's deletion scan: the keys of the source, sorted, where they are
+    // whole numbers and a found row's comparison cannot fail (a row whose
+    // key is there stays without a lookup); else empty.
+    std::vector<int64_t> arrSourceKeys;
+    size_t nSnapshotKept = 0;              // destination rows the deletion scan kept that way
+    uint64_t arrSnapshotSeed[2] = {0, 0};  // the hash's key, new for every run
+    size_t nSnapshotKey = 0;               // index of the key in arrDestColumns
+    std::string strSnapshotBytes;          // reused by the hashing
+    size_t nSnapshotHits = 0;              // rows found unchanged by the snapshot
 
     // ---- reporting and progress of an execution ----
     int32_t bShowMessages = 1;

@@ -17,6 +17,68 @@
 
 namespace koldar {
 
+// The value column `col` would get from the current source row, as an
+// update writes it, into `v`. False with the message when it cannot be had.
+bool CKoldar::NewValueOf(_FLD_INFO& col, CDataValue& v, std::string& strError) {
+    if (!v.PrepareForSqlType(col.nType, col.nSize, false)) v.PrepareForSqlType(col.nType, col.nSize, true);
+    switch (col.nRefKind) {
+        case REF_LITERAL:
+            // The literal as it will be written, so that an unchanged
+            // literal column does not make every row an update.
+            v.Clear();
+            if (!col.strValue.empty() && !v.ConvertFromText(col.strValue.c_str())) {
+                strError = col.strColumn + " - " + GetErrorText(kErrWrongValue, col.strValue);
+                return false;
+            }
+            break;
+        case REF_PARAMETER: {
+            const _FLD_INFO* p = pParameters && col.nRefIndex >= 0 &&
+                                         static_cast<size_t>(col.nRefIndex) < pParameters->size()
+                                     ? &(*pParameters)[static_cast<size_t>(col.nRefIndex)]
+                                     : nullptr;
+            if (!p || !v.ConvertFromText(p->strValue.c_str())) {
+                strError = GetErrorText(kErrParameterValueConversion, p ? p->strCode : col.strValue);
+                return false;
+            }
+            break;
+        }
+        case REF_SOURCE:
+        case REF_SUBSOURCE:
+        case REF_DEST:
+        case REF_SUBDEST: {
+            const _FLD_INFO* pSource = ReferencedColumn(col);
+            if (!pSource || !v.Convert(pSource->value)) {
+                strError = GetErrorText(kErrColumnValueConversion, pSource ? pSource->strColumn : col.strValue);
+                return false;
+            }
+            // Compared as it would be written: a source text in the
+            // job's other code page would otherwise differ every time.
+            if (pJob->nConvertText != 0 && (col.nRefKind == REF_SOURCE || col.nRefKind == REF_SUBSOURCE))
+                ConvertValueText(v, pJob->nConvertText);
+            break;
+        }
+        case REF_CONSTANT: strError = GetErrorText(kErrConstantValueConversion, col.strValue); return false;
+        case REF_FUNCTION: {
+            // The function's value as the update would write it; a column
+            // left uncompared would hide the changes of every later one.
+            std::string strResult;
+            CDataValue result;
+            if (RunValueFunction(pDestInfo, col.nRefIndex, col.strValue, strResult, strError, &result) == SQL_ERROR) {
+                strError = GetErrorText(kErrFunctionValueConversion, strError);
+                return false;
+            }
+            if (!v.Convert(result)) {
+                strError = GetErrorText(kErrFunctionValueConversion, col.strValue);
+                return false;
+            }
+            break;
+        }
+        case REF_PROCEDURE: strError = GetErrorText(kErrProcedureValueConversion, col.strValue); return false;
+        default: break;
+    }
+    return true;
+}
+
 bool CKoldar::CompareRow(std::vector<_FLD_INFO>& columns, int /*nMode*/, int& nClass, std::string& strError) {
     nClass = kClassEqual;
     if (arrCompareValues.size() != columns.size()) arrCompareValues.resize(columns.size());
@@ -29,65 +91,7 @@ bool CKoldar::CompareRow(std::vector<_FLD_INFO>& columns, int /*nMode*/, int& nC
             continue;
         }
         CDataValue& v = arrCompareValues[i];
-        if (!v.PrepareForSqlType(col.nType, col.nSize, false)) v.PrepareForSqlType(col.nType, col.nSize, true);
-        bool bOk = true;
-        switch (col.nRefKind) {
-            case REF_LITERAL:
-                // The literal as it will be written, so that an unchanged
-                // literal column does not make every row an update.
-                v.Clear();
-                if (!col.strValue.empty() && !v.ConvertFromText(col.strValue.c_str())) {
-                    strError = col.strColumn + " - " + GetErrorText(kErrWrongValue, col.strValue);
-                    return false;
-                }
-                break;
-            case REF_PARAMETER: {
-                const _FLD_INFO* p = pParameters && col.nRefIndex >= 0 &&
-                                             static_cast<size_t>(col.nRefIndex) < pParameters->size()
-                                         ? &(*pParameters)[static_cast<size_t>(col.nRefIndex)]
-                                         : nullptr;
-                if (!p || !v.ConvertFromText(p->strValue.c_str())) {
-                    strError = GetErrorText(kErrParameterValueConversion, p ? p->strCode : col.strValue);
-                    return false;
-                }
-                break;
-            }
-            case REF_SOURCE:
-            case REF_SUBSOURCE:
-            case REF_DEST:
-            case REF_SUBDEST: {
-                const _FLD_INFO* pSource = ReferencedColumn(col);
-                bOk = pSource && v.Convert(pSource->value);
-                if (!bOk) {
-                    strError = GetErrorText(kErrColumnValueConversion, pSource ? pSource->strColumn : col.strValue);
-                    return false;
-                }
-                // Compared as it would be written: a source text in the
-                // job's other code page would otherwise differ every time.
-                if (pJob->nConvertText != 0 && (col.nRefKind == REF_SOURCE || col.nRefKind == REF_SUBSOURCE))
-                    ConvertValueText(v, pJob->nConvertText);
-                break;
-            }
-            case REF_CONSTANT: strError = GetErrorText(kErrConstantValueConversion, col.strValue); return false;
-            case REF_FUNCTION: {
-                // The function's value as the update would write it; a column
-                // left uncompared would hide the changes of every later one.
-                std::string strResult;
-                CDataValue result;
-                if (RunValueFunction(pDestInfo, col.nRefIndex, col.strValue, strResult, strError, &result) ==
-                    SQL_ERROR) {
-                    strError = GetErrorText(kErrFunctionValueConversion, strError);
-                    return false;
-                }
-                if (!v.Convert(result)) {
-                    strError = GetErrorText(kErrFunctionValueConversion, col.strValue);
-                    return false;
-                }
-                break;
-            }
-            case REF_PROCEDURE: strError = GetErrorText(kErrProcedureValueConversion, col.strValue); return false;
-            default: break;
-        }
+        if (!NewValueOf(col, v, strError)) return false;
         if (!v.Differs(col.value)) {
             col.bChanged = 0;
             continue;
@@ -220,24 +224,24 @@ namespace {
 const std::string kScanFetch = "fetch forward 1000 from koldar_scan";
 }  // namespace
 
-int CKoldar::OpenScan(std::string& strError) {
+int CKoldar::OpenScan(const std::string& strSelect, std::vector<_FLD_INFO>& params, std::string& strError) {
     nScanRowsFetched = 0;
     bScanCursor = false;
     if (pDestInfo->strDbmsName == "PostgreSQL") {
         CStmtHandle h;
         std::string strIgnored;
-        const std::string strDeclare = "declare koldar_scan no scroll cursor with hold for " + strDestScanSelect;
-        if (h.Allocate(pDestInfo->hdbc) && EvaluateValues(arrDestParams, kOpOther, strIgnored) &&
-            BindParameters(*pDestInfo, h.Get(), arrDestParams, strIgnored) &&
-            TraceStatement(kTraceSel, "SQL SELECT:\n", strDeclare, arrDestParams) &&
-            SQL_SUCCEEDED(ExecuteBound(h.Get(), arrDestParams, &strDeclare, strIgnored))) {
+        const std::string strDeclare = "declare koldar_scan no scroll cursor with hold for " + strSelect;
+        if (h.Allocate(pDestInfo->hdbc) && EvaluateValues(params, kOpOther, strIgnored) &&
+            BindParameters(*pDestInfo, h.Get(), params, strIgnored) &&
+            TraceStatement(kTraceSel, "SQL SELECT:\n", strDeclare, params) &&
+            SQL_SUCCEEDED(ExecuteBound(h.Get(), params, &strDeclare, strIgnored))) {
             bScanCursor = true;
             std::vector<_FLD_INFO> noParams;
             return OpenSelect(pDestInfo, hDestSelect, arrDestColumns, noParams, kScanFetch, false, strError);
         }
         // Where the cursor cannot be had, the plain select.
     }
-    return OpenSelect(pDestInfo, hDestSelect, arrDestColumns, arrDestParams, strDestScanSelect, false, strError);
+    return OpenSelect(pDestInfo, hDestSelect, arrDestColumns, params, strSelect, false, strError);
 }
 
 int CKoldar::FetchScanRow(std::string& strError) {
@@ -331,7 +335,7 @@ bool CKoldar::DeletionPhase(std::string& strError) {
     if (RunAborted()) return false;
     {
         WaitCursor wait(Ui());
-        if (OpenScan(strError) == SQL_ERROR) {
+        if (OpenScan(strDestScanSelect, arrDestParams, strError) == SQL_ERROR) {
             SetError(strError, kErrFetchDestRow);
             return false;
         }
@@ -475,8 +479,10 @@ bool CKoldar::MainPhase(std::string& strError, bool& bExhausted) {
     nShownPercent = 0;
     nFailedFetches = 0;
     if (nBatchRows > 1) {
+        TakeSnapshot();
         int i = 1;
         RowStep step = BatchMainPhase(i, n, strError);
+        DropSnapshot();
         // A source without rows ends the job as it is: OnEnd does not run.
         if (step == RowStep::Done && i == 1) return false;
         if (step == RowStep::Done && !RunAborted()) {

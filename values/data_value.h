@@ -158,6 +158,11 @@ public:
     // value.
     bool IsEqual(const CDataValue& other) const;
     bool Differs(const CDataValue& other) const { return !IsEqual(other); }
+    // Appends the bytes that decide IsEqual: two values whose appended bytes
+    // are the same are equal. False (nothing appended) for a value that can
+    // be equal to nothing this way: no type, binary, a float that is not a
+    // number.
+    bool AppendIdentity(std::string& out) const;
     // Empty value of the type (NULL columns): 0, empty text, 1970-01-01.
     int Clear();
     // Initial value of the type: 0, empty text, the current date and time.

@@ -114,6 +114,61 @@ bool CDataValue::IsEqual(const CDataValue& other) const {
     }
 }
 
+bool CDataValue::AppendIdentity(std::string& out) const {
+    if (type == 0 || type == SQL_C_BINARY) return false;
+    auto put = [&out](const void* p, size_t n) { out.append(static_cast<const char*>(p), n); };
+    auto putInt = [&put](std::int64_t n) { put(&n, sizeof n); };
+    putInt(type);
+    if (isNull) {
+        out += 'N';
+        return true;
+    }
+    out += 'V';
+    switch (type) {
+        case SQL_C_CHAR: {
+            const char* a = GetText();
+            if (!a) return false;
+            // A decimal compares by its number; the same text is the same number.
+            out += isDecimal ? 'D' : 'T';
+            const size_t n = strnlen(a, m_nCapacity);
+            putInt(static_cast<std::int64_t>(n));
+            put(a, n);
+            return true;
+        }
+        case SQL_C_FLOAT:
+            if (floatValue != floatValue) return false;
+            put(&floatValue, sizeof floatValue);
+            return true;
+        case SQL_C_DOUBLE:
+            if (doubleValue != doubleValue) return false;
+            put(&doubleValue, sizeof doubleValue);
+            return true;
+        case SQL_C_DATE:
+            for (std::int64_t n : {std::int64_t{date.year}, std::int64_t{date.month}, std::int64_t{date.day}})
+                putInt(n);
+            return true;
+        case SQL_C_TIME:
+            for (std::int64_t n : {std::int64_t{time.hour}, std::int64_t{time.minute}, std::int64_t{time.second},
+                                   std::int64_t{timeFraction}})
+                putInt(n);
+            return true;
+        case SQL_C_TIMESTAMP: {
+            const TIMESTAMP_STRUCT& t = timestamp;
+            for (std::int64_t n :
+                 {std::int64_t{t.year}, std::int64_t{t.month}, std::int64_t{t.day}, std::int64_t{t.hour},
+                  std::int64_t{t.minute}, std::int64_t{t.second}, std::int64_t{t.fraction}})
+                putInt(n);
+            return true;
+        }
+        case SQL_C_UTINYINT: putInt(byteValue); return true;
+        case SQL_C_SSHORT: putInt(shortValue); return true;
+        case SQL_C_SLONG: putInt(longValue); return true;
+        case SQL_C_SBIGINT: putInt(bigintValue); return true;
+        case SQL_C_BIT: putInt(bitValue); return true;
+        default: return false;
+    }
+}
+
 int ConvertValueText(CDataValue& value, int nDirection) {
     if (value.type != SQL_C_CHAR || value.isDecimal || !value.buffer) return 0;
     if (nDirection != kConvertOemToAnsi && nDirection != kConvertAnsiToOem) return 0;

@@ -2,6 +2,7 @@
 // same destination rows, message-file lines, protocol text, counters and
 // result, on source rows that fail in every way a row can fail, with keys
 // that compare only as the database compares them.
+#include <algorithm>
 #include <functional>
 
 #include "engine_fixture.h"
@@ -19,6 +20,7 @@ protected:
         Rows rows;
         std::string strMessages, strProtocol;
         size_t nBatched = 0;
+        size_t nSnapshotHits = 0;
     };
 
     // The text-key destination: case-blind keys on SQLite, blank-padded keys
@@ -82,6 +84,7 @@ protected:
         CKoldar k(0, &src.info, &dst.info, &job, &params, &ctx);
         out.bResult = k.Prepare(out.strError) && k.Execute(out.strError, nWarnings, nErrors);
         out.nBatched = k.BatchedRows();
+        out.nSnapshotHits = k.SnapshotHits();
         out.nWarnings = nWarnings;
         out.nErrors = nErrors;
         out.rows = dst.Rows(strRowsSql);
@@ -93,15 +96,18 @@ protected:
     // Runs the job row by row, then in batches of 3 and of 500, and expects
     // the same outcome each time; returns the row-by-row one.
     size_t nSmallBatched = 0;  // rows that batches of 3 carried, over the test
+    size_t nSnapshotHits = 0;  // rows the snapshot found unchanged, over the test
     Outcome ExpectSameOutcome(const _KOLDAR_INFO& job, const std::function<void()>& resetDest,
                               const std::string& strRowsSql) {
         Outcome single = RunWith(job, 1, resetDest, strRowsSql);
         EXPECT_EQ(single.nBatched, 0u);
-        EXPECT_TRUE(single.bResult) << ToUtf8(single.strError);
+        EXPECT_EQ(single.nSnapshotHits, 0u);
+        EXPECT_TRUE(single.bResult) << ToUtf8(single.strError) << ToUtf8(single.strProtocol);
         for (uint32_t n : {3u, 500u}) {
             SCOPED_TRACE("BatchRows " + std::to_string(n));
             Outcome batched = RunWith(job, n, resetDest, strRowsSql);
             if (n == 3) nSmallBatched += batched.nBatched;
+            nSnapshotHits += batched.nSnapshotHits;
             EXPECT_EQ(batched.bResult, single.bResult);
             EXPECT_EQ(ToUtf8(batched.strError), ToUtf8(single.strError));
             EXPECT_EQ(batched.nErrors, single.nErrors);
@@ -191,6 +197,75 @@ TEST_P(BatchTest, NumericKeysFromTexts) {
         for (const std::string& row : o.rows) EXPECT_EQ(row.find("no number"), std::string::npos) << row;
     }
     EXPECT_GT(nSmallBatched, 0u);
+}
+
+// Integer keys: the rows the snapshot of the destination shows unchanged
+// skip their lookups, every other row goes the usual way. Keys met twice in
+// the source (equal first and changed after, and the other way round),
+// NULLs, and on SQLite a key kept as text in the integer column (the lookup
+// of 0 does not find 'abc').
+TEST_P(BatchTest, SnapshotOfIntegerKeysGivesTheRowByRowResult) {
+    src.Exec("create table s (n integer, id integer, name varchar(20), price double precision, qty integer)");
+    std::vector<std::string> srcRows, dstRows;
+    for (int i = 1; i <= 40; ++i) {
+        const std::string row = std::to_string(i) + ", 'n" + std::to_string(i) + "', " + std::to_string(i) + ".25, " +
+                                std::to_string(i % 3);
+        srcRows.push_back(row);
+        dstRows.push_back(i > 35 ? std::to_string(i) + ", 'old', 1.5, 0" : row);  // 36..40 changed
+    }
+    for (const char* r : {"46, NULL, NULL, 1", "47, NULL, 2.5, 2", "60, 'dup', 3.5, 3", "60, 'dup2', 3.5, 3",
+                          "61, 'new', 4.5, 4", "61, 'orig', 4.5, 4", "70, 'fresh', 7.5, 7", "0, 'zero', 0.5, 0"})
+        srcRows.push_back(r);
+    for (const char* r :
+         {"46, NULL, NULL, 1", "47, 'x', 2.5, 2", "60, 'dup', 3.5, 3", "61, 'orig', 4.5, 4", "90, 'gone', 9.5, 9"})
+        dstRows.push_back(r);
+    std::string strRows;
+    for (size_t i = 0; i < srcRows.size(); ++i)
+        strRows += (i ? ",(" : "(") + std::to_string(i) + ", " + srcRows[i] + ")";
+    src.Exec("insert into s values " + strRows);
+    // FULL reads the source by its key: each key once ("dup2" and "new" left out).
+    src.Exec("create table s2 (n integer, id integer not null, name varchar(20), price double precision, qty integer)");
+    src.Exec("create unique index s2_pk on s2 (id)");
+    src.Exec("insert into s2 select n, id, name, price, qty from s where name is null or name not in ('dup2', 'new')");
+    bool bTextKey = false;
+    auto reset = [&] {
+        dst.Exec("drop table if exists t");
+        dst.Exec("create table t (id integer, name varchar(20), price double precision, qty integer)");
+        dst.Exec("create unique index t_pk on t (id)");
+        std::string strValues;
+        for (const std::string& r : dstRows) strValues += (strValues.empty() ? "(" : ",(") + r + ")";
+        dst.Exec("insert into t values " + strValues);
+        if (!dst.IsPg() && bTextKey) dst.Exec("insert into t values ('abc', 'zero', 0.5, 0)");
+    };
+    // A key kept as text stops FULL from taking the snapshot in its deletion
+    // scan: the main phase then takes its own.
+    for (int nProcess : {int{PROCESS_REPLACE}, int{PROCESS_FULL}, PROCESS_FULL + 10}) {
+        SCOPED_TRACE(nProcess);
+        bTextKey = nProcess != PROCESS_FULL;
+        nProcess %= 10;
+        auto job = Job(nProcess, SCHEMA_COLUMNS, "K:id=$id;name=$name;price=$price;qty=$qty");
+        job.strSource = nProcess == PROCESS_FULL ? "select id, name, price, qty from s2 order by n"
+                                                 : "select id, name, price, qty from s order by n";
+        job.strTable = "t";
+        job.strMessage = "$id";
+        Outcome o = ExpectSameOutcome(job, reset, "select id, name, price, qty from t order by id, name");
+        if (nProcess == PROCESS_REPLACE) {
+            EXPECT_NE(std::find(o.rows.begin(), o.rows.end(), "60|dup2|3.5|3"), o.rows.end()) << ToUtf8(o.strProtocol);
+        }
+        EXPECT_NE(std::find(o.rows.begin(), o.rows.end(), "61|orig|4.5|4"), o.rows.end());
+        if (bTextKey) {
+            EXPECT_NE(std::find(o.rows.begin(), o.rows.end(), "0|zero|0.5|0"), o.rows.end());
+        }
+    }
+    // A text into a number column: the comparisons of FULL's deletion scan
+    // warn, so every destination row is looked up there.
+    auto job = Job(PROCESS_FULL, SCHEMA_COLUMNS, "K:id=$id;name=$name;price=$price;qty=$name");
+    job.strSource = "select id, name, price, qty from s2 order by n";
+    job.strTable = "t";
+    Outcome o = ExpectSameOutcome(job, reset, "select id, name, price, qty from t order by id, name");
+    EXPECT_GT(o.nWarnings, 0);
+    // Most of the unchanged rows skipped their lookups.
+    EXPECT_GT(nSnapshotHits, 100u);
 }
 
 // CREATE makes the table and carries every row in multi-row inserts.

@@ -273,6 +273,21 @@ TEST(DataValue, EqualityRules) {
     for (const Row& r : rows) {
         EXPECT_EQ(r.a.IsEqual(r.b), r.bEqual) << r.szName;
         EXPECT_EQ(r.a.Differs(r.b), !r.bEqual) << r.szName;
+        // The same identity bytes mean equal values (the converse need not
+        // hold: -0 and 0 are equal with other bytes); NaN and binaries have none.
+        std::string strA, strB;
+        const bool bA = r.a.AppendIdentity(strA), bB = r.b.AppendIdentity(strB);
+        if (bA && bB && strA == strB) {
+            EXPECT_TRUE(r.a.IsEqual(r.b)) << r.szName;
+        }
+        const std::string strName = r.szName;
+        if (strName == "NaN" || strName == "equal binaries differ") {
+            EXPECT_FALSE(bA || bB) << r.szName;
+        }
+        if (strName == "text in buffers of other size" || strName == "NULL equals NULL" || strName == "long" ||
+            strName == "time") {
+            EXPECT_EQ(strA, strB) << r.szName;
+        }
     }
 }
 

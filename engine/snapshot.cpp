@@ -1,0 +1,342 @@
+// The snapshot of the destination for REPLACE and FULL in batches. After
+// 1 % of a source changed, nearly every row looks its destination row up
+// only to find it equal: the lookups cost twice the reading of the table.
+// Before the batches, the destination is read once, and per key a keyed
+// 128-bit hash of the values a row's comparison reads is kept (24 bytes a
+// row). A source row whose key is there and whose new values hash the same
+// is unchanged: it skips the lookup. Every other row goes the usual way,
+// and once one has, its key's entry is stale, so the snapshot never speaks
+// for a row the run may have written.
+//
+// Where the snapshot is exact: a single key column of an integer type (two
+// keys are the same key when their numbers are, in every database and in
+// the lookup "k=?"), values that only come from literals, parameters and
+// source columns, a destination that is not read with a condition. Equal
+// hashes mean equal bytes of every compared value, and equal bytes are
+// equal values (binary values and floats that are no number are never
+// taken as equal: their rows go the usual way). The hash is keyed afresh
+// for every run, so no data can be made to collide on purpose.
+#include <sql.h>
+
+#include <algorithm>
+#include <cstring>
+#include <random>
+#include <string_view>
+
+#include "db/builders.h"
+#include "engine/koldar.h"
+#include "engine/koldar_internal.h"
+
+namespace koldar {
+
+namespace {
+
+// More rows than this are not held: the lookups take them (memory stays
+// flat at 24 bytes a row, some 29 MB at the most).
+constexpr size_t kSnapshotMaxRows = 1200000;
+
+uint64_t Rotl(uint64_t x, int b) { return (x << b) | (x >> (64 - b)); }
+
+void SipRound(uint64_t& v0, uint64_t& v1, uint64_t& v2, uint64_t& v3) {
+    v0 += v1;
+    v1 = Rotl(v1, 13);
+    v1 ^= v0;
+    v0 = Rotl(v0, 32);
+    v2 += v3;
+    v3 = Rotl(v3, 16);
+    v3 ^= v2;
+    v0 += v3;
+    v3 = Rotl(v3, 21);
+    v3 ^= v0;
+    v2 += v1;
+    v1 = Rotl(v1, 17);
+    v1 ^= v2;
+    v2 = Rotl(v2, 32);
+}
+
+// SipHash-2-4 with its 128-bit output.
+void SipHash128(const uint64_t (&key)[2], std::string_view data, uint64_t (&out)[2]) {
+    uint64_t v0 = 0x736f6d6570736575ULL ^ key[0];
+    uint64_t v1 = 0x646f72616e646f6dULL ^ key[1] ^ 0xee;
+    uint64_t v2 = 0x6c7967656e657261ULL ^ key[0];
+    uint64_t v3 = 0x7465646279746573ULL ^ key[1];
+    const size_t nWhole = data.size() / 8 * 8;
+    for (size_t i = 0; i < nWhole; i += 8) {
+        uint64_t m = 0;
+        for (int b = 7; b >= 0; --b) m = (m << 8) | static_cast<unsigned char>(data[i + static_cast<size_t>(b)]);
+        v3 ^= m;
+        SipRound(v0, v1, v2, v3);
+        SipRound(v0, v1, v2, v3);
+        v0 ^= m;
+    }
+    uint64_t last = static_cast<uint64_t>(data.size()) << 56;
+    for (size_t i = nWhole; i < data.size(); ++i)
+        last |= static_cast<uint64_t>(static_cast<unsigned char>(data[i])) << (8 * (i - nWhole));
+    v3 ^= last;
+    SipRound(v0, v1, v2, v3);
+    SipRound(v0, v1, v2, v3);
+    v0 ^= last;
+    v2 ^= 0xee;
+    for (int r = 0; r < 4; ++r) SipRound(v0, v1, v2, v3);
+    out[0] = v0 ^ v1 ^ v2 ^ v3;
+    v1 ^= 0xdd;
+    for (int r = 0; r < 4; ++r) SipRound(v0, v1, v2, v3);
+    out[1] = v0 ^ v1 ^ v2 ^ v3;
+}
+
+bool IsIntegerSqlType(int nType) {
+    return nType == SQL_INTEGER || nType == SQL_SMALLINT || nType == SQL_TINYINT || nType == SQL_BIGINT;
+}
+
+// The number of a key value that is a whole number; false for NULL and
+// every other type.
+bool IntegerKey(const CDataValue& v, int64_t& n) {
+    if (v.isNull) return false;
+    switch (v.type) {
+        case SQL_C_SLONG:
+        case SQL_C_SSHORT:
+        case SQL_C_SBIGINT:
+        case SQL_C_UTINYINT: n = static_cast<int64_t>(v.AsBigint()); return true;
+        default: return false;
+    }
+}
+
+// The columns a row's comparison reads.
+bool IsCompared(const _FLD_INFO& col) { return col.nFlag != FLAG_NOUPDATE && col.nRefKind != REF_COUNTER; }
+
+}  // namespace
+
+bool CKoldar::SnapshotEligible() const {
+    if (nBatchRows <= 1 || !bFindDestRow || IsDryRun()) return false;
+    size_t nKeys = 0;
+    for (const _FLD_INFO& col : arrDestColumns) {
+        if (col.nFlag == FLAG_KEY) {
+            ++nKeys;
+            if (!IsIntegerSqlType(col.nType)) return false;
+        }
+        if (IsCompared(col) && col.nRefKind != REF_LITERAL && col.nRefKind != REF_PARAMETER &&
+            col.nRefKind != REF_SOURCE)
+            return false;
+    }
+    return nKeys == 1;
+}
+
+bool CKoldar::BeginSnapshot() {
+    DropSnapshot();
+    nSnapshotHits = 0;
+    if (!SnapshotEligible()) return false;
+    nSnapshotKey = 0;
+    while (arrDestColumns[nSnapshotKey].nFlag != FLAG_KEY) ++nSnapshotKey;
+    std::random_device random;
+    for (uint64_t& seed : arrSnapshotSeed) seed = (static_cast<uint64_t>(random()) << 32) ^ random();
+    return true;
+}
+
+// The row in arrDestColumns, as fetched whole. False when the snapshot is full.
+bool CKoldar::AddSnapshotRow() {
+    if (arrSnapshot.size() >= kSnapshotMaxRows) return false;
+    SnapshotEntry entry;
+    if (!IntegerKey(arrDestColumns[nSnapshotKey].value, entry.nKey)) return true;  // no lookup finds it
+    strSnapshotBytes.clear();
+    bool bHashed = true;
+    for (const _FLD_INFO& col : arrDestColumns)
+        if (IsCompared(col) && !col.value.AppendIdentity(strSnapshotBytes)) bHashed = false;
+    if (bHashed) SipHash128(arrSnapshotSeed, strSnapshotBytes, entry.hash);
+    else arrSnapshotUnhashed.push_back(entry.nKey);
+    arrSnapshot.push_back(entry);
+    return true;
+}
+
+void CKoldar::FinishSnapshot() {
+    std::sort(arrSnapshot.begin(), arrSnapshot.end(),
+              [](const SnapshotEntry& a, const SnapshotEntry& b) { return a.nKey < b.nKey; });
+    arrSnapshotStale.assign(arrSnapshot.size(), 0);
+    // A key held by two rows, or by a row whose values cannot be hashed,
+    // tells nothing.
+    for (size_t k = 1; k < arrSnapshot.size(); ++k)
+        if (arrSnapshot[k].nKey == arrSnapshot[k - 1].nKey) arrSnapshotStale[k] = arrSnapshotStale[k - 1] = 1;
+    for (int64_t nKey : arrSnapshotUnhashed) ForgetSnapshotKeyNumber(nKey);
+    arrSnapshotUnhashed.clear();
+    arrSnapshotUnhashed.shrink_to_fit();
+    bSnapshotReady = true;
+}
+
+// SQLite keeps a value that is no number as text also in an integer
+// column; it would come out as a number it is not. A row missing from the
+// snapshot only costs its lookup; one in it under a wrong key must not be.
+bool CKoldar::DestKeysAreWholeNumbers() {
+    if (pDestInfo->strDbmsName != "SQLite") return true;
+    std::string strError;
+    std::vector<_FLD_INFO> noParams;
+    const std::string& strKey = arrDestColumns[nSnapshotKey].strColumn;
+    return CountRows(pDestInfo, noParams,
+                     "select count(*) from " + pJob->strTable + " where typeof(" + strKey +
+                         ") not in ('integer','null')",
+                     strError, true) == 0;
+}
+
+// The snapshot of the main phase: taken by FULL's deletion scan already,
+// else read now: every row a lookup could find (no condition), on SQLite
+// those whose key is stored as a whole number.
+void CKoldar::TakeSnapshot() {
+    if (bSnapshotReady) return;
+    if (!BeginSnapshot()) return DropSnapshot();
+    std::string strSelect, strError;
+    const std::string strCondition = pDestInfo->strDbmsName == "SQLite"
+                                         ? "typeof(" + arrDestColumns[nSnapshotKey].strColumn + ")='integer'"
+                                         : std::string();
+    if (!BuildSelect(arrDestColumns, pJob->strTable, strCondition, false, strSelect, strError)) return DropSnapshot();
+    std::vector<_FLD_INFO> noParams;
+    bool bWhole = OpenScan(strSelect, noParams, strError) != SQL_ERROR;
+    // A PostgreSQL result without the server's cursor would be held whole.
+    if (pDestInfo->strDbmsName == "PostgreSQL" && !bScanCursor) bWhole = false;
+    while (bWhole) {
+        if (PumpAndCheckStop()) {
+            bWhole = false;
+            break;
+        }
+        const int rc = FetchScanRow(strError);
+        if (rc == SQL_NO_DATA) break;
+        if (rc == SQL_SUCCESS && !AddSnapshotRow()) bWhole = false;
+    }
+    CloseScan();
+    hDestSelect.Free();
+    if (!bWhole) return DropSnapshot();
+    FinishSnapshot();
+}
+
+void CKoldar::DropSnapshot() {
+    bSnapshotReady = false;
+    arrSnapshotUnhashed.clear();
+    arrSnapshot.clear();
+    arrSnapshot.shrink_to_fit();
+    arrSnapshotStale.clear();
+    arrSnapshotStale.shrink_to_fit();
+}
+
+// FULL's deletion scan looks every destination row up in the source by its
+// key, and compares what it finds only to warn about values that do not
+// convert. Where the source's key is a single column of whole numbers, "k=?"
+// finds a row exactly when the number is among the source's keys; where in
+// addition no value of a found row can fail to convert, the keys alone
+// decide: they are read once, and a row whose key is among them stays
+// without a lookup.
+bool CKoldar::SourceKeysAreWholeNumbers() {
+    const _FLD_INFO* pKey = nullptr;
+    for (const _FLD_INFO& col : arrSourceColumns) {
+        if (col.nFlag != FLAG_KEY) continue;
+        if (pKey) return false;
+        pKey = &col;
+    }
+    if (!pKey || !IsIntegerSqlType(pKey->nType)) return false;
+    if (pSourceInfo->strDbmsName == "PostgreSQL") return true;
+    if (pSourceInfo->strDbmsName != "SQLite") return false;
+    // SQLite keeps whatever it is given, also in an integer column: every
+    // key of the source must be stored as a whole number.
+    std::string strError;
+    std::vector<_FLD_INFO> noParams;
+    const std::string strCount = "select count(*) from (" + pJob->strSource + ") koldar_q where typeof(koldar_q." +
+                                 pKey->strColumn + ") not in ('integer','null')";
+    return CountRows(pSourceInfo, noParams, strCount, strError, true) == 0;
+}
+
+// True when the comparison of a found source row can give no warning: every
+// compared column takes a source column of its own kind (a text into a text,
+// a number into the same number type ...), or a literal or parameter that
+// converts.
+bool CKoldar::ComparisonCannotFail() {
+    std::string strError;
+    for (_FLD_INFO& col : arrDestColumns) {
+        if (!IsCompared(col)) continue;
+        CDataValue v;
+        v.PrepareForSqlType(col.nType, col.nSize, true);
+        if (col.nRefKind == REF_LITERAL || col.nRefKind == REF_PARAMETER) {
+            if (!NewValueOf(col, v, strError)) return false;
+            continue;
+        }
+        if (col.nRefKind != REF_SOURCE) return false;
+        const _FLD_INFO* pSource = ReferencedColumn(col);
+        if (!pSource || v.type == 0 || v.type == SQL_C_BINARY) return false;
+        const bool bIntoText = v.type == SQL_C_CHAR && !v.isDecimal;  // a text takes any text
+        if (bIntoText ? pSource->value.type != SQL_C_CHAR : v.type == SQL_C_CHAR || pSource->value.type != v.type)
+            return false;
+    }
+    return true;
+}
+
+void CKoldar::ReadSourceKeys() {
+    arrSourceKeys.clear();
+    nSnapshotKept = 0;
+    // One key, no parameters in the job's select: the lookup is "k=?" alone.
+    if (arrSourceParams.size() != 1 || !IsIntegerSqlType(arrSourceParams[0].nType)) return;
+    if (!SourceKeysAreWholeNumbers() || !ComparisonCannotFail()) return;
+    std::string strKey;
+    for (const _FLD_INFO& col : arrSourceColumns)
+        if (col.nFlag == FLAG_KEY) strKey = col.strColumn;
+    const std::string strSelect = "select koldar_q." + strKey + " from (" + pJob->strSource + ") koldar_q";
+    CStmtHandle h;
+    SQLBIGINT nKey = 0;
+    SQLLEN nInd = 0;
+    bool bWhole = h.Allocate(pSourceInfo->hdbc) && SQL_SUCCEEDED(SQLExecDirect(h.Get(), Sql(strSelect), SQL_NTS)) &&
+                  SQL_SUCCEEDED(SQLBindCol(h.Get(), 1, SQL_C_SBIGINT, &nKey, sizeof nKey, &nInd));
+    while (bWhole) {
+        const SQLRETURN rc = SQLFetch(h.Get());
+        if (rc == SQL_NO_DATA) break;
+        // Only whole reads: a warning may be a number cut to fit.
+        if (rc != SQL_SUCCESS || arrSourceKeys.size() >= kSnapshotMaxRows) bWhole = false;
+        else if (nInd != SQL_NULL_DATA) arrSourceKeys.push_back(static_cast<int64_t>(nKey));
+    }
+    if (!bWhole) {
+        arrSourceKeys.clear();
+        arrSourceKeys.shrink_to_fit();
+        return;
+    }
+    std::sort(arrSourceKeys.begin(), arrSourceKeys.end());
+}
+
+bool CKoldar::SourceHasKey(const CDataValue& key) const {
+    int64_t nKey = 0;
+    return !arrSourceKeys.empty() && IntegerKey(key, nKey) &&
+           std::binary_search(arrSourceKeys.begin(), arrSourceKeys.end(), nKey);
+}
+
+void CKoldar::ForgetSnapshotKeyNumber(int64_t nKey) {
+    auto it = std::lower_bound(arrSnapshot.begin(), arrSnapshot.end(), nKey,
+                               [](const SnapshotEntry& a, int64_t n) { return a.nKey < n; });
+    for (; it != arrSnapshot.end() && it->nKey == nKey; ++it)
+        arrSnapshotStale[static_cast<size_t>(it - arrSnapshot.begin())] = 1;
+}
+
+void CKoldar::ForgetSnapshotKey(const CDataValue& key) {
+    int64_t nKey = 0;
+    if (!arrSnapshot.empty() && IntegerKey(key, nKey)) ForgetSnapshotKeyNumber(nKey);
+}
+
+// The current source row (its lookup key evaluated into `key`): true when
+// the snapshot shows its destination row holding every value the row would
+// write. The values are made as the comparison makes them; one that cannot
+// be made sends the row the usual way, where its warning comes.
+bool CKoldar::SnapshotSaysEqual(const CDataValue& key) {
+    int64_t nKey = 0;
+    if (arrSnapshot.empty() || !IntegerKey(key, nKey)) return false;
+    auto it = std::lower_bound(arrSnapshot.begin(), arrSnapshot.end(), nKey,
+                               [](const SnapshotEntry& a, int64_t n) { return a.nKey < n; });
+    if (it == arrSnapshot.end() || it->nKey != nKey || arrSnapshotStale[static_cast<size_t>(it - arrSnapshot.begin())])
+        return false;
+    if (arrCompareValues.size() != arrDestColumns.size()) arrCompareValues.resize(arrDestColumns.size());
+    strSnapshotBytes.clear();
+    std::string strError;
+    for (size_t i = 0; i < arrDestColumns.size(); ++i) {
+        _FLD_INFO& col = arrDestColumns[i];
+        if (!IsCompared(col)) continue;
+        CDataValue& v = arrCompareValues[i];
+        if (!NewValueOf(col, v, strError) || !v.AppendIdentity(strSnapshotBytes)) return false;
+    }
+    uint64_t hash[2];
+    SipHash128(arrSnapshotSeed, strSnapshotBytes, hash);
+    if (hash[0] != it->hash[0] || hash[1] != it->hash[1]) return false;
+    ++nSnapshotHits;
+    return true;
+}
+
+}  // namespace koldar

@@ -42,6 +42,7 @@ void CCardModel::Clear() {
     strParamText.clear();
     profile.strParameters.clear();
     profile.arrJobs.clear();
+    m_ui.ShowProfile();
 }
 
 bool CCardModel::Load() {
@@ -63,6 +64,7 @@ bool CCardModel::Load() {
     GetKeyValue(profile.strDestination, "DSN", strDstDsn);
     GetKeyValue(profile.strDestination, "UID", strDstUid);
     GetKeyValue(profile.strDestination, "PWD", strDstPwd);
+    m_ui.ShowProfile();
     return true;
 }
 

@@ -28,6 +28,9 @@ public:
     virtual void Warn(const std::string& strText, CardField nFocus = CardField::None) = 0;
     // A save has stored the profile: the entry for the list window.
     virtual void EntrySaved(const _PPL& entry) = 0;
+    // The content was emptied or read anew: show every field and the jobs
+    // with the first one focused.
+    virtual void ShowProfile() {}
 };
 
 class CCardModel {

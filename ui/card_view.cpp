@@ -6,6 +6,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -89,7 +90,7 @@ void CCardPPLView::BuildForm() {
         return p;
     };
     auto small = [](QWidget* p) {
-        p->setFixedWidth(110);
+        p->setFixedWidth(100);
         return p;
     };
 
@@ -127,42 +128,46 @@ void CCardPPLView::BuildForm() {
 
     // Fields grow with the card; the type box, the user and password fields
     // and the buttons keep to the right edge.
+    auto withButton = [](QWidget* pField, QWidget* pButton) {
+        auto* pBox = new QHBoxLayout;
+        pBox->addWidget(pField, 1);
+        pBox->addWidget(pButton);
+        return pBox;
+    };
     pGrid->addWidget(label("Файл:"), 0, 0);
-    pGrid->addWidget(m_pFile, 0, 1);
-    pGrid->addWidget(button(IDC_PPL_FILE_BROWSE, "..."), 0, 2);
-    pGrid->addWidget(label("Тип:"), 0, 3);
-    pGrid->addWidget(m_pType, 0, 4, 1, 3);
+    pGrid->addLayout(withButton(m_pFile, button(IDC_PPL_FILE_BROWSE, "...")), 0, 1, 1, 3);
+    pGrid->addWidget(label("Тип:"), 0, 4);
+    pGrid->addWidget(small(m_pType), 0, 5);
     pGrid->addWidget(label("Название:"), 1, 0);
-    pGrid->addWidget(m_pName, 1, 1, 1, 6);
+    pGrid->addWidget(m_pName, 1, 1, 1, 5);
     pGrid->addWidget(label("Параметры:"), 2, 0);
-    pGrid->addWidget(m_pParams, 2, 1);
-    pGrid->addWidget(button(IDC_PPL_PARAMS_EDIT, "..."), 2, 2);
+    pGrid->addLayout(withButton(m_pParams, button(IDC_PPL_PARAMS_EDIT, "...")), 2, 1, 1, 5);
     pGrid->addWidget(label("Источник:"), 3, 0);
-    pGrid->addWidget(m_pSrcDsn, 3, 1, 1, 2);
-    pGrid->addWidget(label("UID:"), 3, 3);
-    pGrid->addWidget(small(m_pSrcUid), 3, 4);
-    pGrid->addWidget(label("PWD:"), 3, 5);
-    pGrid->addWidget(small(m_pSrcPwd), 3, 6);
+    pGrid->addWidget(m_pSrcDsn, 3, 1);
+    pGrid->addWidget(label("UID:"), 3, 2);
+    pGrid->addWidget(small(m_pSrcUid), 3, 3);
+    pGrid->addWidget(label("PWD:"), 3, 4);
+    pGrid->addWidget(small(m_pSrcPwd), 3, 5);
     pGrid->addWidget(label("Приемник:"), 4, 0);
-    pGrid->addWidget(m_pDstDsn, 4, 1, 1, 2);
-    pGrid->addWidget(label("UID:"), 4, 3);
-    pGrid->addWidget(small(m_pDstUid), 4, 4);
-    pGrid->addWidget(label("PWD:"), 4, 5);
-    pGrid->addWidget(small(m_pDstPwd), 4, 6);
-    pGrid->addWidget(m_pJobs, 5, 0, 1, 7);
+    pGrid->addWidget(m_pDstDsn, 4, 1);
+    pGrid->addWidget(label("UID:"), 4, 2);
+    pGrid->addWidget(small(m_pDstUid), 4, 3);
+    pGrid->addWidget(label("PWD:"), 4, 4);
+    pGrid->addWidget(small(m_pDstPwd), 4, 5);
+    pGrid->addWidget(m_pJobs, 5, 0, 1, 6);
     auto* pTop = new QVBoxLayout;
     pTop->addWidget(button(IDC_PPL_OK, "OK"));
     pTop->addWidget(button(IDC_PPL_SAVE, "Запись"));
     pTop->addWidget(button(IDC_PPL_CANCEL, "Отмена"));
     pTop->addStretch();
-    pGrid->addLayout(pTop, 0, 7, 5, 1);
+    pGrid->addLayout(pTop, 0, 6, 5, 1);
     auto* pJobButtons = new QVBoxLayout;
     pJobButtons->addWidget(button(IDC_PPL_JOB_ADD, "Добавить"));
     pJobButtons->addWidget(button(IDC_PPL_JOB_INSERT, "Вставить"));
     pJobButtons->addWidget(button(IDC_PPL_JOB_EDIT, "Изменить"));
     pJobButtons->addWidget(button(IDC_PPL_JOB_DELETE, "Удалить"));
     pJobButtons->addStretch();
-    pGrid->addLayout(pJobButtons, 5, 7);
+    pGrid->addLayout(pJobButtons, 5, 6);
     pGrid->setColumnStretch(1, 1);
     pGrid->setRowStretch(5, 1);
     m_mapButtons[IDC_PPL_FILE_BROWSE]->setFixedWidth(28);

@@ -381,5 +381,32 @@ TEST_F(ProfileWindowsTest, ClosingTheMainWindowDropsTheCardWithoutAQuestion) {
     EXPECT_EQ(ReadPpl("a.ppl"), strOld);
 }
 
+TEST_F(ProfileWindowsTest, WithSaveMdiTheWindowsOpenAndStayWhereTheyWere) {
+    WriteRegDword(HKEY_LOCAL_MACHINE, kOptionsKey, "SaveMDI", 1u);
+    WriteRegDword(HKEY_LOCAL_MACHINE, kWindowKey, "CardPplX", int32_t{-10});
+    WriteRegDword(HKEY_LOCAL_MACHINE, kWindowKey, "CardPplY", int32_t{20});
+    WriteRegDword(HKEY_LOCAL_MACHINE, kWindowKey, "CardPplW", int32_t{600});
+    LoadSettings();
+    CListPPLView* pList = frame->OpenProfileList();
+    EXPECT_EQ(FrameOf(pList)->geometry(), QRect(0, 0, 400, 300));
+    Command(pList, 32790);
+    QMdiSubWindow* pCardFrame = FrameOf(pList->Card());
+    EXPECT_EQ(pCardFrame->geometry(), QRect(-10, 20, 600, 370));
+    pCardFrame->move(50, 60);
+    pCardFrame->resize(610, 380);
+    int32_t x = 0, y = 0, w = 0, h = 0;
+    ReadRegDword(HKEY_LOCAL_MACHINE, kWindowKey, "CardPplX", x, 0);
+    ReadRegDword(HKEY_LOCAL_MACHINE, kWindowKey, "CardPplY", y, 0);
+    ReadRegDword(HKEY_LOCAL_MACHINE, kWindowKey, "CardPplW", w, 0);
+    ReadRegDword(HKEY_LOCAL_MACHINE, kWindowKey, "CardPplH", h, 0);
+    EXPECT_EQ(QRect(x, y, w, h), QRect(50, 60, 610, 380));
+    // The list's values are its own.
+    FrameOf(pList)->move(5, 6);
+    ReadRegDword(HKEY_LOCAL_MACHINE, kWindowKey, "ListPplX", x, 0);
+    EXPECT_EQ(x, 5);
+    ReadRegDword(HKEY_LOCAL_MACHINE, kWindowKey, "CardPplX", x, 0);
+    EXPECT_EQ(x, 50);
+}
+
 }  // namespace
 }  // namespace koldar

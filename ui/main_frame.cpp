@@ -28,6 +28,9 @@
 #include "runio/protocol.h"
 #include "runio/run_context.h"
 #include "ui/about_dlg.h"
+#include "ui/card_view.h"
+#include "ui/child_frame.h"
+#include "ui/list_view.h"
 #include "ui/message_box.h"
 #include "ui/options_dlg.h"
 #include "ui/pad_view.h"
@@ -291,7 +294,16 @@ void CMainFrame::BuildMenus() {
     onPad(ID_EDIT_SELECT_ALL, [](CPadView* p) { p->selectAll(); });
     onPad(ID_EDIT_FIND, [](CPadView* p) { p->ShowFind(false); });
     onPad(ID_EDIT_REPLACE, [](CPadView* p) { p->ShowFind(true); });
-    onPad(ID_PPL_CLOSE, [](CPadView* p) { p->CloseDiscarding(); });
+    // The profile commands go to the active profile list or card; 32799
+    // closes a text window at once.
+    for (int nId = 32790; nId <= ID_PPL_CLOSE; ++nId) {
+        on(nId, [this, nId] {
+            if (IsRunning()) return;
+            if (IProfileView* pActive = ActiveProfileView()) pActive->OnCommand(nId);
+            else if (CPadView* pPad = ActivePad(); pPad && nId == ID_PPL_CLOSE) pPad->CloseDiscarding();
+        });
+    }
+    on(ID_PROFILES, [this] { OpenProfileList(); });
     on(ID_IMPORT, [this] { OnImport(); });
     on(ID_EXPORT, [this] { OnExport(); });
     on(ID_KOLDAR, [this] { OnKoldar(); });
@@ -355,18 +367,20 @@ void CMainFrame::UpdateCommands() {
     Action(ID_FILE_PAGE_SETUP)->setVisible(bChild);
     m_pEditMenu->menuAction()->setVisible(bChild);
     m_pActionsMenu->menuAction()->setVisible(bChild);
-    for (int nId :
-         std::initializer_list<int>{ID_FILE_CLOSE, ID_FILE_SAVE, ID_FILE_SAVE_AS, ID_FILE_PAGE_SETUP, ID_FILE_PRINT,
-                                    ID_EDIT_UNDO, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE, ID_EDIT_CLEAR,
-                                    ID_EDIT_SELECT_ALL, ID_EDIT_FIND, ID_EDIT_REPLACE, ID_PPL_CLOSE})
+    for (int nId : std::initializer_list<int>{ID_FILE_CLOSE, ID_FILE_SAVE, ID_FILE_SAVE_AS, ID_FILE_PAGE_SETUP,
+                                              ID_FILE_PRINT, ID_EDIT_UNDO, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE,
+                                              ID_EDIT_CLEAR, ID_EDIT_SELECT_ALL, ID_EDIT_FIND, ID_EDIT_REPLACE})
         Action(nId)->setEnabled(bPad);
-    // The exchange is not part of this program; the profile windows are
-    // not there yet.
-    for (int nId : std::initializer_list<int>{ID_EXCHANGE_START, ID_EXCHANGE_STOP, ID_PROFILES, 32790, 32791, 32792,
-                                              32793, 32794, 32795, 32796, 32797, 32798, ID_FILE_PRINT_SETUP})
+    // The profile commands as the active profile window takes them.
+    const IProfileView* pProfile = bIdle ? ActiveProfileView() : nullptr;
+    for (int nId = 32790; nId <= ID_PPL_CLOSE; ++nId)
+        Action(nId)->setEnabled(pProfile ? pProfile->IsCommandEnabled(nId) : bPad && nId == ID_PPL_CLOSE);
+    // The exchange is not part of this program.
+    for (int nId : std::initializer_list<int>{ID_EXCHANGE_START, ID_EXCHANGE_STOP, ID_FILE_PRINT_SETUP})
         Action(nId)->setEnabled(false);
-    for (int nId : std::initializer_list<int>{ID_FILE_NEW, ID_FILE_OPEN, ID_IMPORT, ID_EXPORT, ID_KOLDAR, ID_OPTIONS,
-                                              ID_APP_EXIT, ID_CUSTOMIZE_MAIN, ID_CUSTOMIZE_PPL, ID_APP_ABOUT})
+    for (int nId :
+         std::initializer_list<int>{ID_FILE_NEW, ID_FILE_OPEN, ID_IMPORT, ID_EXPORT, ID_KOLDAR, ID_OPTIONS, ID_APP_EXIT,
+                                    ID_CUSTOMIZE_MAIN, ID_CUSTOMIZE_PPL, ID_APP_ABOUT, ID_PROFILES})
         Action(nId)->setEnabled(bIdle);
 }
 
@@ -375,8 +389,9 @@ CPadView* CMainFrame::ActivePad() const {
     return pSub ? dynamic_cast<CPadView*>(pSub->widget()) : nullptr;
 }
 
-QMdiSubWindow* CMainFrame::AddChild(QWidget* pWidget) {
-    QMdiSubWindow* pSub = m_pMdi->addSubWindow(pWidget);
+QMdiSubWindow* CMainFrame::AddChild(QWidget* pWidget, QMdiSubWindow* pFrame, const QRect* pRect) {
+    if (pFrame) pFrame->setWidget(pWidget);
+    QMdiSubWindow* pSub = pFrame ? m_pMdi->addSubWindow(pFrame) : m_pMdi->addSubWindow(pWidget);
     pSub->setAttribute(Qt::WA_DeleteOnClose);
     ++m_nChildren;
     ChildCountChanged();
@@ -384,7 +399,8 @@ QMdiSubWindow* CMainFrame::AddChild(QWidget* pWidget) {
         --m_nChildren;
         ChildCountChanged();
     });
-    pSub->resize(std::min(640, std::max(m_pMdi->width(), 320)), std::min(420, std::max(m_pMdi->height(), 240)));
+    if (pRect) pSub->setGeometry(*pRect);
+    else pSub->resize(std::min(640, std::max(m_pMdi->width(), 320)), std::min(420, std::max(m_pMdi->height(), 240)));
     if (AppSettings.MaxiMDI) pSub->showMaximized();
     else pSub->show();
     m_pMdi->setActiveSubWindow(pSub);
@@ -414,6 +430,50 @@ CPadView* CMainFrame::OpenDocument(const std::string& strPath) {
     }
     AddChild(pPad);
     return pPad;
+}
+
+IProfileView* CMainFrame::ActiveProfileView() const {
+    QMdiSubWindow* pSub = m_pMdi->currentSubWindow();
+    return pSub ? dynamic_cast<IProfileView*>(pSub->widget()) : nullptr;
+}
+
+CListPPLView* CMainFrame::ProfileListView() const {
+    for (QMdiSubWindow* pSub : m_pMdi->subWindowList())
+        if (auto* pList = dynamic_cast<CListPPLView*>(pSub->widget())) return pList;
+    return nullptr;
+}
+
+CListPPLView* CMainFrame::OpenProfileList() {
+    if (IsRunning()) return nullptr;
+    // One list window: a second request activates it.
+    if (CListPPLView* pList = ProfileListView()) {
+        m_pMdi->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(pList->parentWidget()));
+        return pList;
+    }
+    auto* pList = new CListPPLView;
+    pList->SetActionsMenu(m_pActionsMenu);
+    pList->fnOpenCard = [this, pList] { return NewCard(pList); };
+    auto* pFrame = new CChildFrame("ListPpl");
+    pFrame->setWindowIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+    // Without SaveMDI the list opens where the MDI area puts a new window.
+    const QRect rc = CChildFrame::StoredRect("ListPpl", QRect(0, 0, 400, 300));
+    AddChild(pList, pFrame, AppSettings.SaveMDI ? &rc : nullptr);
+    pFrame->SetPlaced();
+    return pList;
+}
+
+CCardPPLView* CMainFrame::NewCard(CListPPLView* pList) {
+    auto* pCard = new CCardPPLView;
+    pCard->SetListView(pList);
+    pCard->SetActionsMenu(m_pActionsMenu);
+    pCard->fnEditJob = fnEditJob;
+    pCard->fnEditParameters = fnEditParameters;
+    auto* pFrame = new CChildFrame("CardPpl");
+    pFrame->setWindowIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
+    const QRect rc = CChildFrame::StoredRect("CardPpl", QRect(0, 0, 560, 370));
+    AddChild(pCard, pFrame, &rc);
+    pFrame->SetPlaced();
+    return pCard;
 }
 
 void CMainFrame::OnImport() { DirectOrChoose(AppSettings.UseImp != 0, AppSettings.PplImp, kPplImport); }
@@ -655,11 +715,20 @@ void CMainFrame::closeEvent(QCloseEvent* pEvent) {
         return;
     }
     // Text documents are offered for saving.
-    m_pMdi->closeAllSubWindows();
+    for (QMdiSubWindow* pSub : m_pMdi->subWindowList())
+        if (dynamic_cast<CPadView*>(pSub->widget())) pSub->close();
     for (QMdiSubWindow* pSub : m_pMdi->subWindowList()) {
-        if (pSub->isVisible()) {
+        if (dynamic_cast<CPadView*>(pSub->widget()) && pSub->isVisible()) {
             pEvent->ignore();
             return;
+        }
+    }
+    // The profile list and cards go without a question: what a card has not
+    // saved is lost.
+    for (QMdiSubWindow* pSub : m_pMdi->subWindowList()) {
+        if (auto* pView = dynamic_cast<IProfileView*>(pSub->widget())) {
+            pView->Discard();
+            delete pSub;
         }
     }
     SaveToolbarLayout(m_pMainBar, 1);

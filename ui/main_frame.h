@@ -7,9 +7,12 @@
 
 #include <QMainWindow>
 #include <QPointer>
+#include <QRect>
+#include <functional>
 #include <map>
 #include <string>
 
+#include "profile/model.h"
 #include "run/run_driver.h"
 
 class QAction;
@@ -21,7 +24,10 @@ class QToolBar;
 
 namespace koldar {
 
+class CCardPPLView;
+class CListPPLView;
 class CPadView;
+class IProfileView;
 struct RunContext;
 
 // Command numbers of the menus and toolbars.
@@ -93,6 +99,20 @@ public:
     void OnOptions();
     void OnAbout();
 
+    // 32774: the profile list window, opened or activated.
+    CListPPLView* OpenProfileList();
+    // The open profile list window, or null.
+    CListPPLView* ProfileListView() const;
+    // A new profile card for `pList` (the list opens its card through it).
+    CCardPPLView* NewCard(CListPPLView* pList);
+    // The profile list or card that is the active child window, or null.
+    IProfileView* ActiveProfileView() const;
+    // The popup "&Действия" of the menu (the right click of the profile windows).
+    QMenu* ActionsMenu() const { return m_pActionsMenu; }
+    // The job sheet and the parameters dialog that the cards open.
+    std::function<bool(QWidget*, _KOLDAR_INFO&, bool, const std::string&, const std::string&)> fnEditJob;
+    std::function<bool(QWidget*, std::string&)> fnEditParameters;
+
     QMdiArea* Mdi() const { return m_pMdi; }
     QToolBar* MainBar() const { return m_pMainBar; }
     QToolBar* ProfileBar() const { return m_pPplBar; }
@@ -118,7 +138,8 @@ private:
     void ChooseAndRun(int nFilter);
     void RunListed(int nIndex, bool bDirect);
     void DirectOrChoose(bool bUse, const std::string& strFile, int nFilter);
-    QMdiSubWindow* AddChild(QWidget* pWidget);
+    // Adds a child window; `pFrame` a frame of its own, placed at `pRect`.
+    QMdiSubWindow* AddChild(QWidget* pWidget, QMdiSubWindow* pFrame = nullptr, const QRect* pRect = nullptr);
     void ChildCountChanged();
     void Customize(QToolBar* pBar, int nNumber);
     void SaveToolbarLayout(QToolBar* pBar, int nNumber) const;

@@ -2,10 +2,12 @@
 // display (Xvfb, see scripts/screenshots.sh) with a demo profile on SQLite,
 // and saves what a person would see: the main window, the selection dialog,
 // the start dialog, the progress dialog during the run, the row error box,
-// the summary, the editor with the protocol file and each options page.
+// the summary, the editor with the protocol file, each options page, the
+// profile list window and a profile card with its jobs.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QMdiArea>
 #include <QTabWidget>
 #include <QTimer>
 #include <cstdio>
@@ -18,6 +20,8 @@
 #include "config/settings.h"
 #include "modal_script.h"
 #include "tests/support/test_db.h"
+#include "ui/card_view.h"
+#include "ui/list_view.h"
 #include "ui/main_frame.h"
 #include "ui/options_dlg.h"
 #include "ui/progress_dlg.h"
@@ -91,6 +95,17 @@ int main(int argc, char** argv) {
         "Destination(process=ADD owner= table=goods columns(K:id=$id;name=$name;price=$price;"
         "day=:day))\n}\nKOLDAR{\nName(Цены)\nSource(select id from nowhere)\n"
         "Destination(process=ADD owner= table=goods columns(K:id=$id))\n}\n");
+    // The profile the card shows: data sources by name, three jobs.
+    std::ofstream(work / "prices.ppl", std::ios::binary) << test::FileText(
+        "// Цены для филиалов\nPARAMETERS{\nD day(Дата цен)=\n}\nCONNECT{\nSource(DSN=koldar_pg;UID=shop;PWD=secret)\n"
+        "Destination(DSN=koldar_pg_down;UID=branch;PWD=secret)\n}\n"
+        "KOLDAR{\nName(Цены товаров)\nSchema(COLUMNS)\nSource(select id, price from goods)\n"
+        "Destination(process=REPLACE owner= table=prices columns(K:id=$id;price=$price))\n}\n"
+        "KOLDAR{\nName(Архив цен)\nSchema(COPY)\nSource(select * from prices)\n"
+        "Destination(process=ADD owner= table=prices_archive)\n}\n"
+        "KOLDAR{\nName(Накладные со строками)\nSchema(COMPLEX)\nSource(select * from invoices)\n"
+        "SubSQL(select * from lines where invoice = $id)\nDestination(process=FULL owner= table=invoices)\n"
+        "Detail(process=FULL owner= table=lines)\n}\n");
     const std::string strDir = work.string() + "/";
     WriteRegString(HKEY_LOCAL_MACHINE, kOptionsKey, "DirPpl", strDir);
     WriteRegString(HKEY_LOCAL_MACHINE, kOptionsKey, "DirLog", strDir);
@@ -143,11 +158,17 @@ int main(int argc, char** argv) {
             Save(&dlg, kPages[i]);
         }
         dlg.reject();
+        frame.Mdi()->closeAllSubWindows();  // the protocol, unchanged
+        CListPPLView* pList = frame.OpenProfileList();
+        pList->SelectRow(1);
+        Save(&frame, "13-profile-list");
+        pList->OnCommand(32793);  // the card of the selected profile
+        Save(&frame, "14-profile-card");
         frame.close();
         app.quit();
     });
     app.exec();
     std::filesystem::remove_all(work);
     std::printf("%d pictures in %s\n", g_nSaved, out.c_str());
-    return g_nSaved == 12 && script.Done() ? 0 : 1;
+    return g_nSaved == 14 && script.Done() ? 0 : 1;
 }

@@ -80,9 +80,21 @@ bool WriteProfile(const std::string& strPath, const std::string& strTitle, const
             return false;
         }
         // No temporary file possible next to the target (for example a
-        // folder without write permission): replace the file in place.
+        // folder without write permission): replace the file in place, and
+        // where that fails (a full disk) put the old text back, so that the
+        // profile is not left cut.
+        std::string old;
+        if (FilePtr in(std::fopen(strPath.c_str(), "rb"), &std::fclose); in) {
+            char buf[4096];
+            for (size_t n; (n = std::fread(buf, 1, sizeof buf, in.get())) > 0;) old.append(buf, n);
+            if (std::ferror(in.get())) return false;  // what is there cannot be kept: not touched
+        }
         FilePtr file(std::fopen(strPath.c_str(), "wb"), &std::fclose);
-        return file && WriteAndClose(std::move(file), text);
+        if (!file) return false;
+        if (WriteAndClose(std::move(file), text)) return true;
+        FilePtr back(std::fopen(strPath.c_str(), "wb"), &std::fclose);
+        if (back) WriteAndClose(std::move(back), old);
+        return false;
     } catch (const std::exception&) {
         return false;
     }

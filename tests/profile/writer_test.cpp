@@ -1,6 +1,10 @@
 // The profile writer: byte-exact output and round trips through the reader.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -166,6 +170,31 @@ TEST(ProfileWriter, ParametersAndFailure) {
     std::ofstream(strPath, std::ios::binary) << std::string(5000, 'x');
     ASSERT_TRUE(WriteProfile(strPath, "t", data));
     EXPECT_EQ(ReadBytes(strPath), text);
+}
+
+// Where no temporary file can be made next to the profile, it is written in
+// place; a write that fails there (a full disk) leaves the old text whole.
+TEST(ProfileWriter, FailedWriteInPlaceKeepsTheOldText) {
+    const std::string strPath = TempPath("inplace.ppl");
+    const std::string strOld = "// old\r\n";
+    std::ofstream(strPath, std::ios::binary) << strOld;
+    std::filesystem::create_directory(strPath + ".tmp");  // no temporary file there
+    _PPL_DATA data;
+    data.strParameters = std::string(200, 'p');
+    ::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    ::getrlimit(RLIMIT_FSIZE, &old);
+    rlimit small = old;
+    small.rlim_cur = 64;  // the old text fits, the new one does not
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    const bool bWritten = WriteProfile(strPath, "t", data);
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    EXPECT_FALSE(bWritten);
+    EXPECT_EQ(ReadBytes(strPath), strOld);
+    // With room, the same write goes through in place.
+    EXPECT_TRUE(WriteProfile(strPath, "t", data));
+    EXPECT_EQ(ReadBytes(strPath), ComposeProfile("t", data));
+    std::filesystem::remove(strPath + ".tmp");
 }
 
 }  // namespace

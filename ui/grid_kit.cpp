@@ -193,10 +193,14 @@ void CGridView::currentChanged(const QModelIndex& current, const QModelIndex& pr
         }
         if (!bStay && m_pKit->OnRowLeave) bStay = !m_pKit->OnRowLeave(previous.row(), current.row());
         if (bStay) {
-            m_pKit->m_bQuiet = true;
-            selectionModel()->setCurrentIndex(previous,
-                                              QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-            m_pKit->m_bQuiet = false;
+            // The page may have put the focus on a cell of that row itself.
+            const QModelIndex now = currentIndex();
+            if (!now.isValid() || now.row() != previous.row()) {
+                m_pKit->m_bQuiet = true;
+                selectionModel()->setCurrentIndex(previous,
+                                                  QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+                m_pKit->m_bQuiet = false;
+            }
             if (QWidget* pEditor = pDelegate->OpenEditor()) pEditor->setFocus();
             return;
         }

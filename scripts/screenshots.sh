@@ -2,7 +2,8 @@
 # Starts the desktop program's windows under Xvfb on a demo profile (SQLite)
 # and saves a PNG of each: the main window, the selection dialog, the start
 # dialog, the boxes of a run, the progress dialog during the run, the
-# summary, the editor with the protocol file and each options page.
+# summary, the editor with the protocol file, each options page, the
+# parameters dialog and each page of the job sheet.
 #
 #   bash scripts/screenshots.sh [folder]     (default: screenshots/)
 set -euo pipefail

@@ -2,8 +2,10 @@
 
 #include <QDialogButtonBox>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "ui/job_pages.h"
 #include "ui/qt_text.h"
@@ -47,8 +49,10 @@ CKoldarSheet::CKoldarSheet(QWidget* pParent, const _KOLDAR_INFO& job, bool bNewJ
     connect(pButtons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(pButtons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     pLayout->addWidget(pButtons);
-    resize(600, 520);
-    setMinimumSize(480, 420);
+    // Every page's tab in sight.
+    const int nWidth = std::max(600, m_pTabs->tabBar()->sizeHint().width() + 40);
+    resize(nWidth, 520);
+    setMinimumSize(nWidth, 420);
 }
 
 bool CKoldarSheet::LeavePage(int nPage) {

@@ -2,7 +2,8 @@
 // display (Xvfb, see scripts/screenshots.sh) with a demo profile on SQLite,
 // and saves what a person would see: the main window, the selection dialog,
 // the start dialog, the progress dialog during the run, the row error box,
-// the summary, the editor with the protocol file and each options page.
+// the summary, the editor with the protocol file, each options page, the
+// parameters dialog and each page of the job sheet.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
@@ -18,8 +19,10 @@
 #include "config/settings.h"
 #include "modal_script.h"
 #include "tests/support/test_db.h"
+#include "ui/job_sheet.h"
 #include "ui/main_frame.h"
 #include "ui/options_dlg.h"
+#include "ui/params_dlg.h"
 #include "ui/progress_dlg.h"
 #include "ui/qt_text.h"
 #include "ui/select_dlg.h"
@@ -53,6 +56,41 @@ void AnswerAndSave(test::ModalScript& script, const char* szName, QMessageBox::S
         pBox->button(button)->click();
         return true;
     });
+}
+
+// The parameters dialog and the five pages of the job sheet on a job with
+// a subtable, field maps and commands.
+void SaveProfileEditors(QWidget* pOwner, const std::string& strSrc, const std::string& strDst) {
+    CKoldarParmDlg params(pOwner, W1251("D day(Дата выгрузки),N shop(Магазин)=12,A note(Примечание)"));
+    params.show();
+    Save(&params, "13-parameters-dialog");
+    params.reject();
+
+    _KOLDAR_INFO job;
+    job.strJobName = W1251("Товары");
+    job.nSchema = SCHEMA_COMPLEX;
+    job.strMessage = W1251("Товар $id: $name");
+    job.strSource = "select * from goods\r\norder by id";
+    job.strSubSQL = "select * from goods where id = $id";
+    job.strTable = "goods";
+    job.nProcess = PROCESS_REPLACE;
+    job.strCondition = "price > 0";
+    job.strColumns = "K:id(I)=$id;name(VA,30)=$name;price(N,10,2)=$price;N:day(D)=:day";
+    job.strTabCommands =
+        "OnStart(delete from goods where day is null)\r\nOnChange.price(update goods set day = null\r\nwhere id = #id)";
+    job.strSubTable = "goods_log";
+    job.nSubProcess = PROCESS_ADD;
+    job.strSubColumns = "K:id(I)=$id;K:stamp(TS)=+;price(N,10,2)=~price;shop(I)=:shop";
+    job.strSubCommands = "OnInsert(update goods set day = #day where id = $id)";
+    CKoldarSheet sheet(pOwner, job, false, strSrc, strDst);
+    sheet.show();
+    static const char* const kPages[] = {"14-job-source", "15-job-table", "16-job-subtable", "17-job-commands",
+                                         "18-job-subtable-commands"};
+    for (int i = 0; i < sheet.Tabs()->count(); ++i) {
+        sheet.Tabs()->setCurrentIndex(i);
+        Save(&sheet, kPages[i]);
+    }
+    sheet.reject();
 }
 
 }  // namespace
@@ -143,11 +181,12 @@ int main(int argc, char** argv) {
             Save(&dlg, kPages[i]);
         }
         dlg.reject();
+        SaveProfileEditors(&frame, src.ConnectString(), dst.ConnectString());
         frame.close();
         app.quit();
     });
     app.exec();
     std::filesystem::remove_all(work);
     std::printf("%d pictures in %s\n", g_nSaved, out.c_str());
-    return g_nSaved == 12 && script.Done() ? 0 : 1;
+    return g_nSaved == 18 && script.Done() ? 0 : 1;
 }

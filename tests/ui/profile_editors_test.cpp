@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -11,12 +12,14 @@
 #include <QTest>
 #include <algorithm>
 
+#include "errors/errors.h"
 #include "modal_script.h"
 #include "tests/support/test_db.h"
 #include "ui/grid_kit.h"
 #include "ui/job_pages.h"
 #include "ui/job_sheet.h"
 #include "ui/params_dlg.h"
+#include "ui/qt_text.h"
 #include "values/codepage.h"
 
 namespace koldar {
@@ -410,6 +413,45 @@ TEST_F(JobSheetTest, TableDropDownOnAnUnreachableDestinationShowsABox) {
     EXPECT_EQ(script.arrBoxTexts[0].find("Secret77"), std::string::npos);
     EXPECT_EQ(pTab->pTable->count(), 0);
     EXPECT_EQ(pTab->pTable->currentText(), "orders");
+}
+
+bool HasCyrillic(const QString& str) {
+    for (QChar c : str)
+        if (c.unicode() >= 0x0400 && c.unicode() <= 0x04FF) return true;
+    return false;
+}
+
+// Every text of the editors' windows and messages has its English form.
+TEST(ProfileEditorsInEnglish, EveryTextIsTranslated) {
+    ASSERT_TRUE(Resources.Load(KOLDAR_ENGLISH_TABLE));
+    std::vector<QString> arrTexts;
+    auto collect = [&arrTexts](QWidget* pWindow) {
+        arrTexts.push_back(pWindow->windowTitle());
+        for (QLabel* p : pWindow->findChildren<QLabel*>()) arrTexts.push_back(p->text());
+        for (QPushButton* p : pWindow->findChildren<QPushButton*>()) arrTexts.push_back(p->text());
+        for (QComboBox* p : pWindow->findChildren<QComboBox*>())
+            for (int i = 0; i < p->count(); ++i) arrTexts.push_back(p->itemText(i));
+        for (QTabWidget* p : pWindow->findChildren<QTabWidget*>())
+            for (int i = 0; i < p->count(); ++i) arrTexts.push_back(p->tabText(i));
+        for (QWidget* pChild : pWindow->findChildren<QWidget*>())
+            if (auto* p = dynamic_cast<CGridKit*>(pChild))
+                for (int i = 0; i < p->ColumnCount(); ++i)
+                    arrTexts.push_back(p->View()->model()->headerData(i, Qt::Horizontal).toString());
+    };
+    {
+        _KOLDAR_INFO job;
+        CKoldarSheet sheet(nullptr, job, true, "", "");
+        collect(&sheet);
+        CKoldarSheet old(nullptr, job, false, "", "");
+        arrTexts.push_back(old.windowTitle());
+        CKoldarParmDlg dlg(nullptr, "");
+        collect(&dlg);
+    }
+    for (int nCode : {8, 9, 11, 12, 13, 14, 15, 16, 17, 18, 19, 24, 25, 32, 33, 34, 35, 36, 37, 38, 39, 92, 93, 119})
+        arrTexts.push_back(TrQ(GetErrorText(nCode, "x")));
+    Resources.Release();
+    EXPECT_GT(arrTexts.size(), 60u);
+    for (const QString& str : arrTexts) EXPECT_FALSE(HasCyrillic(str)) << str.toStdString();
 }
 
 }  // namespace

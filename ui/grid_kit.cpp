@@ -159,9 +159,20 @@ void CGridDelegate::setModelData(QWidget* pEditor, QAbstractItemModel* pModel, c
             strStored += c;
         }
     }
-    if (m_pKit->OnCellEdit && !m_pKit->OnCellEdit(nRow, nColumn, strStored)) {
+    // The page's box takes the focus from the editor, which hands its text
+    // in again: while the page looks at a text, another one is not taken.
+    if (m_bChecking) {
         m_bRefused = true;
         return;
+    }
+    if (m_pKit->OnCellEdit) {
+        m_bChecking = true;
+        const bool bAccepted = m_pKit->OnCellEdit(nRow, nColumn, strStored);
+        m_bChecking = false;
+        if (!bAccepted) {
+            m_bRefused = true;
+            return;
+        }
     }
     m_bRefused = false;
     const bool bChanged = m_pKit->Text(nRow, nColumn) != strStored;

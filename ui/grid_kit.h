@@ -83,6 +83,7 @@ private:
     CGridKit* m_pKit;
     mutable QWidget* m_pOpenEditor = nullptr;
     mutable bool m_bRefused = false;
+    mutable bool m_bChecking = false;
 };
 
 class CGridView : public QTableView {

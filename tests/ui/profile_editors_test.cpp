@@ -9,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTest>
 #include <algorithm>
 
@@ -127,6 +128,59 @@ TEST(ParametersDialog, EditAddInsertAndTheChecks) {
     dlg.accept();
     EXPECT_EQ(dlg.result(), QDialog::Accepted);
     EXPECT_EQ(dlg.ResultText(), "char first(First),i cnt(Count)=10,d day2(Date),char CNT(Upper)");
+}
+
+// The grid as a person uses it: typing opens the editor, Enter hands the
+// text in, arrows move between rows.
+TEST(ParametersDialog, KeyboardEditing) {
+    CKoldarParmDlg dlg(nullptr, "C a(A), C b(B)");
+    dlg.show();
+    dlg.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+    CGridKit* pGrid = dlg.Grid();
+    QTableView* pView = pGrid->View();
+    pView->setFocus();
+    pGrid->SetFocusCell(1, kParamCode);
+    QTest::keyClicks(pView, "9");
+    ASSERT_TRUE(pGrid->IsEditing());
+    QWidget* pEditor = pGrid->Delegate()->OpenEditor();
+    QTest::keyClicks(pEditor, "x");
+    {
+        ModalScript script;
+        script.AnswerBox(QMessageBox::Ok);
+        QTest::keyClick(pEditor, Qt::Key_Return);  // handed in from the event loop
+        WaitFor(script);
+        EXPECT_TRUE(script.Done());
+        EXPECT_EQ(script.arrBoxTexts, std::vector<std::string>{"Недопустимое значение:\n9x"});
+    }
+    // Refused: still editing, the cell unchanged; Escape gives the edit up.
+    ASSERT_TRUE(pGrid->IsEditing());
+    EXPECT_EQ(pGrid->Text(1, kParamCode), "b");
+    QTest::keyClick(pGrid->Delegate()->OpenEditor(), Qt::Key_Escape);
+    EXPECT_FALSE(pGrid->IsEditing());
+    EXPECT_EQ(pGrid->Text(1, kParamCode), "b");
+
+    // A code typed over the other row's: the arrow key cannot leave the row.
+    pGrid->SetFocusCell(1, kParamCode);
+    QTest::keyClicks(pView, "a");
+    ASSERT_TRUE(pGrid->IsEditing());
+    QTest::keyClick(pGrid->Delegate()->OpenEditor(), Qt::Key_Return);
+    QTest::qWait(20);
+    EXPECT_FALSE(pGrid->IsEditing());
+    EXPECT_EQ(pGrid->Text(1, kParamCode), "a");
+    {
+        ModalScript script;
+        script.AnswerBox(QMessageBox::Ok);
+        QTest::keyClick(pView, Qt::Key_Up);
+        EXPECT_TRUE(script.Done());
+        EXPECT_EQ(script.arrBoxTexts, std::vector<std::string>{"Код уже успользуется:\na"});
+        EXPECT_EQ(pGrid->FocusRow(), 1);
+    }
+    QTest::keyClicks(pView, "c");
+    QTest::keyClick(pGrid->Delegate()->OpenEditor(), Qt::Key_Return);
+    QTest::qWait(20);
+    QTest::keyClick(pView, Qt::Key_Up);
+    EXPECT_EQ(pGrid->FocusRow(), 0);
 }
 
 TEST(ParametersDialog, InsertWithoutAFocusRowAppends) {

@@ -3,7 +3,8 @@
 # and saves a PNG of each: the main window, the selection dialog, the start
 # dialog, the boxes of a run, the progress dialog during the run, the
 # summary, the editor with the protocol file, each options page, the profile
-# list window and a profile card.
+# list window, a profile card, the parameters dialog and each page of the
+# job sheet.
 #
 #   bash scripts/screenshots.sh [folder]     (default: screenshots/)
 set -euo pipefail

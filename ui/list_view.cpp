@@ -158,6 +158,14 @@ void CListPPLView::Delete() {
     // The stored list is rewritten without the entry; the rows left are
     // exactly the entries left.
     ProfileList.DeleteEntry(nRow);
+    // The card's entry keeps its place in the renumbered list; a card whose
+    // entry is gone holds a profile without one, as a new profile does (a
+    // save adds an entry instead of writing over another one).
+    if (m_pCard && !m_pCard->IsNew()) {
+        int& nIndex = m_pCard->Model().nListIndex;
+        if (nIndex > nRow) --nIndex;
+        else if (nIndex == nRow) m_pCard->Start(1);
+    }
     if (rowCount() > 0) SelectRow(std::min(nRow, rowCount() - 1));
 }
 

@@ -30,10 +30,12 @@
 #include "ui/about_dlg.h"
 #include "ui/card_view.h"
 #include "ui/child_frame.h"
+#include "ui/job_sheet.h"
 #include "ui/list_view.h"
 #include "ui/message_box.h"
 #include "ui/options_dlg.h"
 #include "ui/pad_view.h"
+#include "ui/params_dlg.h"
 #include "ui/progress_dlg.h"
 #include "ui/qt_text.h"
 #include "ui/run_ui_qt.h"
@@ -124,6 +126,8 @@ bool ParseToolbarLayout(const std::string& strText, bool& bVisible, int& nArea, 
 }
 
 CMainFrame::CMainFrame(std::string strResourcePath) : m_strResourcePath(std::move(strResourcePath)) {
+    fnEditJob = EditJob;
+    fnEditParameters = EditParameters;
     m_strStartDir = QDir::currentPath().toLocal8Bit().toStdString() + "/";
     setWindowTitle(Tr("Колдар"));
     m_pMdi = new QMdiArea(this);

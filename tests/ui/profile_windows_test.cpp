@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QToolBar>
 #include <QTreeWidget>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 
@@ -163,6 +164,42 @@ TEST_F(ProfileWindowsTest, DeleteRenumbersTheStoreAndSelectsTheNextRow) {
     // Without rows the deletion asks nothing.
     Command(pList, 32794);
     EXPECT_EQ(script.arrBoxTexts.size(), 4u);
+}
+
+// Deleting entries in the list while a card shows another one: the card
+// saves into its entry's new number, never over another entry; a card whose
+// entry was deleted saves a new entry.
+TEST_F(ProfileWindowsTest, ACardFollowsItsEntryWhenTheListDeletesOthers) {
+    for (const char* szFile : {"a.ppl", "b.ppl", "c.ppl"}) {
+        WritePpl(szFile, Ppl("DSN=s"));
+        Store(0, szFile, std::string(1, static_cast<char>(std::toupper(szFile[0]))));
+    }
+    CListPPLView* pList = frame->OpenProfileList();
+    pList->SelectRow(2);
+    Command(pList, 32793);
+    CCardPPLView* pCard = pList->Card();
+    ASSERT_NE(pCard, nullptr);
+    ModalScript script;
+    script.AnswerBox(QMessageBox::Yes);
+    script.AnswerBox(QMessageBox::Yes);
+    pList->SelectRow(0);
+    Command(pList, 32794);
+    Type(pCard->NameEdit(), "C2");
+    pCard->Button(IDC_PPL_SAVE)->click();
+    EXPECT_EQ(StoredCount(), 2u);
+    EXPECT_EQ(Stored("PPL0"), "0,b.ppl,B");
+    EXPECT_EQ(Stored("PPL1"), "0,c.ppl,C2");
+
+    // Its own entry deleted: the card's profile is saved as a new entry.
+    pList->SelectRow(1);
+    Command(pList, 32794);
+    EXPECT_EQ(StoredCount(), 1u);
+    Type(pCard->NameEdit(), "C3");
+    pCard->Button(IDC_PPL_SAVE)->click();
+    EXPECT_EQ(StoredCount(), 2u);
+    EXPECT_EQ(Stored("PPL0"), "0,b.ppl,B");
+    EXPECT_EQ(Stored("PPL1"), "0,c.ppl,C3");
+    EXPECT_TRUE(script.Done());
 }
 
 TEST_F(ProfileWindowsTest, NavigationMovesTheFocusedRow) {

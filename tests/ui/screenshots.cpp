@@ -3,7 +3,8 @@
 // and saves what a person would see: the main window, the selection dialog,
 // the start dialog, the progress dialog during the run, the row error box,
 // the summary, the editor with the protocol file, each options page, the
-// profile list window and a profile card with its jobs.
+// profile list window, a profile card with its jobs, the parameters dialog
+// and each page of the job sheet.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
@@ -21,9 +22,11 @@
 #include "modal_script.h"
 #include "tests/support/test_db.h"
 #include "ui/card_view.h"
+#include "ui/job_sheet.h"
 #include "ui/list_view.h"
 #include "ui/main_frame.h"
 #include "ui/options_dlg.h"
+#include "ui/params_dlg.h"
 #include "ui/progress_dlg.h"
 #include "ui/qt_text.h"
 #include "ui/select_dlg.h"
@@ -57,6 +60,41 @@ void AnswerAndSave(test::ModalScript& script, const char* szName, QMessageBox::S
         pBox->button(button)->click();
         return true;
     });
+}
+
+// The parameters dialog and the five pages of the job sheet on a job with
+// a subtable, field maps and commands.
+void SaveProfileEditors(QWidget* pOwner, const std::string& strSrc, const std::string& strDst) {
+    CKoldarParmDlg params(pOwner, W1251("D day(Дата выгрузки),N shop(Магазин)=12,A note(Примечание)"));
+    params.show();
+    Save(&params, "15-parameters-dialog");
+    params.reject();
+
+    _KOLDAR_INFO job;
+    job.strJobName = W1251("Товары");
+    job.nSchema = SCHEMA_COMPLEX;
+    job.strMessage = W1251("Товар $id: $name");
+    job.strSource = "select * from goods\r\norder by id";
+    job.strSubSQL = "select * from goods where id = $id";
+    job.strTable = "goods";
+    job.nProcess = PROCESS_REPLACE;
+    job.strCondition = "price > 0";
+    job.strColumns = "K:id(I)=$id;name(VA,30)=$name;price(N,10,2)=$price;N:day(D)=:day";
+    job.strTabCommands =
+        "OnStart(delete from goods where day is null)\r\nOnChange.price(update goods set day = null\r\nwhere id = #id)";
+    job.strSubTable = "goods_log";
+    job.nSubProcess = PROCESS_ADD;
+    job.strSubColumns = "K:id(I)=$id;K:stamp(TS)=+;price(N,10,2)=~price;shop(I)=:shop";
+    job.strSubCommands = "OnInsert(update goods set day = #day where id = $id)";
+    CKoldarSheet sheet(pOwner, job, false, strSrc, strDst);
+    sheet.show();
+    static const char* const kPages[] = {"16-job-source", "17-job-table", "18-job-subtable", "19-job-commands",
+                                         "20-job-subtable-commands"};
+    for (int i = 0; i < sheet.Tabs()->count(); ++i) {
+        sheet.Tabs()->setCurrentIndex(i);
+        Save(&sheet, kPages[i]);
+    }
+    sheet.reject();
 }
 
 }  // namespace
@@ -164,11 +202,12 @@ int main(int argc, char** argv) {
         Save(&frame, "13-profile-list");
         pList->OnCommand(32793);  // the card of the selected profile
         Save(&frame, "14-profile-card");
+        SaveProfileEditors(&frame, src.ConnectString(), dst.ConnectString());
         frame.close();
         app.quit();
     });
     app.exec();
     std::filesystem::remove_all(work);
     std::printf("%d pictures in %s\n", g_nSaved, out.c_str());
-    return g_nSaved == 14 && script.Done() ? 0 : 1;
+    return g_nSaved == 20 && script.Done() ? 0 : 1;
 }

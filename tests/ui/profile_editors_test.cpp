@@ -3,22 +3,34 @@
 // real SQLite database, and on a data source nobody answers.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 
+#include "config/profile_list.h"
+#include "config/reg_store.h"
+#include "config/settings.h"
 #include "errors/errors.h"
 #include "modal_script.h"
 #include "tests/support/test_db.h"
+#include "ui/card_view.h"
 #include "ui/grid_kit.h"
 #include "ui/job_pages.h"
 #include "ui/job_sheet.h"
+#include "ui/list_view.h"
+#include "ui/main_frame.h"
 #include "ui/params_dlg.h"
 #include "ui/qt_text.h"
 #include "values/codepage.h"
@@ -476,6 +488,206 @@ bool HasCyrillic(const QString& str) {
 }
 
 // Every text of the editors' windows and messages has its English form.
+// A profile made from nothing in the windows: the list's Add, the card's
+// fields, a parameter in the parameters dialog, a COLUMNS job with its field
+// map and a command, a COMPLEX job with its subtable, all through the job
+// sheet's pages; the saved file byte for byte, then run by the console
+// runner on SQLite.
+TEST(ProfileEditorsEndToEnd, ProfileMadeInTheWindowsRunsAsMeant) {
+    test::UseTestOdbcIni();
+    test::TestDatabase src(test::DbKind::SQLite), dst(test::DbKind::SQLite);
+    ASSERT_TRUE(src.Ok() && dst.Ok());
+    for (const char* szSql : {"create table goods (id integer primary key, name varchar(40), price numeric(10,2))",
+                              "insert into goods values (1, 'tea', 2.50), (2, 'milk', 1.20), (3, 'salt', 0.35)",
+                              "create table orders (id integer primary key, customer varchar(20))",
+                              "insert into orders values (10, 'Ann'), (11, 'Bob')",
+                              "create table lines (order_id integer, line integer, qty integer)",
+                              "create unique index lines_pk on lines (order_id, line)",
+                              "insert into lines values (10, 1, 5), (10, 2, 6), (11, 1, 7)"})
+        ASSERT_TRUE(src.Exec(szSql)) << szSql;
+    for (const char* szSql :
+         {"create table dgoods (id integer, title varchar(40), price numeric(10,2), shop integer)",
+          "create unique index dgoods_pk on dgoods (id)", "insert into dgoods values (1, 'old tea', 9.99, 1)",
+          "create table dorders (id integer, customer varchar(20))", "create unique index dorders_pk on dorders (id)",
+          "create table dlines (order_id integer, line integer, qty integer)",
+          "create unique index dlines_pk on dlines (order_id, line)", "create table runlog (ev varchar(10))"})
+        ASSERT_TRUE(dst.Exec(szSql)) << szSql;
+    // The card names data sources: two of them over the two files.
+    auto fileOf = [](const std::string& strConnect) { return strConnect.substr(strConnect.find("Database=") + 9); };
+    {
+        std::ofstream ini(std::string(getenv("ODBCINI")), std::ios::app);
+        ini << "\n[koldar_e2e_src]\nDriver=SQLite3\nDatabase=" << fileOf(src.ConnectString())
+            << "\n\n[koldar_e2e_dst]\nDriver=SQLite3\nDatabase=" << fileOf(dst.ConnectString()) << "\n";
+    }
+    const std::filesystem::path dir = std::filesystem::path(test::ProcessTempDir()) / "e2e_profiles";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    std::filesystem::remove(RegFilePath(HKEY_LOCAL_MACHINE));
+    WriteRegString(HKEY_LOCAL_MACHINE, kOptionsKey, "DirPpl", dir.string() + "/");
+    LoadSettings();
+
+    CMainFrame frame("");
+    frame.resize(1000, 700);
+    frame.show();
+    CListPPLView* pList = frame.OpenProfileList();
+    ASSERT_NE(pList, nullptr);
+    frame.Mdi()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(pList->parentWidget()));
+    frame.Action(32790)->trigger();
+    CCardPPLView* pCard = pList->Card();
+    ASSERT_NE(pCard, nullptr);
+    auto type = [](QLineEdit* p, const char* szUtf8) {
+        p->setText(QString::fromUtf8(szUtf8));
+        emit p->textEdited(p->text());
+    };
+    type(pCard->FileEdit(), "e2e.ppl");
+    type(pCard->NameEdit(), "Товары и заказы");
+    type(pCard->SourceBox()->lineEdit(), "koldar_e2e_src");
+    type(pCard->DestinationBox()->lineEdit(), "koldar_e2e_dst");
+
+    ModalScript script;
+    script.OnModal<CKoldarParmDlg>([](CKoldarParmDlg* pDlg) {
+        pDlg->AddButton()->click();
+        CGridKit* pGrid = pDlg->Grid();
+        EXPECT_TRUE(TypeInto(pGrid, 0, kParamCode, "shop"));
+        EXPECT_TRUE(TypeInto(pGrid, 0, kParamName, QString::fromUtf8("Магазин")));
+        Choose(pGrid, 0, kParamType, "integer");
+        EXPECT_TRUE(TypeInto(pGrid, 0, kParamValue, "7"));
+        pDlg->accept();
+    });
+    pCard->Button(IDC_PPL_PARAMS_EDIT)->click();
+    WaitFor(script);
+    ASSERT_TRUE(script.Done());
+
+    // A field-map row: name, flag, prefix and value.
+    auto mapRow = [](CKoldarTabPage* pPage, const char* szName, const char* szFlag, const char* szPrefix,
+                     const char* szValue) {
+        pPage->pAdd->click();
+        CGridKit* pGrid = pPage->Grid();
+        const int nRow = pGrid->RowCount() - 1;
+        EXPECT_TRUE(TypeInto(pGrid, nRow, kMapName, szName));
+        if (*szFlag) Choose(pGrid, nRow, kMapFlag, szFlag);
+        Choose(pGrid, nRow, kMapPrefix, szPrefix);
+        EXPECT_TRUE(TypeInto(pGrid, nRow, kMapValue, szValue));
+    };
+    script.OnModal<CKoldarSheet>([&](CKoldarSheet* pSheet) {
+        CKoldarGenPage* pGen = pSheet->GenPage();
+        pGen->pName->setText(QString::fromUtf8("Товары"));
+        pGen->pSource->setPlainText("select id, name, price from goods");
+        pSheet->Tabs()->setCurrentIndex(1);
+        ASSERT_EQ(pSheet->Tabs()->currentIndex(), 1);
+        CKoldarTabPage* pTab = pSheet->TabPage();
+        pTab->pTable->setEditText("dgoods");
+        pTab->pProcess->setCurrentIndex(PROCESS_REPLACE);
+        mapRow(pTab, "ID", "K", "$", "id");
+        mapRow(pTab, "TITLE", "", "$", "name");
+        mapRow(pTab, "PRICE", "", "$", "price");
+        mapRow(pTab, "SHOP", "", ":", "shop");
+        pSheet->Tabs()->setCurrentIndex(3);
+        ASSERT_EQ(pSheet->Tabs()->currentIndex(), 3);
+        CKoldarCmdPage* pCmd = pSheet->CmdPage();
+        pCmd->pAdd->click();
+        EXPECT_TRUE(TypeInto(pCmd->Grid(), 0, kCmdCommand, "insert into runlog values ('goods')"));
+        Choose(pCmd->Grid(), 0, kCmdEvent, "OnEnd");
+        pSheet->accept();
+    });
+    pCard->Button(IDC_PPL_JOB_ADD)->click();
+    WaitFor(script);
+    ASSERT_TRUE(script.Done());
+    script.OnModal<CKoldarSheet>([&](CKoldarSheet* pSheet) {
+        CKoldarGenPage* pGen = pSheet->GenPage();
+        pGen->pName->setText(QString::fromUtf8("Заказы"));
+        pGen->pSchema->setCurrentIndex(SCHEMA_COMPLEX);
+        pGen->pSource->setPlainText("select * from orders");
+        pGen->pSubSQL->setPlainText("select * from lines where order_id=$id");
+        pSheet->Tabs()->setCurrentIndex(1);
+        ASSERT_EQ(pSheet->Tabs()->currentIndex(), 1);
+        CKoldarTabPage* pTab = pSheet->TabPage();
+        pTab->pTable->setEditText("dorders");
+        pTab->pProcess->setCurrentIndex(PROCESS_REPLACE);
+        // The keys come from the tables' indexes; the map only sets others.
+        mapRow(pTab, "CUSTOMER", "", "$", "customer");
+        pSheet->Tabs()->setCurrentIndex(2);
+        ASSERT_EQ(pSheet->Tabs()->currentIndex(), 2);
+        CKoldarTabPage* pSub = pSheet->SubTabPage();
+        pSub->pTable->setEditText("dlines");
+        pSub->pProcess->setCurrentIndex(PROCESS_FULL);
+        pSub->pCondition->setPlainText("order_id=#id");
+        mapRow(pSub, "QTY", "", "~", "qty");
+        pSheet->accept();
+    });
+    pCard->Button(IDC_PPL_JOB_ADD)->click();
+    WaitFor(script);
+    ASSERT_TRUE(script.Done());
+    EXPECT_TRUE(script.arrBoxTexts.empty()) << script.arrBoxTexts.front();
+    pCard->Button(IDC_PPL_SAVE)->click();
+    EXPECT_EQ(pList->rowCount(), 1);
+
+    const std::string strExpected = W1251(
+        "// Товары и заказы\r\n"
+        "PARAMETERS{\r\n"
+        "integer shop(Магазин)=7\r\n"
+        "}\r\n"
+        "CONNECT{\r\n"
+        "Source(DSN=koldar_e2e_src;UID=;PWD=)\r\n"
+        "Destination(DSN=koldar_e2e_dst;UID=;PWD=)\r\n"
+        "}\r\n"
+        "KOLDAR{\r\n"
+        "Name(Товары)\r\n"
+        "Schema(COLUMNS)\r\n"
+        "ConvertText(UNCHANGED)\r\n"
+        "Source(select id, name, price from goods)\r\n"
+        "Message()\r\n"
+        "Destination(process=REPLACE owner= table=dgoods\r\n"
+        "columns(K:ID=$id;TITLE=$name;PRICE=$price;SHOP=:shop))\r\n"
+        "TabCommands(\r\n"
+        "OnEnd(insert into runlog values ('goods')))\r\n"
+        "}\r\n"
+        "KOLDAR{\r\n"
+        "Name(Заказы)\r\n"
+        "Schema(COMPLEX)\r\n"
+        "ConvertText(UNCHANGED)\r\n"
+        "Source(select * from orders)\r\n"
+        "SubSQL(select * from lines where order_id=$id)\r\n"
+        "Message()\r\n"
+        "Destination(process=REPLACE owner= table=dorders\r\n"
+        "columns(CUSTOMER=$customer))\r\n"
+        "Detail(process=FULL owner= table=dlines\r\n"
+        "condition(order_id=#id)\r\n"
+        "columns(QTY=~qty))\r\n"
+        "}\r\n");
+    EXPECT_EQ(test::ReadFile((dir / "e2e.ppl").string()), strExpected);
+    frame.close();
+
+    // The console runner carries the rows as the profile says.
+    const std::filesystem::path conf = dir / "run.conf";
+    std::ofstream(conf, std::ios::binary)
+        << "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Koldar\\3.3\\Config\\options]\n"
+           "\"DirLog\"=\""
+        << dir.string() << "/\"\n\"FileLog\"=\"run.log\"\n\"ShowErr\"=dword:00000000\n";
+    const std::string strCommand = "KOLDAR_CONFIG='" + conf.string() + "' '" KOLDAR_RUN_BINARY "' -f '" +
+                                   (dir / "e2e.ppl").string() + "' >/dev/null 2>&1";
+    EXPECT_EQ(std::system(strCommand.c_str()), 0) << test::ReadFile((dir / "run.log").string());
+    std::string strRows;
+    ASSERT_TRUE(
+        dst.QueryText("select group_concat(id || '|' || title || '|' || price || '|' || shop, ';') from "
+                      "(select * from dgoods order by id)",
+                      strRows));
+    EXPECT_EQ(strRows, "1|tea|2.5|7;2|milk|1.2|7;3|salt|0.35|7");
+    ASSERT_TRUE(
+        dst.QueryText("select group_concat(id || customer, ';') from (select * from dorders order by id)", strRows));
+    EXPECT_EQ(strRows, "10Ann;11Bob");
+    ASSERT_TRUE(
+        dst.QueryText("select group_concat(order_id || '/' || line || '/' || qty, ';') from "
+                      "(select * from dlines order by order_id, line)",
+                      strRows));
+    EXPECT_EQ(strRows, "10/1/5;10/2/6;11/1/7");
+    ASSERT_TRUE(dst.QueryText("select group_concat(ev) from runlog", strRows));
+    EXPECT_EQ(strRows, "goods");
+    std::filesystem::remove_all(dir);
+    std::filesystem::remove(RegFilePath(HKEY_LOCAL_MACHINE));
+    LoadSettings();
+}
+
 TEST(ProfileEditorsInEnglish, EveryTextIsTranslated) {
     ASSERT_TRUE(Resources.Load(KOLDAR_ENGLISH_TABLE));
     std::vector<QString> arrTexts;

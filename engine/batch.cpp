@@ -33,6 +33,9 @@ namespace {
 // connection somewhere between 7 000 and 8 000 parameters.
 constexpr size_t kMaxBatchParams = 4000;
 constexpr size_t kMaxLookupBranches = 250;
+// FULL's deletion scan takes the main phase's snapshot on the way while it
+// has chosen at most this many rows to delete.
+constexpr size_t kDeletesWithSnapshot = 100000;
 
 // The exact identity of a key value: its type, NULL, and its text. Two
 // values with the same identity are the same key to every database.
@@ -531,6 +534,7 @@ bool CKoldar::BatchChooseRowsToDelete(int n, std::string& strError) {
     // phase's snapshot is taken on the way.
     bool bSnapshot = pJob->strCondition.empty() && BeginSnapshot() && DestKeysAreWholeNumbers();
     if (!bSnapshot) DropSnapshot();
+    else if (n > 0) ReserveSnapshot(static_cast<size_t>(n));
     const bool bChosen = ChooseRowsInBatches(n, strError, bSnapshot);
     arrSourceKeys.clear();
     arrSourceKeys.shrink_to_fit();
@@ -571,8 +575,11 @@ bool CKoldar::ChooseRowsInBatches(int n, std::string& strError, bool& bSnapshot)
             continue;
         }
         nFailedFetches = 0;
-        // A row read with a warning may not be whole: left out, it is looked up.
-        if (bSnapshot && rc == SQL_SUCCESS && !AddSnapshotRow()) {
+        // A row read with a warning may not be whole: left out, it is looked
+        // up. Where many rows are to be deleted, their list and the snapshot
+        // together would take too much memory: the main phase then reads its
+        // own snapshot, when the list is gone.
+        if (bSnapshot && ((rc == SQL_SUCCESS && !AddSnapshotRow()) || arrDeleteRows.size() > kDeletesWithSnapshot)) {
             bSnapshot = false;
             DropSnapshot();
         }

@@ -132,6 +132,11 @@ bool CKoldar::BeginSnapshot() {
     return true;
 }
 
+// Room for the rows of a table counted beforehand (no doubling on the way).
+void CKoldar::ReserveSnapshot(size_t nRows) {
+    if (nRows <= kSnapshotMaxRows) arrSnapshot.reserve(nRows);
+}
+
 // The row in arrDestColumns, as fetched whole. False when the snapshot is full.
 bool CKoldar::AddSnapshotRow() {
     if (arrSnapshot.size() >= kSnapshotMaxRows) return false;

@@ -35,7 +35,7 @@ constexpr size_t kMaxBatchParams = 4000;
 constexpr size_t kMaxLookupBranches = 250;
 // FULL's deletion scan takes the main phase's snapshot on the way while it
 // has chosen at most this many rows to delete.
-constexpr size_t kDeletesWithSnapshot = 100000;
+constexpr size_t kDeletesWithSnapshot = 50000;
 
 // The exact identity of a key value: its type, NULL, and its text. Two
 // values with the same identity are the same key to every database.
@@ -532,9 +532,9 @@ bool CKoldar::BatchChooseRowsToDelete(int n, std::string& strError) {
     ReadSourceKeys();
     // The scan reads every row of the destination (no condition): the main
     // phase's snapshot is taken on the way.
-    bool bSnapshot = pJob->strCondition.empty() && BeginSnapshot() && DestKeysAreWholeNumbers();
+    bool bSnapshot = pJob->strCondition.empty() && n >= 0 && BeginSnapshot() && DestKeysAreWholeNumbers() &&
+                     ReserveSnapshot(static_cast<size_t>(n));
     if (!bSnapshot) DropSnapshot();
-    else if (n > 0) ReserveSnapshot(static_cast<size_t>(n));
     const bool bChosen = ChooseRowsInBatches(n, strError, bSnapshot);
     arrSourceKeys.clear();
     arrSourceKeys.shrink_to_fit();

@@ -204,7 +204,7 @@ private:
     // The destination as the batches of REPLACE and FULL find it (snapshot.cpp).
     void TakeSnapshot();
     bool BeginSnapshot();
-    void ReserveSnapshot(size_t nRows);
+    bool ReserveSnapshot(size_t nRows);
     bool AddSnapshotRow();
     void FinishSnapshot();
     bool DestKeysAreWholeNumbers();

@@ -133,8 +133,10 @@ bool CKoldar::BeginSnapshot() {
 }
 
 // Room for the rows of a table counted beforehand (no doubling on the way).
-void CKoldar::ReserveSnapshot(size_t nRows) {
-    if (nRows <= kSnapshotMaxRows) arrSnapshot.reserve(nRows);
+bool CKoldar::ReserveSnapshot(size_t nRows) {
+    if (nRows > kSnapshotMaxRows) return false;
+    arrSnapshot.reserve(nRows);
+    return true;
 }
 
 // The row in arrDestColumns, as fetched whole. False when the snapshot is full.
@@ -192,6 +194,14 @@ void CKoldar::TakeSnapshot() {
                                          : std::string();
     if (!BuildSelect(arrDestColumns, pJob->strTable, strCondition, false, strSelect, strError)) return DropSnapshot();
     std::vector<_FLD_INFO> noParams;
+    // Counted first: a table too large is not read for nothing, and the
+    // snapshot takes exactly its room (no doubling on the way).
+    const int nRows = CountRows(pDestInfo, noParams,
+                                "select count(*) from " + pJob->strTable +
+                                    (strCondition.empty() ? std::string() : " where " + strCondition),
+                                strError, true);
+    if (nRows < 0 || static_cast<size_t>(nRows) > kSnapshotMaxRows) return DropSnapshot();
+    ReserveSnapshot(static_cast<size_t>(nRows));
     bool bWhole = OpenScan(strSelect, noParams, strError) != SQL_ERROR;
     // A PostgreSQL result without the server's cursor would be held whole.
     if (pDestInfo->strDbmsName == "PostgreSQL" && !bScanCursor) bWhole = false;

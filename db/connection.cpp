@@ -1,12 +1,28 @@
 #include "db/connection.h"
 
+#include <dlfcn.h>
+
 #include <vector>
 
 #include "db/diagnostics.h"
 
 namespace koldar {
 
+namespace {
+
+// The SQLite driver loads the ODBC installer library to read the settings of
+// a data source named by DSN and unloads it after the connection, which
+// throws its settings cache away each time (and loses that memory). Loaded
+// here once for good, the library and its cache stay.
+void KeepInstallerLoaded() {
+    static const bool bLoaded = dlopen("libodbcinst.so.2", RTLD_NOW | RTLD_GLOBAL | RTLD_NODELETE) != nullptr;
+    (void)bLoaded;
+}
+
+}  // namespace
+
 bool CDbConnection::OpenConnection(std::string_view strConnect, std::string& strError) {
+    KeepInstallerLoaded();
     CloseConnection();
     std::string strDriverError;
     auto fail = [&]() {

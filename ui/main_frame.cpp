@@ -142,6 +142,7 @@ CMainFrame::CMainFrame(std::string strResourcePath) : m_strResourcePath(std::mov
 }
 
 CMainFrame::~CMainFrame() {
+    *m_pAlive = false;
     if (m_pTray) m_pTray->hide();
     // The remaining child windows go without being asked. What they and the
     // MDI area signal while QWidget destroys them must not reach this frame,
@@ -365,7 +366,7 @@ void CMainFrame::BuildStatusBar() {
 
 void CMainFrame::UpdateCommands() {
     const bool bIdle = !IsRunning();
-    const bool bChild = m_pMdi->currentSubWindow() != nullptr;
+    const bool bChild = CurrentChild() != nullptr;
     const bool bPad = bIdle && ActivePad() != nullptr;
     // The menu of the child windows while one is active.
     Action(ID_FILE_PAGE_SETUP)->setVisible(bChild);
@@ -388,8 +389,13 @@ void CMainFrame::UpdateCommands() {
         Action(nId)->setEnabled(bIdle);
 }
 
-CPadView* CMainFrame::ActivePad() const {
+QMdiSubWindow* CMainFrame::CurrentChild() const {
     QMdiSubWindow* pSub = m_pMdi->currentSubWindow();
+    return pSub == m_pDyingChild ? nullptr : pSub;
+}
+
+CPadView* CMainFrame::ActivePad() const {
+    QMdiSubWindow* pSub = CurrentChild();
     return pSub ? dynamic_cast<CPadView*>(pSub->widget()) : nullptr;
 }
 
@@ -399,9 +405,15 @@ QMdiSubWindow* CMainFrame::AddChild(QWidget* pWidget, QMdiSubWindow* pFrame, con
     pSub->setAttribute(Qt::WA_DeleteOnClose);
     ++m_nChildren;
     ChildCountChanged();
-    connect(pSub, &QObject::destroyed, this, [this] {
+    connect(pSub, &QObject::destroyed, this, [this, alive = m_pAlive](QObject* pDying) {
+        // A child deleted while the frame itself goes (a close still
+        // pending) finds no frame any more.
+        if (!*alive) return;
+        // The window is half gone here: the commands are worked out without it.
+        m_pDyingChild = pDying;
         --m_nChildren;
         ChildCountChanged();
+        m_pDyingChild = nullptr;
     });
     if (pRect) pSub->setGeometry(*pRect);
     else pSub->resize(std::min(640, std::max(m_pMdi->width(), 320)), std::min(420, std::max(m_pMdi->height(), 240)));
@@ -437,13 +449,14 @@ CPadView* CMainFrame::OpenDocument(const std::string& strPath) {
 }
 
 IProfileView* CMainFrame::ActiveProfileView() const {
-    QMdiSubWindow* pSub = m_pMdi->currentSubWindow();
+    QMdiSubWindow* pSub = CurrentChild();
     return pSub ? dynamic_cast<IProfileView*>(pSub->widget()) : nullptr;
 }
 
 CListPPLView* CMainFrame::ProfileListView() const {
     for (QMdiSubWindow* pSub : m_pMdi->subWindowList())
-        if (auto* pList = dynamic_cast<CListPPLView*>(pSub->widget())) return pList;
+        if (pSub != m_pDyingChild)
+            if (auto* pList = dynamic_cast<CListPPLView*>(pSub->widget())) return pList;
     return nullptr;
 }
 

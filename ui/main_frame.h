@@ -10,6 +10,7 @@
 #include <QRect>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "profile/model.h"
@@ -114,6 +115,8 @@ public:
     std::function<bool(QWidget*, std::string&)> fnEditParameters;
 
     QMdiArea* Mdi() const { return m_pMdi; }
+    // The active child window; null while it is being destroyed.
+    QMdiSubWindow* CurrentChild() const;
     QToolBar* MainBar() const { return m_pMainBar; }
     QToolBar* ProfileBar() const { return m_pPplBar; }
     QSystemTrayIcon* Tray() const { return m_pTray; }
@@ -160,6 +163,8 @@ private:
     RunOutcome m_lastOutcome;
     bool m_bPlaced = false;
     int m_nChildren = 0;
+    QObject* m_pDyingChild = nullptr;                               // the child window whose destruction is under way
+    std::shared_ptr<bool> m_pAlive = std::make_shared<bool>(true);  // false once the frame is being destroyed
 };
 
 // Toolbar layouts in the per-user store: «visible,area,hidden buttons»

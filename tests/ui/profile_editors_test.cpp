@@ -665,8 +665,9 @@ TEST(ProfileEditorsEndToEnd, ProfileMadeInTheWindowsRunsAsMeant) {
            "\"DirLog\"=\""
         << dir.string() << "/\"\n\"FileLog\"=\"run.log\"\n\"ShowErr\"=dword:00000000\n";
     const std::string strCommand = "KOLDAR_CONFIG='" + conf.string() + "' '" KOLDAR_RUN_BINARY "' -f '" +
-                                   (dir / "e2e.ppl").string() + "' >/dev/null 2>&1";
-    EXPECT_EQ(std::system(strCommand.c_str()), 0) << test::ReadFile((dir / "run.log").string());
+                                   (dir / "e2e.ppl").string() + "' >'" + (dir / "out.txt").string() + "' 2>&1";
+    EXPECT_EQ(std::system(strCommand.c_str()), 0)
+        << test::ReadFile((dir / "run.log").string()) << test::ReadFile((dir / "out.txt").string());
     std::string strRows;
     ASSERT_TRUE(
         dst.QueryText("select group_concat(id || '|' || title || '|' || price || '|' || shop, ';') from "

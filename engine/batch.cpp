@@ -532,8 +532,12 @@ bool CKoldar::BatchChooseRowsToDelete(int n, std::string& strError) {
     ReadSourceKeys();
     // The scan reads every row of the destination (no condition): the main
     // phase's snapshot is taken on the way.
-    bool bSnapshot = pJob->strCondition.empty() && n >= 0 && BeginSnapshot() && DestKeysAreWholeNumbers() &&
-                     ReserveSnapshot(static_cast<size_t>(n));
+    // Not where the destination clearly has many more rows than the source
+    // has keys: those rows will be deleted, and their list needs the room.
+    const bool bManyGone = !arrSourceKeys.empty() && n > 0 &&
+                           static_cast<size_t>(n) > arrSourceKeys.size() + kDeletesWithSnapshot;
+    bool bSnapshot = pJob->strCondition.empty() && n >= 0 && !bManyGone && BeginSnapshot() &&
+                     DestKeysAreWholeNumbers() && ReserveSnapshot(static_cast<size_t>(n));
     if (!bSnapshot) DropSnapshot();
     const bool bChosen = ChooseRowsInBatches(n, strError, bSnapshot);
     arrSourceKeys.clear();

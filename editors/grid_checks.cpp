@@ -25,6 +25,14 @@ bool IsValidName(std::string_view strText, std::string_view strAlsoForbidden) {
 
 bool InGrid(size_t nCount, int nRow) { return nRow >= 0 && static_cast<size_t>(nRow) < nCount; }
 
+// True when a row other than nRow is the same as nRow's by `same`.
+template <class Row, class Same>
+bool UsedByAnotherRow(const std::vector<Row>& arrRows, int nRow, Same same) {
+    for (size_t i = 0; i < arrRows.size(); ++i)
+        if (static_cast<int>(i) != nRow && same(arrRows[i])) return true;
+    return false;
+}
+
 int EventOfKeyword(std::string_view strEvent) {
     for (int nEvent = EVENT_ONSTART; nEvent <= EVENT_RECHANGE; ++nEvent)
         if (strEvent == EventKeyword(nEvent)) return nEvent;
@@ -70,9 +78,8 @@ _CHECK_RESULT CheckParamRow(const std::vector<_PARAM_ROW>& arrRows, int nRow) {
     if (!InGrid(arrRows.size(), nRow)) return CheckPassed();
     const _PARAM_ROW& row = arrRows[static_cast<size_t>(nRow)];
     if (row.strCode.empty()) return CheckFailed(kErrEnterCode, {}, nRow, kParamCode);
-    for (size_t i = 0; i < arrRows.size(); ++i)
-        if (static_cast<int>(i) != nRow && arrRows[i].strCode == row.strCode)
-            return CheckFailed(kErrCodeUsed, row.strCode, nRow, kParamCode);
+    if (UsedByAnotherRow(arrRows, nRow, [&](const _PARAM_ROW& other) { return other.strCode == row.strCode; }))
+        return CheckFailed(kErrCodeUsed, row.strCode, nRow, kParamCode);
     if (row.strName.empty()) return CheckFailed(kErrEnterTitle, {}, nRow, kParamName);
     return CheckPassed();
 }
@@ -162,9 +169,8 @@ _CHECK_RESULT CheckMapRow(std::vector<_MAP_ROW>& arrRows, int nRow) {
     if (!InGrid(arrRows.size(), nRow)) return CheckPassed();
     _MAP_ROW& row = arrRows[static_cast<size_t>(nRow)];
     if (row.strColumn.empty()) return CheckFailed(kErrEnterColumnName, {}, nRow, kMapName);
-    for (size_t i = 0; i < arrRows.size(); ++i)
-        if (static_cast<int>(i) != nRow && arrRows[i].strColumn == row.strColumn)
-            return CheckFailed(kErrColumnNameUsed, row.strColumn, nRow, kMapName);
+    if (UsedByAnotherRow(arrRows, nRow, [&](const _MAP_ROW& other) { return other.strColumn == row.strColumn; }))
+        return CheckFailed(kErrColumnNameUsed, row.strColumn, nRow, kMapName);
     const _TYPE_RULE rule = MapTypeRule(row.strType);
     if (rule.bSize && (row.strSize.empty() || row.strSize == "0"))
         return CheckFailed(kErrEnterValue, {}, nRow, kMapSize);
@@ -215,15 +221,15 @@ _CHECK_RESULT CheckCommandRow(const std::vector<_CMD_ROW>& arrRows, int nRow) {
     if (row.strCommand.empty()) return CheckFailed(kErrEnterCommand, {}, nRow, kCmdCommand);
     const bool bChange = IsChangeEvent(row.strEvent);
     if (!bChange) {
-        for (size_t i = 0; i < arrRows.size(); ++i)
-            if (static_cast<int>(i) != nRow && arrRows[i].strEvent == row.strEvent)
-                return CheckFailed(kErrConditionUsed, row.strEvent, nRow, kCmdEvent);
+        if (UsedByAnotherRow(arrRows, nRow, [&](const _CMD_ROW& other) { return other.strEvent == row.strEvent; }))
+            return CheckFailed(kErrConditionUsed, row.strEvent, nRow, kCmdEvent);
         return CheckPassed();
     }
     if (row.strField.empty()) return CheckFailed(kErrEnterColumnName, {}, nRow, kCmdField);
-    for (size_t i = 0; i < arrRows.size(); ++i)
-        if (static_cast<int>(i) != nRow && arrRows[i].strEvent == row.strEvent && arrRows[i].strField == row.strField)
-            return CheckFailed(kErrColumnNameUsed, row.strField, nRow, kCmdField);
+    if (UsedByAnotherRow(arrRows, nRow, [&](const _CMD_ROW& other) {
+            return other.strEvent == row.strEvent && other.strField == row.strField;
+        }))
+        return CheckFailed(kErrColumnNameUsed, row.strField, nRow, kCmdField);
     return CheckPassed();
 }
 

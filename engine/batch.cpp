@@ -569,13 +569,7 @@ bool CKoldar::ChooseRowsInBatches(int n, std::string& strError, bool& bSnapshot)
         const int rc = FetchScanRow(strRowError);
         if (rc == SQL_NO_DATA) break;
         if (rc == SQL_ERROR) {
-            if (!FlushChooseBatch()) return false;
-            if (FetchCannotGoOn(hDestSelect)) {
-                strError = GetErrorText(kErrFetchDestRow, strRowError);
-                return false;
-            }
-            if (RowError(kErrFetchDestRow, strRowError) == RowStep::End) return false;
-            if (RunAborted()) return false;
+            if (!FlushChooseBatch() || !GoOnAfterFailedScanFetch(strRowError, strError)) return false;
             continue;
         }
         nFailedFetches = 0;

@@ -67,9 +67,12 @@ private:
     // statements.cpp, commands.cpp, values_eval.cpp, reporting.cpp) ----
 
     // Statement steps; each returns an ODBC result (-1, 0, 1, 100).
-    // The rows of a select; with bCountGiven strSelect is the count statement itself.
+    // The rows of a select (its text made a count), and the number a count
+    // statement gives.
     int CountRows(_CONNECT_INFO* pConn, std::vector<_FLD_INFO>& params, const std::string& strSelect,
-                  std::string& strError, bool bCountGiven = false);
+                  std::string& strError);
+    int RunCount(_CONNECT_INFO* pConn, std::vector<_FLD_INFO>& params, const std::string& strCount,
+                 std::string& strError);
     int OpenSelect(_CONNECT_INFO* pConn, CStmtHandle& h, std::vector<_FLD_INFO>& columns,
                    std::vector<_FLD_INFO>& params, const std::string& strSelect, bool bFetchFirst,
                    std::string& strError);
@@ -232,6 +235,9 @@ private:
     int OpenScan(const std::string& strSelect, std::vector<_FLD_INFO>& params, std::string& strError);
     int FetchScanRow(std::string& strError);
     void CloseScan();
+    // After a failed fetch of the deletion scan: the row error; false when
+    // the job ends (strError set when it ends as a failure).
+    bool GoOnAfterFailedScanFetch(std::string& strRowError, std::string& strError);
     bool bScanCursor = false;  // the scan reads the server's cursor koldar_scan
     int nScanRowsFetched = 0;  // rows read since the cursor's last fetch
     RowStep DeleteChosenRow(const DeletedRow& row);

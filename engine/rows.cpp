@@ -258,6 +258,14 @@ int CKoldar::FetchScanRow(std::string& strError) {
     return rc;
 }
 
+bool CKoldar::GoOnAfterFailedScanFetch(std::string& strRowError, std::string& strError) {
+    if (FetchCannotGoOn(hDestSelect)) {
+        strError = GetErrorText(kErrFetchDestRow, strRowError);
+        return false;
+    }
+    return RowError(kErrFetchDestRow, strRowError) != RowStep::End && !RunAborted();
+}
+
 void CKoldar::CloseScan() {
     if (!bScanCursor) return;
     bScanCursor = false;
@@ -276,12 +284,7 @@ bool CKoldar::ChooseRowsToDelete(int n, std::string& strError) {
         int rc = FetchScanRow(strRowError);
         if (rc == SQL_NO_DATA) break;
         if (rc == SQL_ERROR) {
-            if (FetchCannotGoOn(hDestSelect)) {
-                strError = GetErrorText(kErrFetchDestRow, strRowError);
-                return false;
-            }
-            if (RowError(kErrFetchDestRow, strRowError) == RowStep::End) return false;
-            if (RunAborted()) return false;
+            if (!GoOnAfterFailedScanFetch(strRowError, strError)) return false;
             continue;
         }
         nFailedFetches = 0;

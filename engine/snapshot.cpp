@@ -176,10 +176,10 @@ bool CKoldar::DestKeysAreWholeNumbers() {
     std::string strError;
     std::vector<_FLD_INFO> noParams;
     const std::string& strKey = arrDestColumns[nSnapshotKey].strColumn;
-    return CountRows(pDestInfo, noParams,
-                     "select count(*) from " + pJob->strTable + " where typeof(" + strKey +
-                         ") not in ('integer','null')",
-                     strError, true) == 0;
+    return RunCount(pDestInfo, noParams,
+                    "select count(*) from " + pJob->strTable + " where typeof(" + strKey +
+                        ") not in ('integer','null')",
+                    strError) == 0;
 }
 
 // The snapshot of the main phase: taken by FULL's deletion scan already,
@@ -196,10 +196,10 @@ void CKoldar::TakeSnapshot() {
     std::vector<_FLD_INFO> noParams;
     // Counted first: a table too large is not read for nothing, and the
     // snapshot takes exactly its room (no doubling on the way).
-    const int nRows = CountRows(pDestInfo, noParams,
-                                "select count(*) from " + pJob->strTable +
-                                    (strCondition.empty() ? std::string() : " where " + strCondition),
-                                strError, true);
+    const int nRows = RunCount(pDestInfo, noParams,
+                               "select count(*) from " + pJob->strTable +
+                                   (strCondition.empty() ? std::string() : " where " + strCondition),
+                               strError);
     if (nRows < 0 || static_cast<size_t>(nRows) > kSnapshotMaxRows) return DropSnapshot();
     ReserveSnapshot(static_cast<size_t>(nRows));
     bool bWhole = OpenScan(strSelect, noParams, strError) != SQL_ERROR;
@@ -252,7 +252,7 @@ bool CKoldar::SourceKeysAreWholeNumbers() {
     std::vector<_FLD_INFO> noParams;
     const std::string strCount = "select count(*) from (" + pJob->strSource + ") koldar_q where typeof(koldar_q." +
                                  pKey->strColumn + ") not in ('integer','null')";
-    return CountRows(pSourceInfo, noParams, strCount, strError, true) == 0;
+    return RunCount(pSourceInfo, noParams, strCount, strError) == 0;
 }
 
 // True when the comparison of a found source row can give no warning: every

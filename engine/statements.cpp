@@ -27,15 +27,17 @@ std::string LowerAscii(const std::string& text) {
 }  // namespace
 
 int CKoldar::CountRows(_CONNECT_INFO* pConn, std::vector<_FLD_INFO>& params, const std::string& strSelect,
-                       std::string& strError, bool bCountGiven) {
-    std::string strCount = bCountGiven ? strSelect : LowerAscii(strSelect);
-    if (!bCountGiven) {
-        size_t nOrder = strCount.find("order by", 1);
-        if (nOrder != std::string::npos) strCount.erase(nOrder);
-        size_t nFrom = strCount.find("from", 1);
-        if (nFrom != std::string::npos) strCount = "select count(*) " + strCount.substr(nFrom);
-    }
+                       std::string& strError) {
+    std::string strCount = LowerAscii(strSelect);
+    size_t nOrder = strCount.find("order by", 1);
+    if (nOrder != std::string::npos) strCount.erase(nOrder);
+    size_t nFrom = strCount.find("from", 1);
+    if (nFrom != std::string::npos) strCount = "select count(*) " + strCount.substr(nFrom);
+    return RunCount(pConn, params, strCount, strError);
+}
 
+int CKoldar::RunCount(_CONNECT_INFO* pConn, std::vector<_FLD_INFO>& params, const std::string& strCount,
+                      std::string& strError) {
     if (!EvaluateValues(params, kOpOther, strError)) {
         SetError(strError, kErrSetParameters);
         return SQL_ERROR;

@@ -84,14 +84,22 @@ bool WriteProfile(const std::string& strPath, const std::string& strTitle, const
         // where that fails (a full disk) put the old text back, so that the
         // profile is not left cut.
         std::string old;
-        if (FilePtr in(std::fopen(strPath.c_str(), "rb"), &std::fclose); in) {
+        FilePtr in(std::fopen(strPath.c_str(), "rb"), &std::fclose);
+        const bool bExisted = in != nullptr;
+        if (in) {
             char buf[4096];
             for (size_t n; (n = std::fread(buf, 1, sizeof buf, in.get())) > 0;) old.append(buf, n);
             if (std::ferror(in.get())) return false;  // what is there cannot be kept: not touched
+            in.reset();
         }
         FilePtr file(std::fopen(strPath.c_str(), "wb"), &std::fclose);
         if (!file) return false;
         if (WriteAndClose(std::move(file), text)) return true;
+        // A profile that was not there before is not left behind cut.
+        if (!bExisted) {
+            std::remove(strPath.c_str());
+            return false;
+        }
         FilePtr back(std::fopen(strPath.c_str(), "wb"), &std::fclose);
         if (back) WriteAndClose(std::move(back), old);
         return false;

@@ -279,6 +279,9 @@ void CCardPPLView::ShowFields() {
     m_pDstDsn->setEditText(ToQ(m_model.strDstDsn));
     m_pDstUid->setText(ToQ(m_model.strDstUid));
     m_pDstPwd->setText(ToQ(m_model.strDstPwd));
+    // A long data-source name shows its beginning, not its end.
+    for (QComboBox* pBox : {m_pSrcDsn, m_pDstDsn})
+        if (pBox->lineEdit()) pBox->lineEdit()->setCursorPosition(0);
 }
 
 void CCardPPLView::SetJobRow(int nRow) {

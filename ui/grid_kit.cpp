@@ -353,6 +353,12 @@ bool CGridKit::FinishEdit() {
     return true;
 }
 
+bool CGridKit::FinishAndCheck(const std::function<bool(int)>& checkRow) {
+    if (FinishEdit() && checkRow(FocusRow())) return true;
+    m_pView->setFocus();
+    return false;
+}
+
 void CGridKit::EditCell(int nRow, int nColumn) {
     if (nRow < 0 || nRow >= RowCount() || nColumn <= 0 || nColumn >= ColumnCount()) return;
     const QModelIndex index = m_pModel->index(nRow, nColumn);

@@ -140,6 +140,10 @@ public:
     // Ends an edit in progress; false (the editor stays open) when the page
     // refused its text.
     bool FinishEdit();
+    // Before a command of the page (add, insert, leaving, OK): the edit in
+    // progress is finished and the focus row passes `checkRow`; otherwise
+    // the focus goes back to the grid and the answer is false.
+    bool FinishAndCheck(const std::function<bool(int)>& checkRow);
     bool IsEditing() const { return m_pDelegate->OpenEditor() != nullptr; }
     // Opens the editor of a cell (the focus moves there first).
     void EditCell(int nRow, int nColumn);

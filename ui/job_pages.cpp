@@ -251,10 +251,7 @@ bool CKoldarTabPage::CheckRow(int nRow) {
 }
 
 void CKoldarTabPage::AddRow(bool bInsert) {
-    if (!m_pGrid->FinishEdit() || !CheckRow(m_pGrid->FocusRow())) {
-        m_pGrid->View()->setFocus();
-        return;
-    }
+    if (!m_pGrid->FinishAndCheck([this](int nRow) { return CheckRow(nRow); })) return;
     int nRow = bInsert ? m_pGrid->FocusRow() : m_pGrid->RowCount();
     if (nRow < 0) nRow = m_pGrid->RowCount();
     AddRowAt(nRow, NewMapRow());
@@ -264,10 +261,7 @@ void CKoldarTabPage::AddRow(bool bInsert) {
 
 bool CKoldarTabPage::LeaveCheck() {
     if (!m_bOpened) return true;
-    if (!m_pGrid->FinishEdit() || !CheckRow(m_pGrid->FocusRow())) {
-        m_pGrid->View()->setFocus();
-        return false;
-    }
+    if (!m_pGrid->FinishAndCheck([this](int nRow) { return CheckRow(nRow); })) return false;
     m_strColumns = ComposeFieldMap(Rows());
     return true;
 }
@@ -353,10 +347,7 @@ bool CKoldarCmdPage::Report(const _CHECK_RESULT& result) { return ReportGrid(thi
 bool CKoldarCmdPage::CheckRow(int nRow) { return Report(CheckCommandRow(Rows(), nRow)); }
 
 void CKoldarCmdPage::AddRow(bool bInsert) {
-    if (!m_pGrid->FinishEdit() || !CheckRow(m_pGrid->FocusRow())) {
-        m_pGrid->View()->setFocus();
-        return;
-    }
+    if (!m_pGrid->FinishAndCheck([this](int nRow) { return CheckRow(nRow); })) return;
     int nRow = bInsert ? m_pGrid->FocusRow() : m_pGrid->RowCount();
     if (nRow < 0) nRow = m_pGrid->RowCount();
     AddRowAt(nRow, _CMD_ROW());
@@ -366,10 +357,7 @@ void CKoldarCmdPage::AddRow(bool bInsert) {
 
 bool CKoldarCmdPage::LeaveCheck() {
     if (!m_bOpened) return true;
-    if (!m_pGrid->FinishEdit() || !CheckRow(m_pGrid->FocusRow())) {
-        m_pGrid->View()->setFocus();
-        return false;
-    }
+    if (!m_pGrid->FinishAndCheck([this](int nRow) { return CheckRow(nRow); })) return false;
     m_strCommands = ComposeCommandRows(Rows());
     return true;
 }

@@ -88,11 +88,7 @@ bool CKoldarParmDlg::Report(const _CHECK_RESULT& result) {
 }
 
 bool CKoldarParmDlg::CheckFocusRow() {
-    if (!m_pGrid->FinishEdit()) {
-        m_pGrid->View()->setFocus();
-        return false;
-    }
-    return Report(CheckParamRow(Rows(), m_pGrid->FocusRow()));
+    return m_pGrid->FinishAndCheck([this](int nRow) { return Report(CheckParamRow(Rows(), nRow)); });
 }
 
 void CKoldarParmDlg::AddRow(bool bInsert) {

@@ -195,6 +195,17 @@ TEST(ProfileWriter, FailedWriteInPlaceKeepsTheOldText) {
     EXPECT_TRUE(WriteProfile(strPath, "t", data));
     EXPECT_EQ(ReadBytes(strPath), ComposeProfile("t", data));
     std::filesystem::remove(strPath + ".tmp");
+
+    // A new profile whose write fails leaves no cut file behind.
+    const std::string strNew = TempPath("inplace-new.ppl");
+    std::filesystem::remove(strNew);
+    std::filesystem::create_directory(strNew + ".tmp");
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    const bool bNewWritten = WriteProfile(strNew, "t", data);
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    EXPECT_FALSE(bNewWritten);
+    EXPECT_FALSE(std::filesystem::exists(strNew));
+    std::filesystem::remove(strNew + ".tmp");
 }
 
 }  // namespace

@@ -93,90 +93,101 @@ std::string NameAndDriverText(const _FLD_INFO& field, const std::string& strDriv
     return field.strColumn + "\n" + strDriver;
 }
 
-}  // namespace
+// Binds parameter i+1 to the value of p (see BindParameters).
+bool BindParameter(const _CONNECT_INFO& info, SQLHSTMT hstmt, size_t i, _FLD_INFO& p, std::string& strError) {
+    CDataValue& v = p.value;
+    const SQLUSMALLINT nParam = static_cast<SQLUSMALLINT>(i + 1);
+    const int nType = NormalizeSqlType(p.nType);
+    SQLSMALLINT nSqlType = static_cast<SQLSMALLINT>(p.nType);
+    SQLPOINTER pBuffer = nullptr;
+    SQLLEN nColumnSize = 0;
+    SQLLEN nBufferLength = static_cast<SQLLEN>(v.length);
+    int nDecimals = p.nDecimals;
 
-bool BindParameters(const _CONNECT_INFO& info, SQLHSTMT hstmt, std::vector<_FLD_INFO>& arrParams,
-                    std::string& strError) {
-    for (size_t i = 0; i < arrParams.size(); ++i) {
-        _FLD_INFO& p = arrParams[i];
-        CDataValue& v = p.value;
-        const SQLUSMALLINT nParam = static_cast<SQLUSMALLINT>(i + 1);
-        const int nType = NormalizeSqlType(p.nType);
-        SQLSMALLINT nSqlType = static_cast<SQLSMALLINT>(p.nType);
-        SQLPOINTER pBuffer = nullptr;
-        SQLLEN nColumnSize = 0;
-        SQLLEN nBufferLength = static_cast<SQLLEN>(v.length);
-        int nDecimals = p.nDecimals;
-
-        SQLSMALLINT nCType = static_cast<SQLSMALLINT>(v.type);
-        if (NeedsText(info, v)) {
-            // Sent at execution as its ISO text (PutLongData).
-            nCType = SQL_C_CHAR;
-            nSqlType = v.type == SQL_C_TIME ? SQL_TIME : SQL_TIMESTAMP;
-            nColumnSize = v.type == SQL_C_TIME ? 18 : 29;
-            nDecimals = 9;
-            v.indicator = SQL_DATA_AT_EXEC;
+    SQLSMALLINT nCType = static_cast<SQLSMALLINT>(v.type);
+    if (NeedsText(info, v)) {
+        // Sent at execution as its ISO text (PutLongData).
+        nCType = SQL_C_CHAR;
+        nSqlType = v.type == SQL_C_TIME ? SQL_TIME : SQL_TIMESTAMP;
+        nColumnSize = v.type == SQL_C_TIME ? 18 : 29;
+        nDecimals = 9;
+        v.indicator = SQL_DATA_AT_EXEC;
+        pBuffer = reinterpret_cast<SQLPOINTER>(static_cast<intptr_t>(i));
+        nBufferLength = 0;
+    } else if (IsLongType(nType)) {
+        v.PrepareForSqlType(nType, p.nSize, false);
+        p.nSize = ColumnSizeOfType(info, nType);
+        nColumnSize = p.nSize;
+        if (v.isNull || v.length == 0) {
+            // NULL, or an empty text or binary: nothing to send at execution.
+            pBuffer = v.buffer;
+            nBufferLength = 0;
+            v.indicator = v.isNull ? SQL_NULL_DATA : v.type == SQL_C_CHAR ? SQL_NTS : 0;
+            if (v.type == SQL_C_CHAR && pBuffer) static_cast<char*>(pBuffer)[0] = '\0';
+        } else {
+            // The SQLite driver stores a binary value sent at execution only
+            // when its length is announced; other drivers ignore the length.
+            v.indicator = nType == SQL_LONGVARBINARY ? SQL_LEN_DATA_AT_EXEC(static_cast<SQLLEN>(v.length))
+                                                     : SQL_DATA_AT_EXEC;
+            // The token SQLParamData hands back: the parameter's index.
             pBuffer = reinterpret_cast<SQLPOINTER>(static_cast<intptr_t>(i));
             nBufferLength = 0;
-        } else if (IsLongType(nType)) {
-            v.PrepareForSqlType(nType, p.nSize, false);
-            p.nSize = ColumnSizeOfType(info, nType);
-            nColumnSize = p.nSize;
-            if (v.isNull || v.length == 0) {
-                // NULL, or an empty text or binary: nothing to send at execution.
-                pBuffer = v.buffer;
-                nBufferLength = 0;
-                v.indicator = v.isNull ? SQL_NULL_DATA : v.type == SQL_C_CHAR ? SQL_NTS : 0;
-                if (v.type == SQL_C_CHAR && pBuffer) static_cast<char*>(pBuffer)[0] = '\0';
-            } else {
-                // The SQLite driver stores a binary value sent at execution only
-                // when its length is announced; other drivers ignore the length.
-                v.indicator = nType == SQL_LONGVARBINARY ? SQL_LEN_DATA_AT_EXEC(static_cast<SQLLEN>(v.length))
-                                                         : SQL_DATA_AT_EXEC;
-                // The token SQLParamData hands back: the parameter's index.
-                pBuffer = reinterpret_cast<SQLPOINTER>(static_cast<intptr_t>(i));
-                nBufferLength = 0;
-            }
-        } else {
-            nColumnSize = p.nSize;
-            // The value's own storage: a value of another C type than the
-            // parameter's SQL type suggests (a caller's SetLong on an INTEGER
-            // parameter) is converted by the driver.
-            v.PrepareForSqlType(nType, p.nSize, false);
-            pBuffer = v.type != 0 ? v.buffer : nullptr;
-            if (pBuffer == nullptr) {
-                strError = GetErrorText(kErrBindParameter, NameAndDriverText(p, ""));
-                return false;
-            }
-            if (v.type == SQL_C_CHAR) {
-                // Text (also NUMERIC carried as exact decimal text) ends at its
-                // zero. The column size announced is at least the text's, so
-                // that no driver cuts it: the destination takes it whole or
-                // refuses it.
-                v.indicator = SQL_NTS;
-                if (!v.IsDecimal())
-                    nColumnSize = std::max<SQLLEN>(nColumnSize, static_cast<SQLLEN>(strnlen(v.GetText(), v.length)));
-            } else if (nType == SQL_DATE || nType == SQL_TIME || nType == SQL_TIMESTAMP) {
-                nSqlType = static_cast<SQLSMALLINT>(v.type);
-                v.indicator = static_cast<SQLLEN>(v.length);
-                // A fraction of a second goes out with its digits.
-                if (v.type == SQL_C_TIMESTAMP && v.timestamp.fraction != 0) nDecimals = std::max(nDecimals, 9);
-                nColumnSize = std::max(nColumnSize, DateTimeColumnSize(nType, nDecimals));
-            } else {
-                v.indicator = static_cast<SQLLEN>(v.length);
-                if (v.type == SQL_C_BINARY) nColumnSize = std::max<SQLLEN>(nColumnSize, static_cast<SQLLEN>(v.length));
-            }
-            if (v.isNull) v.indicator = SQL_NULL_DATA;
         }
-        SQLRETURN nRet = SQLBindParameter(hstmt, nParam, SQL_PARAM_INPUT, nCType, nSqlType,
-                                          static_cast<SQLULEN>(nColumnSize), static_cast<SQLSMALLINT>(nDecimals),
-                                          pBuffer, nBufferLength, &v.indicator);
-        std::string strDriver;
-        if (!CheckSql(nRet, SQL_HANDLE_STMT, hstmt, strDriver)) {
-            strError = GetErrorText(kErrBindParameter, NameAndDriverText(p, strDriver));
+    } else {
+        nColumnSize = p.nSize;
+        // The value's own storage: a value of another C type than the
+        // parameter's SQL type suggests (a caller's SetLong on an INTEGER
+        // parameter) is converted by the driver.
+        v.PrepareForSqlType(nType, p.nSize, false);
+        pBuffer = v.type != 0 ? v.buffer : nullptr;
+        if (pBuffer == nullptr) {
+            strError = GetErrorText(kErrBindParameter, NameAndDriverText(p, ""));
             return false;
         }
+        if (v.type == SQL_C_CHAR) {
+            // Text (also NUMERIC carried as exact decimal text) ends at its
+            // zero. The column size announced is at least the text's, so
+            // that no driver cuts it: the destination takes it whole or
+            // refuses it.
+            v.indicator = SQL_NTS;
+            if (!v.IsDecimal())
+                nColumnSize = std::max<SQLLEN>(nColumnSize, static_cast<SQLLEN>(strnlen(v.GetText(), v.length)));
+        } else if (nType == SQL_DATE || nType == SQL_TIME || nType == SQL_TIMESTAMP) {
+            nSqlType = static_cast<SQLSMALLINT>(v.type);
+            v.indicator = static_cast<SQLLEN>(v.length);
+            // A fraction of a second goes out with its digits.
+            if (v.type == SQL_C_TIMESTAMP && v.timestamp.fraction != 0) nDecimals = std::max(nDecimals, 9);
+            nColumnSize = std::max(nColumnSize, DateTimeColumnSize(nType, nDecimals));
+        } else {
+            v.indicator = static_cast<SQLLEN>(v.length);
+            if (v.type == SQL_C_BINARY) nColumnSize = std::max<SQLLEN>(nColumnSize, static_cast<SQLLEN>(v.length));
+        }
+        if (v.isNull) v.indicator = SQL_NULL_DATA;
     }
+    SQLRETURN nRet = SQLBindParameter(hstmt, nParam, SQL_PARAM_INPUT, nCType, nSqlType,
+                                      static_cast<SQLULEN>(nColumnSize), static_cast<SQLSMALLINT>(nDecimals), pBuffer,
+                                      nBufferLength, &v.indicator);
+    std::string strDriver;
+    if (!CheckSql(nRet, SQL_HANDLE_STMT, hstmt, strDriver)) {
+        strError = GetErrorText(kErrBindParameter, NameAndDriverText(p, strDriver));
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool BindParameters(const _CONNECT_INFO& info, SQLHSTMT hstmt, std::span<_FLD_INFO> arrParams, std::string& strError) {
+    // A driver grows its list of bindings to the highest number bound, in
+    // some drivers (PostgreSQL's) one step per new number: the last one
+    // bound first makes it one step for a statement of thousands of
+    // parameters. It is bound again in its turn.
+    if (arrParams.size() > 1) {
+        std::string strIgnored;
+        BindParameter(info, hstmt, arrParams.size() - 1, arrParams.back(), strIgnored);
+    }
+    for (size_t i = 0; i < arrParams.size(); ++i)
+        if (!BindParameter(info, hstmt, i, arrParams[i], strError)) return false;
     return true;
 }
 
@@ -381,8 +392,7 @@ bool ReadFetchedRow(const _CONNECT_INFO& info, SQLHSTMT hstmt, std::vector<_FLD_
     return bOk;
 }
 
-SQLRETURN ExecuteBound(SQLHSTMT hstmt, std::vector<_FLD_INFO>& arrParams, const std::string* pSql,
-                       std::string& strError) {
+SQLRETURN ExecuteBound(SQLHSTMT hstmt, std::span<_FLD_INFO> arrParams, const std::string* pSql, std::string& strError) {
     SQLRETURN nRet;
     if (pSql) {
         std::string strText = *pSql;

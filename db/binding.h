@@ -3,6 +3,7 @@
 // data-at-execution parameters, and the reset of statement handles.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,8 +19,7 @@ namespace koldar {
 // nSize becomes the column size of the type in the connection's type list.
 // Values must not move until the statement has run: bind again before every
 // execution. Failure: code 121 with the parameter name and the driver's text.
-bool BindParameters(const _CONNECT_INFO& info, SQLHSTMT hstmt, std::vector<_FLD_INFO>& arrParams,
-                    std::string& strError);
+bool BindParameters(const _CONNECT_INFO& info, SQLHSTMT hstmt, std::span<_FLD_INFO> arrParams, std::string& strError);
 
 // Binds result column i (1-based) to the value of entry i-1; long columns
 // are not bound (read them with GetLongData after each fetch). With pBound
@@ -60,8 +60,7 @@ bool ReadFetchedRow(const _CONNECT_INFO& info, SQLHSTMT hstmt, std::vector<_FLD_
 // long values the driver asks for. Returns the ODBC result of the execution
 // (SQL_NO_DATA when nothing was changed); on a failure strError is the
 // driver's text.
-SQLRETURN ExecuteBound(SQLHSTMT hstmt, std::vector<_FLD_INFO>& arrParams, const std::string* pSql,
-                       std::string& strError);
+SQLRETURN ExecuteBound(SQLHSTMT hstmt, std::span<_FLD_INFO> arrParams, const std::string* pSql, std::string& strError);
 
 // Fetches the next row of a select whose result columns BindColumns bound
 // with hStmt's record: binds them again first when a value has moved, then

@@ -7,7 +7,10 @@
 // row error, warning, message line and counter is the one the row-by-row
 // run gives.
 #include <algorithm>
+#include <future>
+#include <span>
 #include <string>
+#include <system_error>
 #include <unordered_set>
 
 #include "config/settings.h"
@@ -230,6 +233,14 @@ bool CKoldar::LookUpBatch(size_t nFirst, size_t nEnd, bool bCount) {
 // ---- the main phase ----
 
 CKoldar::RowStep CKoldar::BatchMainPhase(int& i, int n, std::string& strError) {
+    RowStep step = GatherBatches(i, n, strError);
+    // A batch still being written is waited for and reported, whatever
+    // ended the phase.
+    if (SettleBatchAhead() == RowStep::End) step = RowStep::End;
+    return step;
+}
+
+CKoldar::RowStep CKoldar::GatherBatches(int& i, int n, std::string& strError) {
     bBatchLookupSource = false;
     hBatchLookup.Free();
     arrBatchLookupParams.clear();
@@ -310,17 +321,97 @@ CKoldar::RowStep CKoldar::BatchMainPhase(int& i, int n, std::string& strError) {
         if (arrBatch.size() <= nBatchUsed) arrBatch.resize(nBatchUsed + 1);
         std::swap(arrBatch[nBatchUsed++], cur);
         if (nBatchUsed >= nBatchRows) {
-            if (FlushBatch() == RowStep::End) return RowStep::End;
+            if (FlushBatchAhead() == RowStep::End) return RowStep::End;
             keys.clear();
             if (RunAborted()) return RowStep::End;
         }
     }
 }
 
+// Writes the batch gathered so far, after the one in flight.
 CKoldar::RowStep CKoldar::FlushBatch() {
-    const RowStep step = FlushRange(0, nBatchUsed);
+    RowStep step = SettleBatchAhead();
+    if (step != RowStep::End) step = FlushRange(0, nBatchUsed);
     nBatchUsed = 0;
     return step;
+}
+
+// A batch of inserts alone (no lookup, so no row of it reads what another
+// wrote; CanBatch keeps tables out of its values) is written on a thread
+// of its own while the next batch is read. Its values are made here, in
+// row order, before it goes; its outcome is taken in at the next flush or
+// at the end of the phase, and a batch that failed is then written again
+// as the usual halves. Until then nothing else touches the destination.
+// Not into SQLite: its writing is work of this process too, and beside the
+// reading it only contends for the library's locks (measured: slower).
+bool CKoldar::WritesAhead() const { return !bFindDestRow && nBatchRows > 1 && pDestInfo->strDbmsName != "SQLite"; }
+
+CKoldar::RowStep CKoldar::FlushBatchAhead() {
+    RowStep step = SettleBatchAhead();
+    if (step == RowStep::End || !WritesAhead() || nBatchUsed < 2) {
+        if (step != RowStep::End) step = FlushRange(0, nBatchUsed);
+        nBatchUsed = 0;
+        return step;
+    }
+    for (size_t r = 0; r < nBatchUsed; ++r) {
+        arrBatch[r].arrLater.clear();
+        arrBatch[r].nOperation = 0;
+        arrBatch[r].nFound = 0;
+    }
+    bBatchInsertFailed = false;
+    if (!BeginBatchTransaction() || !EvaluateInserts(0, nBatchUsed)) {
+        CommitOrRollback(pDestInfo->hdbc, false);
+        EndBatchTransaction();
+        step = RetryRange(0, nBatchUsed);
+        nBatchUsed = 0;
+        return step;
+    }
+    std::swap(arrBatch, arrBatchAhead);
+    nBatchAhead = nBatchUsed;
+    nBatchUsed = 0;
+    auto write = [this, nRows = nBatchAhead]() {
+        std::string strError;
+        if (SendInsertBlock(nRows, strError)) return Commit(strError);
+        CommitOrRollback(pDestInfo->hdbc, false);
+        return false;
+    };
+    try {
+        futBatchAhead = std::async(std::launch::async, write);
+    } catch (const std::system_error&) {
+        // No thread to be had: the batch is written here and now.
+        std::promise<bool> written;
+        written.set_value(write());
+        futBatchAhead = written.get_future();
+    }
+    return RowStep::Next;
+}
+
+// Waits for the batch in flight and reports it: its rows' warnings and
+// message lines when it was committed, else its rows written again.
+CKoldar::RowStep CKoldar::SettleBatchAhead() {
+    if (!futBatchAhead.valid()) return RowStep::Next;
+    const bool bWritten = futBatchAhead.get();
+    EndBatchTransaction();
+    std::swap(arrBatch, arrBatchAhead);
+    const RowStep step = bWritten ? ReportWrittenRows(0, nBatchAhead) : RetryRange(0, nBatchAhead);
+    std::swap(arrBatch, arrBatchAhead);
+    nBatchAhead = 0;
+    return step;
+}
+
+// After an exception in the job: the batch in flight is waited for, and
+// its rows are reported where it was committed.
+void CKoldar::AbandonBatchAhead() noexcept {
+    if (!futBatchAhead.valid()) return;
+    try {
+        const bool bWritten = futBatchAhead.get();
+        EndBatchTransaction();
+        std::swap(arrBatch, arrBatchAhead);
+        if (bWritten) ReportWrittenRows(0, nBatchAhead);
+        std::swap(arrBatch, arrBatchAhead);
+    } catch (...) {  // NOLINT(bugprone-empty-catch): the job has failed already
+    }
+    nBatchAhead = 0;
 }
 
 // Writes the rows [nFirst, nEnd) of the batch. A batch that fails is taken
@@ -328,21 +419,31 @@ CKoldar::RowStep CKoldar::FlushBatch() {
 // to a few rows that run one by one: the rows around a failing one still go
 // in batches, and every row's outcome is the row-by-row one.
 CKoldar::RowStep CKoldar::FlushRange(size_t nFirst, size_t nEnd) {
+    if (nFirst >= nEnd) return RowStep::Next;
+    if (nEnd - nFirst > 1 && WriteBatch(nFirst, nEnd)) return ReportWrittenRows(nFirst, nEnd);
+    return RetryRange(nFirst, nEnd);
+}
+
+// The rows of a committed batch, reported in their order.
+CKoldar::RowStep CKoldar::ReportWrittenRows(size_t nFirst, size_t nEnd) {
+    nBatchedRows += nEnd - nFirst;
+    for (size_t r = nFirst; r < nEnd; ++r) {
+        BatchRow& row = arrBatch[r];
+        strMessageLine = row.strMessageLine;
+        if (bHasMessageLine) SetStage(strMessageLine);
+        EmitWarnings(row.arrWarnings);
+        EmitWarnings(row.arrLater);
+        if (row.nOperation == kOpInsert) WriteMessageLine(RowEvent::Inserted);
+        else if (row.nOperation == kOpUpdate) WriteMessageLine(RowEvent::Updated);
+    }
+    return RowStep::Next;
+}
+
+// The rows [nFirst, nEnd) after they failed as one batch (or were too few
+// for one): as two halves, or one by one.
+CKoldar::RowStep CKoldar::RetryRange(size_t nFirst, size_t nEnd) {
     constexpr size_t kRowsAlone = 8;
     if (nFirst >= nEnd) return RowStep::Next;
-    if (nEnd - nFirst > 1 && WriteBatch(nFirst, nEnd)) {
-        nBatchedRows += nEnd - nFirst;
-        for (size_t r = nFirst; r < nEnd; ++r) {
-            BatchRow& row = arrBatch[r];
-            strMessageLine = row.strMessageLine;
-            if (bHasMessageLine) SetStage(strMessageLine);
-            EmitWarnings(row.arrWarnings);
-            EmitWarnings(row.arrLater);
-            if (row.nOperation == kOpInsert) WriteMessageLine(RowEvent::Inserted);
-            else if (row.nOperation == kOpUpdate) WriteMessageLine(RowEvent::Updated);
-        }
-        return RowStep::Next;
-    }
     const bool bInsertFailed = bBatchInsertFailed;
     if (nEnd - nFirst > kRowsAlone) {
         const size_t nMiddle = nFirst + (nEnd - nFirst) / 2;
@@ -430,10 +531,9 @@ bool CKoldar::WriteBatchRows(size_t nFirst, size_t nEnd) {
             if (!found.insert(strKey).second) return false;
         }
     }
+    std::string strError;
     const size_t nColumns = arrInsertParams.size();
-    const size_t nInsertRows =
-        bMultiRowInsert ? std::max<size_t>(1, std::min(nBatchRows, kMaxBatchParams / std::max<size_t>(nColumns, 1)))
-                        : 1;
+    const size_t nInsertRows = InsertRowsPerStatement();
     size_t nPending = 0;
     bool bInserted = false;
     auto fail = [&]() {
@@ -441,7 +541,12 @@ bool CKoldar::WriteBatchRows(size_t nFirst, size_t nEnd) {
         CommitOrRollback(pDestInfo->hdbc, false);
         return false;
     };
-    std::string strError;
+    auto sendPending = [&]() {
+        const bool bSent = nPending == 0 ||
+                           SendInserts(std::span(arrBatchInsertParams).first(nPending * nColumns), nPending, strError);
+        nPending = 0;
+        return bSent;
+    };
     for (size_t r = nFirst; r < nEnd; ++r) {
         BatchRow& row = arrBatch[r];
         if (row.bKnownEqual) continue;  // unchanged: nothing to write
@@ -456,8 +561,7 @@ bool CKoldar::WriteBatchRows(size_t nFirst, size_t nEnd) {
             if (nClass == kClassEqual) continue;
             if (nClass != kClassChanged) return fail();
             // Statements go in row order: the inserts before it first.
-            if (nPending && !SendInserts(nPending, strError)) return fail();
-            nPending = 0;
+            if (!sendPending()) return fail();
             row.nOperation = kOpUpdate;
             const int rc = ExecuteModify(pDestInfo, hUpdate, kOpUpdate, arrUpdateParams, strUpdate, true, strError);
             if (rc == SQL_ERROR) return fail();
@@ -474,13 +578,10 @@ bool CKoldar::WriteBatchRows(size_t nFirst, size_t nEnd) {
             for (size_t k = 0; k < nColumns; ++k)
                 arrBatchInsertParams[nPending * nColumns + k].value.Copy(arrInsertParams[k].value);
         }
-        if (++nPending == nInsertRows) {
-            if (!SendInserts(nPending, strError)) return fail();
-            nPending = 0;
-        }
+        if (++nPending == nInsertRows && !sendPending()) return fail();
     }
     pDeferredWarnings = nullptr;
-    if (nPending && !SendInserts(nPending, strError)) return fail();
+    if (!sendPending()) return fail();
     // An inserted key that now finds more than its own row met another row
     // of the batch that the database takes for the same key.
     if (bFindDestRow && bInserted) {
@@ -496,13 +597,59 @@ bool CKoldar::WriteBatchRows(size_t nFirst, size_t nEnd) {
         }
         if (!bOk) return fail();
     }
-    if (!Commit(strError)) return false;
+    return Commit(strError);
+}
+
+size_t CKoldar::InsertRowsPerStatement() const {
+    if (!bMultiRowInsert) return 1;
+    return std::max<size_t>(1, std::min(nBatchRows, kMaxBatchParams / std::max<size_t>(arrInsertParams.size(), 1)));
+}
+
+// The insert values of the rows [nFirst, nEnd), in row order, each row's
+// warnings kept for its place: arrBatchInsertParams holds them row after
+// row. False at a row whose values cannot be made (its error comes when the
+// rows run one by one).
+bool CKoldar::EvaluateInserts(size_t nFirst, size_t nEnd) {
+    const size_t nColumns = arrInsertParams.size();
+    if (arrBatchInsertParams.size() < (nEnd - nFirst) * nColumns) {
+        arrBatchInsertParams.reserve((nEnd - nFirst) * nColumns);
+        while (arrBatchInsertParams.size() < (nEnd - nFirst) * nColumns)
+            arrBatchInsertParams.push_back(arrInsertParams[arrBatchInsertParams.size() % nColumns]);
+    }
+    std::string strError;
+    bool bMade = true;
+    for (size_t r = nFirst; r < nEnd && bMade; ++r) {
+        BatchRow& row = arrBatch[r];
+        LoadValues(arrSourceColumns, row.values);
+        strMessageLine = row.strMessageLine;
+        pDeferredWarnings = &row.arrLater;
+        row.nOperation = kOpInsert;
+        bMade = EvaluateValues(arrInsertParams, kOpInsert, strError);
+        if (!bMade) break;
+        if (pJob->nConvertText != 0) ConvertFieldText(arrInsertParams, kOpInsert, pJob->nConvertText);
+        _FLD_INFO* pRow = arrBatchInsertParams.data() + (r - nFirst) * nColumns;
+        for (size_t k = 0; k < nColumns; ++k) pRow[k].value.Copy(arrInsertParams[k].value);
+    }
+    pDeferredWarnings = nullptr;
+    return bMade;
+}
+
+// Sends the first nRows rows of arrBatchInsertParams, a few hundred rows a
+// statement. Touches nothing of the run but the destination's connection,
+// its insert handles and those values: it may run on a thread of its own.
+bool CKoldar::SendInsertBlock(size_t nRows, std::string& strError) {
+    const size_t nColumns = arrInsertParams.size();
+    const size_t nPerStatement = InsertRowsPerStatement();
+    for (size_t r = 0; r < nRows; r += nPerStatement) {
+        const size_t m = std::min(nPerStatement, nRows - r);
+        if (!SendInserts(std::span(arrBatchInsertParams).subspan(r * nColumns, m * nColumns), m, strError))
+            return false;
+    }
     return true;
 }
 
-bool CKoldar::SendInserts(size_t nRows, std::string& strError) {
+bool CKoldar::SendInserts(std::span<_FLD_INFO> params, size_t nRows, std::string& strError) {
     const size_t nColumns = arrInsertParams.size();
-    if (arrBatchInsertParams.size() > nRows * nColumns) arrBatchInsertParams.resize(nRows * nColumns);
     std::string strSql = strInsert;
     if (nRows > 1) {
         std::string strRow = ",(";
@@ -511,11 +658,14 @@ bool CKoldar::SendInserts(size_t nRows, std::string& strError) {
         strSql.reserve(strSql.size() + strRow.size() * nRows);
         for (size_t r = 1; r < nRows; ++r) strSql += strRow;
     }
-    if (hBatchWrite) SQLFreeStmt(hBatchWrite.Get(), SQL_RESET_PARAMS);
-    else if (!hBatchWrite.Allocate(pDestInfo->hdbc)) return false;
-    const bool bPrepared = bKeepPrepared && PrepareOnce(hBatchWrite, strSql);
-    if (!BindParameters(*pDestInfo, hBatchWrite.Get(), arrBatchInsertParams, strError) ||
-        ExecuteBound(hBatchWrite.Get(), arrBatchInsertParams, bPrepared ? nullptr : &strSql, strError) != SQL_SUCCESS) {
+    // Statements of the full size and the rest of a batch each keep their
+    // own handle: both stay prepared from batch to batch.
+    CStmtHandle& h = nRows == InsertRowsPerStatement() ? hBatchWrite : hBatchWriteRest;
+    if (h) SQLFreeStmt(h.Get(), SQL_RESET_PARAMS);
+    else if (!h.Allocate(pDestInfo->hdbc)) return false;
+    const bool bPrepared = bKeepPrepared && PrepareOnce(h, strSql);
+    if (!BindParameters(*pDestInfo, h.Get(), params, strError) ||
+        ExecuteBound(h.Get(), params, bPrepared ? nullptr : &strSql, strError) != SQL_SUCCESS) {
         bBatchInsertFailed = true;
         return false;
     }

@@ -234,9 +234,13 @@ bool CKoldar::Execute(std::string& strError, int32_t& nWarnings, int32_t& nError
         bResult = false;
     }
 
+    // A batch still in flight when the job broke off is waited for before
+    // its handles go.
+    AbandonBatchAhead();
     CloseScan();
-    for (CStmtHandle* h : {&hSourceSelect, &hDestSelect, &hInsert, &hUpdate, &hDelete, &hSubSourceSelect,
-                           &hSubDestSelect, &hSubInsert, &hSubUpdate, &hSubDelete, &hBatchLookup, &hBatchWrite})
+    for (CStmtHandle* h :
+         {&hSourceSelect, &hDestSelect, &hInsert, &hUpdate, &hDelete, &hSubSourceSelect, &hSubDestSelect, &hSubInsert,
+          &hSubUpdate, &hSubDelete, &hBatchLookup, &hBatchWrite, &hBatchWriteRest})
         h->Free();
     // A job that ended in the middle of a row (a stop, Cancel) leaves that
     // row's statements uncommitted: they go, and no transaction stays open.

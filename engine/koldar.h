@@ -6,8 +6,10 @@
 #pragma once
 
 #include <cstdint>
+#include <future>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -191,9 +193,20 @@ private:
     bool BatchDeleteChosenRows(int n);
     RowStep WriteDeleteBatch(size_t nFirst, size_t nEnd);
     RowStep BatchMainPhase(int& i, int n, std::string& strError);
+    RowStep GatherBatches(int& i, int n, std::string& strError);
     RowStep FlushBatch();
     RowStep FlushRange(size_t nFirst, size_t nEnd);
+    RowStep RetryRange(size_t nFirst, size_t nEnd);
+    RowStep ReportWrittenRows(size_t nFirst, size_t nEnd);
     RowStep ReplayBatch(size_t nFirst, size_t nEnd);
+    // A batch of inserts alone is written beside the reading of the next.
+    bool WritesAhead() const;
+    RowStep FlushBatchAhead();
+    RowStep SettleBatchAhead();
+    void AbandonBatchAhead() noexcept;
+    bool EvaluateInserts(size_t nFirst, size_t nEnd);
+    bool SendInsertBlock(size_t nRows, std::string& strError);
+    size_t InsertRowsPerStatement() const;
     bool LookUpBatch(size_t nFirst, size_t nEnd, bool bCount);
     bool WriteBatch(size_t nFirst, size_t nEnd);
     bool WriteBatchRows(size_t nFirst, size_t nEnd);
@@ -201,7 +214,7 @@ private:
     // for the job, that is turned off for the batch's time.
     bool BeginBatchTransaction();
     void EndBatchTransaction();
-    bool SendInserts(size_t nRows, std::string& strError);
+    bool SendInserts(std::span<_FLD_INFO> params, size_t nRows, std::string& strError);
     void EmitWarnings(std::vector<std::string>& warnings);
     bool PrepareOnce(CStmtHandle& h, const std::string& strSql);
     // The destination as the batches of REPLACE and FULL find it (snapshot.cpp).
@@ -403,10 +416,17 @@ private:
     size_t nBatchRows = 1;        // 1: every row on its own
     bool bMultiRowInsert = true;  // the driver takes "values (...),(...)"
     std::vector<BatchRow> arrBatch;
-    size_t nBatchUsed = 0;                                  // rows of arrBatch in use
+    size_t nBatchUsed = 0;  // rows of arrBatch in use
+    // The batch being written on its own thread (inserts alone: see
+    // WritesAhead), its rows, and whether it was committed. While it is in
+    // flight the run touches neither the destination's connection nor the
+    // insert's values.
+    std::vector<BatchRow> arrBatchAhead;
+    size_t nBatchAhead = 0;
+    std::future<bool> futBatchAhead;
     size_t nBatchedRows = 0;                                // rows committed in batches
     std::vector<std::string>* pDeferredWarnings = nullptr;  // ReportWarning's target while a batch runs
-    CStmtHandle hBatchLookup, hBatchWrite;
+    CStmtHandle hBatchLookup, hBatchWrite, hBatchWriteRest;
     std::vector<_FLD_INFO> arrBatchLookupParams, arrBatchLookupColumns, arrBatchInsertParams;
     bool bBatchLookupSource = false;  // the lookup reads the source (the deletion scan)
     bool bBatchInsertFailed = false;  // the batch failed at a (multi-row) insert

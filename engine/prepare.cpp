@@ -43,6 +43,7 @@ void CKoldar::ReleaseWorkArrays() {
     arrDeleteRows.shrink_to_fit();
     arrDeleteColumns.clear();
     std::vector<BatchRow>().swap(arrBatch);
+    std::vector<BatchRow>().swap(arrBatchAhead);
     nBatchUsed = 0;
     ClearRowList(arrSubRows);
     // The commands' handles go first, then their texts and parameter lists.

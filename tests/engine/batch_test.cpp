@@ -285,25 +285,32 @@ TEST_P(BatchTest, CreateCarriesEveryRow) {
 }
 
 // A few failing rows among many: the batch around each is written again in
-// halves, so that nearly every row still goes in a batch.
+// halves, so that nearly every row still goes in a batch. ADD's batches of
+// inserts are written while the next batch is read (into PostgreSQL): a
+// failed one is written again after the next one was read.
 TEST_P(BatchTest, FailingRowsAmongManyKeepTheRestBatched) {
     src.Exec("create table u (id integer not null, name varchar(20))");
     for (int i = 1; i <= 1200; ++i)
         src.Exec("insert into u values (" + std::to_string(i) + ", " +
                  (i % 97 ? "'n" + std::to_string(i) + "'" : std::string("NULL")) + ")");
+    // One row of the source is there before: a duplicate key for ADD.
     auto reset = [&] {
         dst.Exec("drop table if exists u");
         dst.Exec("create table u (id integer not null, name varchar(20) not null)");
         dst.Exec("create unique index u_pk on u (id)");
+        dst.Exec("insert into u values (700, 'there')");
     };
-    auto job = Job(PROCESS_REPLACE, SCHEMA_COLUMNS, "K:id=$id;name=$name");
-    job.strSource = "select id, name from u order by id";
-    job.strTable = "u";
-    job.strMessage = "$id";
-    Outcome single = ExpectSameOutcome(job, reset, "select count(*), sum(id) from u");
-    EXPECT_EQ(single.nErrors, 12);
-    Outcome batched = RunWith(job, 500, reset, "select count(*) from u");
-    EXPECT_GT(batched.nBatched, 1000u);
+    for (int nProcess : {PROCESS_REPLACE, PROCESS_ADD}) {
+        SCOPED_TRACE(nProcess);
+        auto job = Job(nProcess, SCHEMA_COLUMNS, "K:id=$id;name=$name");
+        job.strSource = "select id, name from u order by id";
+        job.strTable = "u";
+        job.strMessage = "$id";
+        Outcome single = ExpectSameOutcome(job, reset, "select count(*), sum(id), min(name) from u");
+        EXPECT_EQ(single.nErrors, nProcess == PROCESS_ADD ? 13 : 12);
+        Outcome batched = RunWith(job, 500, reset, "select count(*) from u");
+        EXPECT_GT(batched.nBatched, 1000u);
+    }
 }
 
 // A job whose rows depend on each other stays row by row.

@@ -19,6 +19,10 @@
 #     plain row-by-row ODBC copy SQLite -> SQLite committing every 1000 rows.
 # For every run it prints the rows per second and the peak resident memory
 # (/usr/bin/time -v), and at the end the ratios the engine is aimed at.
+# Every run but the row-by-row ones is made KOLDAR_BENCH_REPEAT times
+# (default 3) on the same data, the destination put back in between: the
+# median time counts, so that a moment of a slow machine does not decide a
+# ratio either way.
 # PostgreSQL runs at its default durability, as users run it.
 #
 #   bench/run-bench.sh [rows]
@@ -120,14 +124,33 @@ profile() {  # profile <file> <dest> <process> <table>
 results=()
 declare -A secs_of=()
 koldar_peak_kb=0
-measure() {  # measure <label> <command...>; its standard output in $work/out.txt
-  local label="$1" rc=0
-  shift
+# Every measured command but the row-by-row runs is run $repeat times (the
+# machine's speed varies from second to second): the median time counts,
+# and the largest peak memory. Before each run after the first, the command
+# in $reset (if any) puts back what the run changed; it is not timed.
+repeat="${KOLDAR_BENCH_REPEAT:-3}"
+reset=""
+once() {  # once <command...>: sets secs, kb and rc; its standard output in $work/out.txt
+  rc=0
   /usr/bin/time -v -o "$work/time.txt" "$@" >"$work/out.txt" 2>&1 || rc=$?
-  local secs kb
   secs=$(awk -F': ' '/Elapsed \(wall clock\)/ { n = split($2, t, ":"); s = 0; for (i = 1; i <= n; i++) s = s * 60 + t[i]; print s }' "$work/time.txt")
   kb=$(awk -F': ' '/Maximum resident set size/ { print $2 }' "$work/time.txt")
   secs="${secs:-0}" kb="${kb:-0}"
+}
+measure() {  # measure <label> <command...>; the last run's standard output in $work/out.txt
+  local label="$1" n="$repeat" times=() peak=0 k
+  shift
+  [[ "$label" == *" b=1" ]] && n=1
+  for ((k = 0; k < n; k++)); do
+    [ -z "$reset" ] || [ "$k" -eq 0 ] || eval "$reset"
+    once "$@"
+    times+=("$secs")
+    [ "$kb" -le "$peak" ] || peak="$kb"
+    [ "$rc" -eq 0 ] || break
+  done
+  secs=$(printf '%s\n' "${times[@]}" | sort -g | awk '{ t[NR] = $1 } END { print t[int((NR + 1) / 2)] }')
+  kb="$peak"
+  [ "${#times[@]}" -le 1 ] || echo "   $label: runs of ${times[*]} s"
   secs_of["$label"]="$secs"
   local rps
   rps=$(awk -v n="$rows" -v s="$secs" 'BEGIN { printf "%.0f", (s > 0 ? n / s : 0) }')
@@ -142,9 +165,29 @@ measure() {  # measure <label> <command...>; its standard output in $work/out.tx
 measure_koldar() {  # measure_koldar <label> <batch rows> <profile>
   # shellcheck disable=SC2086
   KOLDAR_CONFIG="$work/koldar-$2.conf" measure "$1" ${KOLDAR_BENCH_WRAP:-} "$runner" -v -f "$3"
-  local kb
-  kb=$(awk -F': ' '/Maximum resident set size/ { print $2 }' "$work/time.txt")
   [ "${kb:-0}" -le "$koldar_peak_kb" ] || koldar_peak_kb="$kb"
+}
+
+# A destination table's rows kept aside, and put back (for the repeats).
+keep_table() {  # keep_table <dest> <table>
+  if [ "$1" = "$dst_sqlite" ]; then
+    sqlite3 "$work/dest.db" "pragma wal_checkpoint(truncate)" >/dev/null
+    cp "$work/dest.db" "$work/dest.kept"
+  else
+    pg_sql -d bench -c "drop table if exists $2_kept; create table $2_kept as select * from $2"
+  fi
+}
+put_back_table() {  # put_back_table <dest> <table>
+  if [ "$1" = "$dst_sqlite" ]; then
+    rm -f "$work/dest.db-wal" "$work/dest.db-shm"
+    cp "$work/dest.kept" "$work/dest.db"
+  else
+    pg_sql -d bench -c "truncate $2; insert into $2 select * from $2_kept; analyze $2"
+  fi
+}
+drop_table() {  # drop_table <dest> <table>
+  if [ "$1" = "$dst_sqlite" ]; then sqlite3 "$work/dest.db" "drop table if exists $2"
+  else pg_sql -d bench -c "drop table if exists $2"; fi
 }
 
 # Rows of a destination table and rows carrying the change, "rows/changed".
@@ -159,7 +202,17 @@ run_set() {  # run_set <name> <dest> <phase...>: each phase with every BatchRows
   for process in "$@"; do
     for batch in "${batches[@]}"; do
       profile "$work/$name-$process-$batch.ppl" "$dest" "$process" "goods_b$batch"
+      reset=""
+      if [ "$batch" != 1 ] && [ "$repeat" -gt 1 ]; then
+        if [ "$process" = CREATE ]; then
+          reset="drop_table '$dest' goods_b$batch"
+        else
+          keep_table "$dest" "goods_b$batch"
+          reset="put_back_table '$dest' goods_b$batch"
+        fi
+      fi
       measure_koldar "$name $process b=$batch" "$batch" "$work/$name-$process-$batch.ppl"
+      reset=""
       results[-1]+="  $(dest_check "$dest" "goods_b$batch")"
     done
   done
@@ -186,8 +239,10 @@ echo "== plain ODBC copy SQLite->SQLite, a commit every 1000 rows"
 # Into a table made like the one koldar-run created, under the same options.
 sqlite3 "$work/dest.db" "select sql || ';' from sqlite_master where tbl_name = 'goods_b5000' and sql is not null order by type desc" |
   sed 's/goods_b5000/goods_floor/g' | sqlite3 "$work/dest.db"
+reset="sqlite3 '$work/dest.db' 'delete from goods_floor'"
 measure "ODBC copy SQLite->SQLite" "$floor" copy "$src" "select $columns from goods order by id" \
   "$dst_sqlite" "insert into goods_floor ($columns) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)" 1000
+reset=""
 results[-1]+="  $(sqlite3 "$work/dest.db" "select count(*) from goods_floor")"
 
 if [ -n "$dst_pg" ]; then
@@ -201,9 +256,12 @@ if [ -n "$dst_pg" ]; then
   fi
   if [ -n "$pgloader_bin" ]; then
     python3 "$bench/gen_source.py" utf8 "$work/source.db" "$work/source-utf8.db" >/dev/null
-    pg_sql -d postgres -c "create database bench_pgl encoding 'WIN1251' lc_collate 'C' lc_ctype 'C' template template0"
+    pgl_db="create database bench_pgl encoding 'WIN1251' lc_collate 'C' lc_ctype 'C' template template0"
+    pg_sql -d postgres -c "$pgl_db"
+    reset='pg_sql -d postgres -c "drop database bench_pgl" && pg_sql -d postgres -c "$pgl_db"'
     measure "pgloader SQLite->PostgreSQL" "$pgloader_bin" --root-dir "$work/pgloader" \
       "sqlite://$work/source-utf8.db" "postgresql://postgres@127.0.0.1:$port/bench_pgl"
+    reset=""
     results[-1]+="  $(pg_sql -d bench_pgl -c "select count(*) from goods" 2>/dev/null || echo "no table")"
     grep -q ' ERROR ' "$work/out.txt" && grep ' ERROR ' "$work/out.txt" | head -3
   else
@@ -216,8 +274,10 @@ if [ -n "$dst_pg" ]; then
   pg_sql -d bench -c "create table goods_csv (id integer not null primary key, code varchar(12), name varchar(60),
     unit varchar(5), price numeric(12,2), qty integer, weight double precision, received date, active smallint,
     note varchar(40))"
+  reset="pg_sql -d bench -c 'truncate goods_csv'"
   measure "psql \\copy CSV->PostgreSQL" env PGCLIENTENCODING=WIN1251 "$pgbin/psql" -X -q -v ON_ERROR_STOP=1 \
     -h 127.0.0.1 -p "$port" -U postgres -d bench -c "\\copy goods_csv from '$work/goods.csv' csv"
+  reset=""
   results[-1]+="  $(pg_sql -d bench -c "select count(*) from goods_csv")"
 fi
 

@@ -7,6 +7,7 @@
 // row error, warning, message line and counter is the one the row-by-row
 // run gives.
 #include <algorithm>
+#include <functional>
 #include <future>
 #include <span>
 #include <string>
@@ -88,6 +89,46 @@ ValuesJoin SplitKeyLookup(const std::string& strBase, size_t nParams) {
     join.strHead = std::move(strHead);
     return join;
 }
+
+// The hashes of a batch's key identities, in open addressing: a batch
+// meets thousands of keys, and a node per key cost more than the lookups.
+class CKeyHashes {
+public:
+    explicit CKeyHashes(size_t nExpected) {
+        size_t nSlots = 64;
+        while (nSlots < 2 * nExpected) nSlots <<= 1;
+        arrSlots.assign(nSlots, 0);
+    }
+    void Clear() {
+        if (nUsed) std::fill(arrSlots.begin(), arrSlots.end(), 0);
+        nUsed = 0;
+    }
+    // False when the hash is there already.
+    bool Insert(size_t nHash) {
+        if (nHash == 0) nHash = 1;  // 0 marks a free slot
+        if (2 * (nUsed + 1) > arrSlots.size()) Grow();
+        const size_t nMask = arrSlots.size() - 1;
+        for (size_t i = nHash & nMask;; i = (i + 1) & nMask) {
+            if (arrSlots[i] == nHash) return false;
+            if (arrSlots[i] == 0) {
+                arrSlots[i] = nHash;
+                ++nUsed;
+                return true;
+            }
+        }
+    }
+
+private:
+    void Grow() {
+        std::vector<size_t> old(arrSlots.size() * 2, 0);
+        old.swap(arrSlots);
+        nUsed = 0;
+        for (size_t h : old)
+            if (h) Insert(h);
+    }
+    std::vector<size_t> arrSlots;
+    size_t nUsed = 0;
+};
 
 bool ReadsTables(const _FLD_INFO& f) {
     return f.nRefKind == REF_COUNTER || f.nRefKind == REF_FUNCTION || f.nRefKind == REF_PROCEDURE;
@@ -246,7 +287,11 @@ CKoldar::RowStep CKoldar::GatherBatches(int& i, int n, std::string& strError) {
     arrBatchLookupParams.clear();
     arrBatchLookupColumns.clear();
     nBatchUsed = 0;
-    std::unordered_set<std::string> keys;  // the keys of the batch so far
+    // The keys of the batch so far, by a hash of their identity: two keys
+    // that only share a hash flush the batch early, which changes nothing
+    // but its size.
+    CKeyHashes keys(std::min<size_t>(nBatchRows, 100000));
+    std::string strKey;
     BatchRow cur;
     for (;; ++i) {
         // Rows fetched before a stop are carried, as the row-by-row run
@@ -262,7 +307,7 @@ CKoldar::RowStep CKoldar::GatherBatches(int& i, int n, std::string& strError) {
         if (rc == SQL_ERROR) {
             // The rows before it first: the protocol keeps the row order.
             if (FlushBatch() == RowStep::End) return RowStep::End;
-            keys.clear();
+            keys.Clear();
             if (FetchCannotGoOn(hSourceSelect)) {
                 strError = GetErrorText(kErrFetchSourceRow, strRowError);
                 return RowStep::End;
@@ -285,7 +330,7 @@ CKoldar::RowStep CKoldar::GatherBatches(int& i, int n, std::string& strError) {
         // A row whose key cannot be looked up (a NULL, a value that does
         // not convert) runs on its own: its row error comes in its place.
         bool bAlone = false;
-        std::string strKey;
+        strKey.clear();
         if (bFindDestRow) {
             std::string strKeyError;
             bAlone = !EvaluateValues(arrDestParams, kOpOther, strKeyError);
@@ -298,7 +343,7 @@ CKoldar::RowStep CKoldar::GatherBatches(int& i, int n, std::string& strError) {
         if (bAlone) {
             if (bFindDestRow) ForgetSnapshotKey(arrDestParams[0].value);
             if (FlushBatch() == RowStep::End) return RowStep::End;
-            keys.clear();
+            keys.Clear();
             LoadValues(arrSourceColumns, cur.values);
             strMessageLine = cur.strMessageLine;
             if (bHasMessageLine) SetStage(strMessageLine);
@@ -313,16 +358,17 @@ CKoldar::RowStep CKoldar::GatherBatches(int& i, int n, std::string& strError) {
         }
         // A key met again in the batch: the row must see what the earlier
         // row did, so the batch so far goes first.
-        if (bFindDestRow && !keys.insert(strKey).second) {
+        const size_t nKeyHash = std::hash<std::string>{}(strKey);
+        if (bFindDestRow && !keys.Insert(nKeyHash)) {
             if (FlushBatch() == RowStep::End) return RowStep::End;
-            keys.clear();
-            keys.insert(strKey);
+            keys.Clear();
+            keys.Insert(nKeyHash);
         }
         if (arrBatch.size() <= nBatchUsed) arrBatch.resize(nBatchUsed + 1);
         std::swap(arrBatch[nBatchUsed++], cur);
         if (nBatchUsed >= nBatchRows) {
             if (FlushBatchAhead() == RowStep::End) return RowStep::End;
-            keys.clear();
+            keys.Clear();
             if (RunAborted()) return RowStep::End;
         }
     }

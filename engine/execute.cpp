@@ -24,8 +24,10 @@ namespace {
 // The counter line: "Строка:  i  из  n", or the row number alone when the
 // count is unknown.
 std::string CounterLine(int i, int n) {
-    std::string s = W1251("Строка:  ") + std::to_string(i);
-    if (n > 0) s += W1251("  из  ") + std::to_string(n);
+    // Shown for every row: the texts are converted once.
+    static const std::string strRow = W1251("Строка:  "), strOf = W1251("  из  ");
+    std::string s = strRow + std::to_string(i);
+    if (n > 0) s += strOf + std::to_string(n);
     return s;
 }
 

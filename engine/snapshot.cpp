@@ -37,7 +37,7 @@ constexpr size_t kSnapshotMaxRows = 1200000;
 
 uint64_t Rotl(uint64_t x, int b) { return (x << b) | (x >> (64 - b)); }
 
-void SipRound(uint64_t& v0, uint64_t& v1, uint64_t& v2, uint64_t& v3) {
+[[gnu::always_inline]] inline void SipRound(uint64_t& v0, uint64_t& v1, uint64_t& v2, uint64_t& v3) {
     v0 += v1;
     v1 = Rotl(v1, 13);
     v1 ^= v0;

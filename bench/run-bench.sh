@@ -169,6 +169,13 @@ measure_koldar() {  # measure_koldar <label> <batch rows> <profile>
 }
 
 # A destination table's rows kept aside, and put back (for the repeats).
+# Each run starts on a settled table, as a table is between a user's runs:
+# on PostgreSQL vacuumed and analyzed (no autovacuum at work beside the run)
+# and checkpointed, and no written page still on its way to the disk.
+settle_table() {  # settle_table <dest> <table>
+  [ "$1" = "$dst_sqlite" ] || pg_sql -d bench -c "vacuum analyze $2" -c "checkpoint"
+  sync
+}
 keep_table() {  # keep_table <dest> <table>
   if [ "$1" = "$dst_sqlite" ]; then
     sqlite3 "$work/dest.db" "pragma wal_checkpoint(truncate)" >/dev/null
@@ -176,18 +183,21 @@ keep_table() {  # keep_table <dest> <table>
   else
     pg_sql -d bench -c "drop table if exists $2_kept; create table $2_kept as select * from $2"
   fi
+  settle_table "$1" "$2"
 }
 put_back_table() {  # put_back_table <dest> <table>
   if [ "$1" = "$dst_sqlite" ]; then
     rm -f "$work/dest.db-wal" "$work/dest.db-shm"
     cp "$work/dest.kept" "$work/dest.db"
   else
-    pg_sql -d bench -c "truncate $2; insert into $2 select * from $2_kept; analyze $2"
+    pg_sql -d bench -c "truncate $2; insert into $2 select * from $2_kept"
   fi
+  settle_table "$1" "$2"
 }
 drop_table() {  # drop_table <dest> <table>
   if [ "$1" = "$dst_sqlite" ]; then sqlite3 "$work/dest.db" "drop table if exists $2"
-  else pg_sql -d bench -c "drop table if exists $2"; fi
+  else pg_sql -d bench -c "drop table if exists $2" -c "checkpoint"; fi
+  sync
 }
 
 # Rows of a destination table and rows carrying the change, "rows/changed".
@@ -239,7 +249,7 @@ echo "== plain ODBC copy SQLite->SQLite, a commit every 1000 rows"
 # Into a table made like the one koldar-run created, under the same options.
 sqlite3 "$work/dest.db" "select sql || ';' from sqlite_master where tbl_name = 'goods_b5000' and sql is not null order by type desc" |
   sed 's/goods_b5000/goods_floor/g' | sqlite3 "$work/dest.db"
-reset="sqlite3 '$work/dest.db' 'delete from goods_floor'"
+reset="sqlite3 '$work/dest.db' 'delete from goods_floor' && sync"
 measure "ODBC copy SQLite->SQLite" "$floor" copy "$src" "select $columns from goods order by id" \
   "$dst_sqlite" "insert into goods_floor ($columns) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)" 1000
 reset=""
@@ -258,7 +268,7 @@ if [ -n "$dst_pg" ]; then
     python3 "$bench/gen_source.py" utf8 "$work/source.db" "$work/source-utf8.db" >/dev/null
     pgl_db="create database bench_pgl encoding 'WIN1251' lc_collate 'C' lc_ctype 'C' template template0"
     pg_sql -d postgres -c "$pgl_db"
-    reset='pg_sql -d postgres -c "drop database bench_pgl" && pg_sql -d postgres -c "$pgl_db"'
+    reset='pg_sql -d postgres -c "drop database bench_pgl" && pg_sql -d postgres -c "$pgl_db" -c checkpoint && sync'
     measure "pgloader SQLite->PostgreSQL" "$pgloader_bin" --root-dir "$work/pgloader" \
       "sqlite://$work/source-utf8.db" "postgresql://postgres@127.0.0.1:$port/bench_pgl"
     reset=""
@@ -274,7 +284,7 @@ if [ -n "$dst_pg" ]; then
   pg_sql -d bench -c "create table goods_csv (id integer not null primary key, code varchar(12), name varchar(60),
     unit varchar(5), price numeric(12,2), qty integer, weight double precision, received date, active smallint,
     note varchar(40))"
-  reset="pg_sql -d bench -c 'truncate goods_csv'"
+  reset="pg_sql -d bench -c 'truncate goods_csv' -c checkpoint && sync"
   measure "psql \\copy CSV->PostgreSQL" env PGCLIENTENCODING=WIN1251 "$pgbin/psql" -X -q -v ON_ERROR_STOP=1 \
     -h 127.0.0.1 -p "$port" -U postgres -d bench -c "\\copy goods_csv from '$work/goods.csv' csv"
   reset=""

@@ -33,8 +33,11 @@ namespace {
 // One statement of a batch binds at most this many parameters and looks up
 // at most this many keys. The limits of the databases are far higher
 // (SQLite 32766 parameters and 500 terms of a compound select, PostgreSQL
-// 65535), but the PostgreSQL driver in its declare/fetch mode loses the
-// connection somewhere between 7 000 and 8 000 parameters.
+// 65535), but the PostgreSQL driver loses its connection to the server
+// past a few thousand ("lost synchronization with server": between 7 000
+// and 8 000 in its declare/fetch mode, 10 000 fail without it). Its
+// parameter arrays are no way round: 1 000 000 rows sent as arrays of 400
+// took 2.5 times as long as multi-row inserts of 400 rows.
 constexpr size_t kMaxBatchParams = 4000;
 constexpr size_t kMaxLookupBranches = 250;
 // FULL's deletion scan takes the main phase's snapshot on the way while it

@@ -361,11 +361,13 @@ CKoldar::RowStep CKoldar::GatherBatches(int& i, int n, std::string& strError) {
         }
         // A key met again in the batch: the row must see what the earlier
         // row did, so the batch so far goes first.
-        const size_t nKeyHash = std::hash<std::string>{}(strKey);
-        if (bFindDestRow && !keys.Insert(nKeyHash)) {
-            if (FlushBatch() == RowStep::End) return RowStep::End;
-            keys.Clear();
-            keys.Insert(nKeyHash);
+        if (bFindDestRow) {
+            const size_t nKeyHash = std::hash<std::string>{}(strKey);
+            if (!keys.Insert(nKeyHash)) {
+                if (FlushBatch() == RowStep::End) return RowStep::End;
+                keys.Clear();
+                keys.Insert(nKeyHash);
+            }
         }
         if (arrBatch.size() <= nBatchUsed) arrBatch.resize(nBatchUsed + 1);
         std::swap(arrBatch[nBatchUsed++], cur);
@@ -402,13 +404,8 @@ CKoldar::RowStep CKoldar::FlushBatchAhead() {
         nBatchUsed = 0;
         return step;
     }
-    for (size_t r = 0; r < nBatchUsed; ++r) {
-        arrBatch[r].arrLater.clear();
-        arrBatch[r].nOperation = 0;
-        arrBatch[r].nFound = 0;
-    }
-    bBatchInsertFailed = false;
-    if (!BeginBatchTransaction() || !EvaluateInserts(0, nBatchUsed)) {
+    ClearBatchOutcomes(0, nBatchUsed);
+    if (!BeginBatchTransaction() || !EvaluateInserts(nBatchUsed)) {
         CommitOrRollback(pDestInfo->hdbc, false);
         EndBatchTransaction();
         step = RetryRange(0, nBatchUsed);
@@ -560,13 +557,18 @@ bool CKoldar::WriteBatch(size_t nFirst, size_t nEnd) {
     return bDone;
 }
 
-bool CKoldar::WriteBatchRows(size_t nFirst, size_t nEnd) {
+// What an earlier attempt at the rows [nFirst, nEnd) left is forgotten.
+void CKoldar::ClearBatchOutcomes(size_t nFirst, size_t nEnd) {
     bBatchInsertFailed = false;
     for (size_t r = nFirst; r < nEnd; ++r) {
         arrBatch[r].arrLater.clear();
         arrBatch[r].nOperation = 0;
         arrBatch[r].nFound = 0;
     }
+}
+
+bool CKoldar::WriteBatchRows(size_t nFirst, size_t nEnd) {
+    ClearBatchOutcomes(nFirst, nEnd);
     if (bFindDestRow) {
         if (!LookUpBatch(nFirst, nEnd, false)) return false;
         // Two rows that found the same destination row depend on each
@@ -654,20 +656,20 @@ size_t CKoldar::InsertRowsPerStatement() const {
     return std::max<size_t>(1, std::min(nBatchRows, kMaxBatchParams / std::max<size_t>(arrInsertParams.size(), 1)));
 }
 
-// The insert values of the rows [nFirst, nEnd), in row order, each row's
-// warnings kept for its place: arrBatchInsertParams holds them row after
-// row. False at a row whose values cannot be made (its error comes when the
-// rows run one by one).
-bool CKoldar::EvaluateInserts(size_t nFirst, size_t nEnd) {
+// The insert values of the first nRows rows of the batch, in row order,
+// each row's warnings kept for its place: arrBatchInsertParams holds them
+// row after row. False at a row whose values cannot be made (its error
+// comes when the rows run one by one).
+bool CKoldar::EvaluateInserts(size_t nRows) {
     const size_t nColumns = arrInsertParams.size();
-    if (arrBatchInsertParams.size() < (nEnd - nFirst) * nColumns) {
-        arrBatchInsertParams.reserve((nEnd - nFirst) * nColumns);
-        while (arrBatchInsertParams.size() < (nEnd - nFirst) * nColumns)
+    if (arrBatchInsertParams.size() < nRows * nColumns) {
+        arrBatchInsertParams.reserve(nRows * nColumns);
+        while (arrBatchInsertParams.size() < nRows * nColumns)
             arrBatchInsertParams.push_back(arrInsertParams[arrBatchInsertParams.size() % nColumns]);
     }
     std::string strError;
     bool bMade = true;
-    for (size_t r = nFirst; r < nEnd && bMade; ++r) {
+    for (size_t r = 0; r < nRows; ++r) {
         BatchRow& row = arrBatch[r];
         LoadValues(arrSourceColumns, row.values);
         strMessageLine = row.strMessageLine;
@@ -676,7 +678,7 @@ bool CKoldar::EvaluateInserts(size_t nFirst, size_t nEnd) {
         bMade = EvaluateValues(arrInsertParams, kOpInsert, strError);
         if (!bMade) break;
         if (pJob->nConvertText != 0) ConvertFieldText(arrInsertParams, kOpInsert, pJob->nConvertText);
-        _FLD_INFO* pRow = arrBatchInsertParams.data() + (r - nFirst) * nColumns;
+        _FLD_INFO* pRow = arrBatchInsertParams.data() + r * nColumns;
         for (size_t k = 0; k < nColumns; ++k) pRow[k].value.Copy(arrInsertParams[k].value);
     }
     pDeferredWarnings = nullptr;

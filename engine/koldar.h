@@ -204,12 +204,13 @@ private:
     RowStep FlushBatchAhead();
     RowStep SettleBatchAhead();
     void AbandonBatchAhead() noexcept;
-    bool EvaluateInserts(size_t nFirst, size_t nEnd);
+    bool EvaluateInserts(size_t nRows);
     bool SendInsertBlock(size_t nRows, std::string& strError);
     size_t InsertRowsPerStatement() const;
     bool LookUpBatch(size_t nFirst, size_t nEnd, bool bCount);
     bool WriteBatch(size_t nFirst, size_t nEnd);
     bool WriteBatchRows(size_t nFirst, size_t nEnd);
+    void ClearBatchOutcomes(size_t nFirst, size_t nEnd);
     // A batch is one transaction: where the driver commits every statement
     // for the job, that is turned off for the batch's time.
     bool BeginBatchTransaction();

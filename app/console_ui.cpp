@@ -10,7 +10,7 @@
 #include <iterator>
 
 #include "runio/progress_text.h"
-#include "values/codepage.h"
+#include "values/text_utf8.h"
 
 namespace koldar {
 namespace {
@@ -32,8 +32,9 @@ bool g_arrInstalled[std::size(kStopSignals)] = {};
 ConsoleRunUi::ConsoleRunUi() {
     std::setlocale(LC_CTYPE, "");
     const char* szCodeset = nl_langinfo(CODESET);
-    // A terminal set to Windows-1251 takes the texts as they are; any other
-    // gets UTF-8, which is what terminals of this platform expect.
+    // A terminal set to Windows-1251 gets the texts in that code page; any
+    // other gets UTF-8, the program's own form and what terminals of this
+    // platform expect.
     m_bUtf8Terminal = !(szCodeset && (std::strstr(szCodeset, "1251") != nullptr));
     m_bProgressTty = isatty(STDERR_FILENO) != 0;
     struct sigaction sa {};
@@ -58,11 +59,11 @@ ConsoleRunUi::~ConsoleRunUi() {
 }
 
 std::string ConsoleRunUi::ToTerminal(const std::string& strText) const {
-    return m_bUtf8Terminal ? ToUtf8(strText) : strText;
+    return m_bUtf8Terminal ? strText : FromUtf8Escaped(strText, CodePage::Win1251);
 }
 
 std::string ConsoleRunUi::FromTerminal(const std::string& strText) const {
-    return m_bUtf8Terminal ? FromUtf8(strText) : strText;
+    return m_bUtf8Terminal ? strText : ToUtf8(strText, CodePage::Win1251);
 }
 
 void ConsoleRunUi::PrintError(const std::string& strText) const {

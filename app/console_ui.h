@@ -16,11 +16,11 @@ public:
     ConsoleRunUi();
     ~ConsoleRunUi() override;
 
-    // Windows-1251 text in the terminal's encoding.
+    // A text of the program (UTF-8) in the terminal's encoding.
     std::string ToTerminal(const std::string& strText) const;
-    // Text typed on the terminal in Windows-1251.
+    // Text typed on the terminal, as the program's UTF-8.
     std::string FromTerminal(const std::string& strText) const;
-    // Writes one line (Windows-1251) to standard error / standard output.
+    // Writes one line to standard error / standard output.
     void PrintError(const std::string& strText) const;
     void PrintOut(const std::string& strText) const;
 

@@ -72,10 +72,9 @@ Stage g_nStage = Stage::Start;
 
 // The usage text after the reason of a refusal, on standard error.
 int Refuse(const koldar::ConsoleRunUi& ui, const std::string& strReason) {
-    using koldar::W1251;
     ui.PrintError(strReason);
     ui.PrintError("");
-    ui.PrintError(W1251(kUsage));
+    ui.PrintError(std::string(kUsage));
     return 2;
 }
 
@@ -92,7 +91,7 @@ int RunMain(int argc, char** argv) {
     ConsoleRunUi ui;
     RunCommandLine cl = ParseRunCommandLine(CommandLineArguments(argc, argv));
     if (cl.bHelp) {
-        ui.PrintOut(W1251(kUsage));
+        ui.PrintOut(std::string(kUsage));
         return 0;
     }
     // A refused command line stops before the settings are read: nothing is
@@ -100,7 +99,7 @@ int RunMain(int argc, char** argv) {
     if (cl.nError != CommandLineError::None)
         return Refuse(ui, CommandLineErrorText(cl.nError, ui.FromTerminal(cl.strErrorArgument)));
     if (!cl.bRunFile && !cl.bList && cl.nEntryType < 0) {
-        ui.PrintError(W1251(kUsage));
+        ui.PrintError(std::string(kUsage));
         return 2;
     }
 
@@ -135,7 +134,7 @@ int RunMain(int argc, char** argv) {
     if (cl.bNoMessages) AppSettings.ShowErr = 0;  // this run only, never stored
 
     if (cl.bRunFile && req.strPath.empty() && AppSettings.ShowErr)
-        ui.MessageBox(IRunUi::Icon::Warning, W1251("Колдар"), W1251("Не указан файл профиля"), IRunUi::Buttons::Ok,
+        ui.MessageBox(IRunUi::Icon::Warning, std::string("Колдар"), std::string("Не указан файл профиля"), IRunUi::Buttons::Ok,
                       IRunUi::Answer::Ok);
 
     RunContext ctx;
@@ -145,7 +144,7 @@ int RunMain(int argc, char** argv) {
     CDryRunFile dryRun;
     if (!cl.strDryRun.empty()) {
         std::string strError;
-        if (!dryRun.Open(cl.strDryRun, strError)) {
+        if (!dryRun.Open(cl.strDryRun, strError, koldar::AppSettings.LogUtf8 != 0)) {
             ui.PrintError(GetErrorText(kErrFileOpen, ui.FromTerminal(strError)));
             return 2;
         }
@@ -163,7 +162,7 @@ int RunMain(int argc, char** argv) {
             ui.PrintError(GetErrorText(kErrFileWrite, ui.FromTerminal(strError)));
             ++out.nErrors;
         } else {
-            ui.PrintOut(W1251("Файл проверки: ") + ui.FromTerminal(cl.strDryRun));
+            ui.PrintOut(std::string("Файл проверки: ") + ui.FromTerminal(cl.strDryRun));
         }
     }
 
@@ -173,16 +172,16 @@ int RunMain(int argc, char** argv) {
     }
     if (!out.strError.empty()) ui.PrintError(out.strError);  // why the run was cut short
     if (out.nPrepareFailures > 0)
-        ui.PrintOut(W1251("Не подготовлено колдаров: ") + std::to_string(out.nPrepareFailures));
-    if (out.bAborted) ui.PrintOut(W1251("Выполнение прервано"));
+        ui.PrintOut(std::string("Не подготовлено колдаров: ") + std::to_string(out.nPrepareFailures));
+    if (out.bAborted) ui.PrintOut(std::string("Выполнение прервано"));
     if (out.nWarnings > 0 || out.nErrors > 0) {
-        ui.PrintOut(W1251("Предупреждений: ") + std::to_string(out.nWarnings));
-        ui.PrintOut(W1251("Ошибок: ") + std::to_string(out.nErrors));
+        ui.PrintOut(std::string("Предупреждений: ") + std::to_string(out.nWarnings));
+        ui.PrintOut(std::string("Ошибок: ") + std::to_string(out.nErrors));
     } else if (out.nPrepareFailures == 0 && !out.bAborted) {
-        ui.PrintOut(W1251("Успешно завершено"));
+        ui.PrintOut(std::string("Успешно завершено"));
     }
     // Only a protocol file that this run could open and write is named.
-    if (!out.strProtocol.empty()) ui.PrintOut(W1251("Файл протокола: ") + out.strProtocol);
+    if (!out.strProtocol.empty()) ui.PrintOut(std::string("Файл протокола: ") + out.strProtocol);
 
     if (out.bAborted) return 2;
     if (out.nErrors > 0 || out.nPrepareFailures > 0) return 1;
@@ -202,7 +201,7 @@ int StopOnException(bool bOutOfMemory, const char* szWhat) {
             files.WriteRunStop(strReason);
             files.CloseProtocol();
         }
-        std::fprintf(stderr, "%s\n", ToUtf8(strReason).c_str());
+        std::fprintf(stderr, "%s\n", strReason.c_str());
     } catch (...) {
         std::fputs("koldar-run: out of memory\n", stderr);
     }

@@ -1,20 +1,15 @@
-// Comparison of Windows-1251 texts without regard to letter case: Latin
-// letters and the Cyrillic letters of the code page (with Ё/ё and the other
-// letters of the 0x80..0xBF block) fold to their lower-case form.
+// Comparison of the settings store's texts without regard to letter case:
+// Latin letters and the Cyrillic letters fold to their lower-case form.
 #pragma once
 
 #include <string>
 #include <string_view>
 
+#include "values/text_utf8.h"
+
 namespace koldar {
 
-// Lower-case form of one Windows-1251 byte.
-unsigned char FoldCase1251(unsigned char ch);
-
-// Lower-case form of a Windows-1251 text.
-std::string FoldCase1251(std::string_view text);
-
-// True when the two texts are equal apart from letter case.
-bool EqualNoCase(std::string_view a, std::string_view b);
+// Lower-case form of a text (same length in bytes).
+inline std::string FoldCase(std::string_view text) { return ToLowerText(text); }
 
 }  // namespace koldar

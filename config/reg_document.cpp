@@ -258,11 +258,11 @@ void SetRegValue(_REG_KEY& key, const _REG_VALUE& value) {
 
 bool DeleteRegKeyTree(_REG_DOCUMENT& doc, std::string_view strPath) {
     std::string path = NormalizeRegPath(strPath);
-    std::string folded = FoldCase1251(path) + '\\';
+    std::string folded = FoldCase(path) + '\\';
     size_t before = doc.arrKeys.size();
     std::erase_if(doc.arrKeys, [&](const _REG_KEY& key) {
         if (EqualNoCase(key.strPath, path)) return true;
-        std::string k = FoldCase1251(key.strPath);
+        std::string k = FoldCase(key.strPath);
         return k.compare(0, folded.size(), folded) == 0;
     });
     return doc.arrKeys.size() != before;

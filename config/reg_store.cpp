@@ -1,5 +1,7 @@
 #include "config/reg_store.h"
 
+#include "values/text_utf8.h"
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -113,10 +115,16 @@ std::string WriteTarget(const std::string& path) {
     return target.string();
 }
 
+// The store file is Windows-1251, as the settings a user copies from another
+// machine are; a file someone saved as UTF-8 is taken as it is.
+_REG_DOCUMENT ParseStoreFile(const std::string& bytes) {
+    return ParseRegDocument(LooksLikeUtf8(bytes) ? bytes : ToUtf8(bytes, CodePage::Win1251));
+}
+
 _REG_DOCUMENT LoadDocument(HKEY_ROOT root) {
     std::string text;
     if (!ReadWholeFile(RegFilePath(root), text)) return {};
-    return ParseRegDocument(text);
+    return ParseStoreFile(text);
 }
 
 }  // namespace
@@ -236,10 +244,14 @@ bool UpdateRegFile(HKEY_ROOT root, const std::function<bool(_REG_DOCUMENT&)>& ed
         std::string text;
         bool bMissing = false;
         _REG_DOCUMENT doc;
-        if (ReadWholeFile(path, text, &bMissing)) doc = ParseRegDocument(text);
+        if (ReadWholeFile(path, text, &bMissing)) doc = ParseStoreFile(text);
         else if (!bMissing) return false;  // a store we cannot read is never replaced by a new one
         if (!edit(doc)) return true;
-        return ReplaceFile(path, FormatRegDocument(doc));
+        // A value with a character Windows-1251 lacks is not stored changed:
+        // the write fails and the store stays as it was.
+        std::string bytes;
+        if (!FromUtf8Exact(FormatRegDocument(doc), CodePage::Win1251, bytes)) return false;
+        return ReplaceFile(path, bytes);
     } catch (const std::exception&) {
         return false;
     }

@@ -58,11 +58,12 @@ const std::vector<_OPTION_INFO>& OptionTable() {
         Text("DirGet", &S::DirGet),
         Text("NameArc", &S::NameArc),
         Dword("BatchRows", &S::BatchRows, kDefaultBatchRows),
+        Dword("LogUtf8", &S::LogUtf8),
     };
     return table;
 }
 
-std::string ToolbarKey() { return "Software\\" + W1251("Колдар") + "\\Settings"; }
+std::string ToolbarKey() { return "Software\\" + std::string("Колдар") + "\\Settings"; }
 
 std::string ToolbarValueName(int nToolbar) { return "ToolBarEx" + std::to_string(nToolbar); }
 

@@ -33,6 +33,9 @@ struct _APP_SETTINGS {
     // Rows a job writes and looks up together in one transaction where its
     // rows do not depend on each other; 1 carries every row on its own.
     uint32_t BatchRows = 0;
+    // 1: the protocol and the message file are written in UTF-8; 0 (the
+    // default): in Windows-1251, a character it lacks written as "<U+00E9>".
+    uint32_t LogUtf8 = 0;
 };
 
 // BatchRows when the store has none.

@@ -7,7 +7,7 @@
 
 #include "db/diagnostics.h"
 #include "errors/errors.h"
-#include "values/codepage.h"
+#include "values/text_utf8.h"
 #include "values/date_text.h"
 #include "values/type_catalog.h"
 
@@ -152,6 +152,15 @@ bool BindParameter(const _CONNECT_INFO& info, SQLHSTMT hstmt, size_t i, _FLD_INF
             v.indicator = SQL_NTS;
             if (!v.IsDecimal())
                 nColumnSize = std::max<SQLLEN>(nColumnSize, static_cast<SQLLEN>(strnlen(v.GetText(), v.length)));
+            if (!v.IsDecimal() && !v.isNull && !info.charset.IsUtf8()) {
+                // A connection in another set than UTF-8 gets the text
+                // converted when it is sent (PutLongData), so that the
+                // value itself stays the program's.
+                v.indicator = SQL_DATA_AT_EXEC;
+                pBuffer = reinterpret_cast<SQLPOINTER>(static_cast<intptr_t>(i));
+                nBufferLength = 0;
+                nColumnSize = std::max<SQLLEN>(nColumnSize * static_cast<SQLLEN>(kBytesPerCharacter), 1);
+            }
         } else if (nType == SQL_DATE || nType == SQL_TIME || nType == SQL_TIMESTAMP) {
             nSqlType = static_cast<SQLSMALLINT>(v.type);
             v.indicator = static_cast<SQLLEN>(v.length);
@@ -298,6 +307,11 @@ SQLRETURN PutLongData(SQLHSTMT hstmt, const CDataValue& value) {
         }
         case SQL_C_CHAR: {
             static char szEmpty[] = "";
+            if (value.buffer && !value.IsDecimal()) {
+                std::string strText(static_cast<const char*>(value.buffer)), strIgnored;
+                if (!SqlForDriver(hstmt, strText, strIgnored)) return SQL_ERROR;
+                return SQLPutData(hstmt, strText.data(), static_cast<SQLLEN>(strText.size()));
+            }
             return SQLPutData(hstmt, value.buffer ? value.buffer : szEmpty, SQL_NTS);
         }
         case SQL_C_BINARY: {
@@ -318,10 +332,12 @@ bool CheckFetchedValue(const _FLD_INFO& column, std::string& strError) {
     switch (v.type) {
         case SQL_C_CHAR:
             if (!v.isLong && (v.indicator == SQL_NO_TOTAL || v.indicator >= static_cast<SQLLEN>(v.length))) {
-                std::string strSize = v.indicator == SQL_NO_TOTAL ? "?" : std::to_string(v.indicator);
-                strError = GetErrorText(kErrInvalidValue, column.strColumn + W1251(": длина значения ") + strSize +
-                                                              W1251(" байт, размер поля ") +
-                                                              std::to_string(column.nSize));
+                // The driver cut the text: what arrived is its beginning.
+                const char* p = static_cast<const char*>(v.buffer);
+                const size_t nChars = Utf8Length(std::string_view(p, p ? strnlen(p, v.length) : 0));
+                strError = GetErrorText(kErrInvalidValue, column.strColumn + ": длина значения больше " +
+                                                              std::to_string(nChars) + " символов, размер поля " +
+                                                              std::to_string(column.nSize) + " символов");
                 return false;
             }
             return true;
@@ -336,6 +352,39 @@ bool CheckFetchedValue(const _FLD_INFO& column, std::string& strError) {
         }
         default: return true;
     }
+}
+
+// A text as the source's driver handed it over, made the program's UTF-8:
+// checked where the connection speaks UTF-8 (SQLite keeps whatever bytes a
+// program stored), converted where it speaks another set. A text that is
+// none fails its row by the column's name, never arriving changed.
+}  // namespace
+
+bool TextFromSource(const _CONNECT_INFO& info, std::string_view strName, CDataValue& v, std::string& strError) {
+    if (v.type != SQL_C_CHAR || v.IsDecimal() || v.isNull || !v.buffer) return true;
+    const char* p = static_cast<const char*>(v.buffer);
+    const std::string_view text(p, strnlen(p, v.length));
+    std::string strWhy;
+    if (info.charset.IsUtf8()) {
+        size_t nBad = 0;
+        if (IsUtf8(text, &nBad)) return true;
+        std::string strOut;
+        info.charset.Decode(text, strOut, strWhy);
+    } else {
+        std::string strOut;
+        if (info.charset.Decode(text, strOut, strWhy)) {
+            if (strOut != text) v.SetText(strOut.c_str());
+            return true;
+        }
+    }
+    strError = GetErrorText(kErrInvalidValue, std::string(strName) + ": " + strWhy);
+    return false;
+}
+
+namespace {
+
+bool TextFromSource(const _CONNECT_INFO& info, _FLD_INFO& column, std::string& strError) {
+    return TextFromSource(info, column.strColumn, column.value, strError);
 }
 
 // A date, time or timestamp column read as its text: NULL stays NULL, a text
@@ -369,6 +418,7 @@ bool ReadFetchedRow(const _CONNECT_INFO& info, SQLHSTMT hstmt, std::vector<_FLD_
         if (IsReadWhole(nType)) {
             SQLRETURN nRet = GetLongData(hstmt, static_cast<SQLUSMALLINT>(i + 1), v, strError);
             if (!SqlSucceeded(nRet)) return false;
+            if (bOk && !TextFromSource(info, c, strError)) bOk = false;
             continue;
         }
         if (IsUnbound(info, nType)) {
@@ -388,6 +438,7 @@ bool ReadFetchedRow(const _CONNECT_INFO& info, SQLHSTMT hstmt, std::vector<_FLD_
         // Every long column is still read (the cursor stays usable); the
         // first value that did not arrive whole fails the row.
         if (bOk && !CheckFetchedValue(c, strError)) bOk = false;
+        if (bOk && !TextFromSource(info, c, strError)) bOk = false;
     }
     return bOk;
 }
@@ -396,6 +447,7 @@ SQLRETURN ExecuteBound(SQLHSTMT hstmt, std::span<_FLD_INFO> arrParams, const std
     SQLRETURN nRet;
     if (pSql) {
         std::string strText = *pSql;
+        if (!SqlForDriver(hstmt, strText, strError)) return SQL_ERROR;
         nRet = SQLExecDirect(hstmt, reinterpret_cast<SQLCHAR*>(strText.data()),
                              static_cast<SQLINTEGER>(strText.size()));
     } else {
@@ -412,7 +464,18 @@ SQLRETURN ExecuteBound(SQLHSTMT hstmt, std::span<_FLD_INFO> arrParams, const std
                 strError = GetErrorText(kErrBindParameter, std::to_string(nIndex));
                 return SQL_ERROR;
             }
-            SQLRETURN nPut = PutLongData(hstmt, arrParams[static_cast<size_t>(nIndex)].value);
+            const _FLD_INFO& param = arrParams[static_cast<size_t>(nIndex)];
+            if (param.value.type == SQL_C_CHAR && !param.value.isNull && param.value.buffer &&
+                !param.value.IsDecimal()) {
+                // A character the connection's set lacks fails the row by name.
+                std::string strText(static_cast<const char*>(param.value.buffer)), strWhy;
+                if (!SqlForDriver(hstmt, strText, strWhy)) {
+                    SQLCancel(hstmt);
+                    strError = GetErrorText(kErrInvalidValue, param.strColumn + ": " + strWhy);
+                    return SQL_ERROR;
+                }
+            }
+            SQLRETURN nPut = PutLongData(hstmt, param.value);
             if (!SqlSucceeded(nPut)) {
                 CheckSql(nPut, SQL_HANDLE_STMT, hstmt, strError);
                 // A statement left waiting for data refuses every later
@@ -454,6 +517,7 @@ SQLRETURN FetchRow(const _CONNECT_INFO& info, CStmtHandle& hStmt, std::vector<_F
 
 bool PrepareStatement(SQLHSTMT hstmt, std::string_view strSql, std::string& strError) {
     std::string strText(strSql);
+    if (!SqlForDriver(hstmt, strText, strError)) return false;
     return CheckSql(
         SQLPrepare(hstmt, reinterpret_cast<SQLCHAR*>(strText.data()), static_cast<SQLINTEGER>(strText.size())),
         SQL_HANDLE_STMT, hstmt, strError);

@@ -55,6 +55,12 @@ SQLRETURN PutLongData(SQLHSTMT hstmt, const CDataValue& value);
 bool ReadFetchedRow(const _CONNECT_INFO& info, SQLHSTMT hstmt, std::vector<_FLD_INFO>& arrColumns,
                     std::string& strError);
 
+// Makes a text the driver of `info` handed over the program's UTF-8: checked
+// where the connection speaks UTF-8, converted where it speaks another set.
+// Other values are left alone. Failure: code 93 naming strName and the byte
+// that is no text.
+bool TextFromSource(const _CONNECT_INFO& info, std::string_view strName, CDataValue& v, std::string& strError);
+
 // Runs a statement whose parameters are bound: SQLExecDirect of strSql, or
 // SQLExecute of the prepared statement when strSql is null; then sends the
 // long values the driver asks for. Returns the ODBC result of the execution

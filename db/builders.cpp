@@ -131,7 +131,7 @@ bool BuildSelect(const std::vector<_FLD_INFO>& arrColumns, std::string_view strT
         s += " where ";
         s += strCondition;
     }
-    strSql = ToLower1251(s);
+    strSql = ToLowerText(s);
     return true;
 }
 
@@ -148,7 +148,7 @@ bool BuildKeyFilter(const std::vector<_FLD_INFO>& arrColumns, std::string_view s
         strError = GetErrorText(kErrNoKeyColumns);
         return false;
     }
-    strSql = "select koldar_q.* from (" + std::string(strSelect) + ") koldar_q where " + ToLower1251(strWhere);
+    strSql = "select koldar_q.* from (" + std::string(strSelect) + ") koldar_q where " + ToLowerText(strWhere);
     return true;
 }
 
@@ -165,7 +165,7 @@ bool BuildInsert(std::string_view strTable, const std::vector<_FLD_INFO>& arrCol
         strMarkers += "?";
         arrParams.push_back(ParameterOf(arrColumns[i], i, bSubtable));
     }
-    strSql = ToLower1251("insert into " + std::string(strTable) + " (" + strNames + ") values (" + strMarkers + ")");
+    strSql = ToLowerText("insert into " + std::string(strTable) + " (" + strNames + ") values (" + strMarkers + ")");
     return true;
 }
 
@@ -188,7 +188,7 @@ bool BuildUpdate(std::string_view strTable, const std::vector<_FLD_INFO>& arrCol
         return false;
     }
     if (!AppendKeyCondition(arrColumns, bSubtable, s, arrParams, strError)) return false;
-    strSql = ToLower1251(s);
+    strSql = ToLowerText(s);
     return true;
 }
 
@@ -197,7 +197,7 @@ bool BuildDelete(std::string_view strTable, const std::vector<_FLD_INFO>& arrCol
     if (!StartRowStatement(strTable, strSql, arrParams, strError)) return false;
     std::string s = "delete from " + std::string(strTable);
     if (!AppendKeyCondition(arrColumns, bSubtable, s, arrParams, strError)) return false;
-    strSql = ToLower1251(s);
+    strSql = ToLowerText(s);
     return true;
 }
 
@@ -206,7 +206,7 @@ bool BuildCreateTable(const _CONNECT_INFO& info, int nSchema, const std::vector<
                       CreateTableTexts& texts, std::string& strError) {
     arrDest.clear();
     texts = {};
-    strTable = ToLower1251(strTable);
+    strTable = ToLowerText(strTable);
     if (strTable.empty()) {
         strError = GetErrorText(kErrNoTableName);
         return false;
@@ -345,6 +345,7 @@ bool CreateTable(const _CONNECT_INFO& info, int nSchema, const std::vector<_FLD_
         return false;
     }
     auto run = [&](std::string& strSql) {
+        if (!SqlForDriver(hStmt.Get(), strSql, strDriver)) return false;
         return CheckSql(SQLExecDirect(hStmt.Get(), reinterpret_cast<SQLCHAR*>(strSql.data()), SQL_NTS), SQL_HANDLE_STMT,
                         hStmt.Get(), strDriver);
     };

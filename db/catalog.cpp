@@ -36,6 +36,7 @@ int32_t ClampToInt(SQLULEN n) { return n > static_cast<SQLULEN>(INT32_MAX) ? INT
 // A BLOB is a long binary whatever size the driver gives it (the SQLite
 // driver calls it a 255-byte BINARY): so it is read, sent and created.
 SQLSMALLINT DescribedType(SQLSMALLINT nType, std::string_view strTypeName) {
+    nType = static_cast<SQLSMALLINT>(NarrowTextType(nType));
     strTypeName = strTypeName.substr(0, strTypeName.find('('));  // "binary(4)" as SQLColumns names it
     if ((nType == SQL_BINARY || nType == SQL_VARBINARY) && SameName(strTypeName, "blob")) return SQL_LONGVARBINARY;
     // The SQLite driver calls a column declared BINARY(n) a VARCHAR(n); its
@@ -70,6 +71,7 @@ bool DescribeQuery(const _CONNECT_INFO& info, std::string_view strQuery, const M
         return false;
     }
     SQLHSTMT h = hStmt.Get();
+    if (!SqlForDriver(h, strSql, strError)) return false;
     if (!CheckSql(SQLPrepare(h, reinterpret_cast<SQLCHAR*>(strSql.data()), SQL_NTS), SQL_HANDLE_STMT, h, strError))
         return false;
     SQLSMALLINT nColumns = 0;
@@ -111,7 +113,7 @@ bool DescribeTable(const _CONNECT_INFO& info, int nSchema, std::string_view strO
                    const std::vector<_FLD_INFO>& arrFieldMap, std::vector<_FLD_INFO>& arrColumns,
                    std::string& strError) {
     arrColumns.clear();
-    strTable = ToLower1251(strTable);
+    strTable = ToLowerText(strTable);
     if (strTable.empty()) {
         strError = GetErrorText(kErrNoTableName);
         return false;
@@ -295,7 +297,8 @@ bool DescribeStatementParameters(const _CONNECT_INFO& info, std::string_view str
     }
     SQLHSTMT h = hStmt.Get();
     std::string strText(strSql);
-    if (!CheckSql(SQLPrepare(h, reinterpret_cast<SQLCHAR*>(strText.data()), SQL_NTS), SQL_HANDLE_STMT, h, strInner)) {
+    if (!SqlForDriver(h, strText, strInner) ||
+        !CheckSql(SQLPrepare(h, reinterpret_cast<SQLCHAR*>(strText.data()), SQL_NTS), SQL_HANDLE_STMT, h, strInner)) {
         strError = GetErrorText(kErrParameterDescription, strInner);
         return false;
     }
@@ -337,7 +340,7 @@ bool DescribeStatementParameters(const _CONNECT_INFO& info, std::string_view str
                 return false;
             }
             _FLD_INFO& p = arrParams[n++];
-            p.nType = nType;
+            p.nType = NarrowTextType(nType);
             p.nSize = ind[8] == SQL_NULL_DATA ? 0 : nSize;
             p.nDecimals = ind[10] == SQL_NULL_DATA ? 0 : nDecimals;
             p.nNullable = nNullable;
@@ -369,7 +372,7 @@ bool DescribeStatementParameters(const _CONNECT_INFO& info, std::string_view str
                 strError = GetErrorText(kErrParameterDescription, strInner);
                 return false;
             }
-            p.nType = nType;
+            p.nType = NarrowTextType(nType);
             p.nSize = ClampToInt(nSize);
             p.nDecimals = nDecimals;
             p.nNullable = nNullable;

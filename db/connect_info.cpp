@@ -49,6 +49,7 @@ void CollectConnectionInfo(SQLHDBC hdbc, _CONNECT_INFO& i) {
     const SQLHDBC h = hdbc;
     i.strUserName = GetInfoText(h, SQL_USER_NAME);
     i.strDbmsName = GetInfoText(h, SQL_DBMS_NAME);
+    i.charset = ConnectionCharset(h);
     i.strDbmsVer = GetInfoText(h, SQL_DBMS_VER);
     i.strDriverName = GetInfoText(h, SQL_DRIVER_NAME);
     i.strDriverVer = GetInfoText(h, SQL_DRIVER_VER);
@@ -204,7 +205,7 @@ void LoadTypeInfo(SQLHDBC hdbc, TypeInfoList& arrTypes) {
         t.strLiteralSuffix = szSuffix;
         t.strCreateParams = szCreateParams;
         t.nSearchable = nSearchable;
-        t.nDataType = nDataType;
+        t.nDataType = static_cast<SQLSMALLINT>(NarrowTextType(nDataType));
         t.nMinScale = nMinScale;
         t.nMaxScale = nMaxScale;
         t.nColumnSize = nColumnSize;

@@ -16,6 +16,7 @@ struct _CONNECT_INFO {
     SQLHDBC hdbc = SQL_NULL_HDBC;  // the open connection's handle (stored by the caller)
     std::string strUserName;       // SQL_USER_NAME
     std::string strDbmsName;       // SQL_DBMS_NAME
+    CCharset charset;              // the set of the connection's texts (UTF-8 unless named otherwise)
     std::string strDbmsVer;        // SQL_DBMS_VER
     std::string strDriverName;     // SQL_DRIVER_NAME
     std::string strDriverVer;      // SQL_DRIVER_VER

@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 
+#include <optional>
 #include <vector>
 
 #include "db/diagnostics.h"
@@ -50,7 +51,11 @@ bool CDbConnection::OpenConnection(std::string_view strConnect, std::string& str
                       reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(kLoginTimeoutSeconds)), SQL_IS_UINTEGER);
     SQLSetConnectAttr(hdbc, SQL_ATTR_ODBC_CURSORS, reinterpret_cast<SQLPOINTER>(SQL_CUR_USE_DRIVER), SQL_IS_UINTEGER);
 
-    std::string strIn(strConnect);
+    // The program's own attribute never reaches the driver.
+    const std::optional<std::string> strCharsetName = ConnectionAttribute(strConnect, kTextCharsetAttribute);
+    std::string strIn = strCharsetName ? WithoutAttribute(strConnect, kTextCharsetAttribute) : std::string(strConnect);
+    CCharset charset;
+    if (strCharsetName && !charset.Open(*strCharsetName, strDriverError)) return fail();
     std::vector<SQLCHAR> out(1024);
     SQLSMALLINT nOutLen = 0;
     SQLRETURN nRet = SQLDriverConnect(hdbc, nullptr, reinterpret_cast<SQLCHAR*>(strIn.data()),
@@ -58,11 +63,30 @@ bool CDbConnection::OpenConnection(std::string_view strConnect, std::string& str
                                       static_cast<SQLSMALLINT>(out.size()), &nOutLen, SQL_DRIVER_NOPROMPT);
     if (!CheckSql(nRet, SQL_HANDLE_DBC, hdbc, strDriverError)) return fail();
     m_dbc.SetConnected(true);
+    if (!SetUpCharset(strCharsetName.has_value(), charset, strDriverError)) return fail();
     strError.clear();
     return true;
 }
 
+bool CDbConnection::SetUpCharset(bool bNamed, const CCharset& charset, std::string& strError) {
+    // Servers that can speak UTF-8 are asked for it, whatever the data
+    // source or a session setting of the user chose: the server converts
+    // from and to each database's own set and refuses what that cannot hold.
+    // A set named in the connection string is the user's word and is taken
+    // as it stands.
+    SetConnectionCharset(m_dbc.Get(), charset);
+    if (bNamed) return true;
+    char szDbms[128] = {};
+    SQLSMALLINT nLen = 0;
+    SQLGetInfo(m_dbc.Get(), SQL_DBMS_NAME, szDbms, sizeof szDbms, &nLen);
+    const std::string strDbms = szDbms;
+    if (strDbms == "PostgreSQL") return ExecuteStatement("set client_encoding to 'UTF8'", strError);
+    if (strDbms == "MySQL" || strDbms == "MariaDB") return ExecuteStatement("set names utf8mb4", strError);
+    return true;
+}
+
 void CDbConnection::CloseConnection() noexcept {
+    ForgetConnectionCharset(m_dbc.Get());
     m_dbc.Free();
     m_env.Free();
 }
@@ -71,6 +95,7 @@ bool CDbConnection::ExecuteStatement(std::string_view strSql, std::string& strEr
     CStmtHandle hStmt;
     if (!AllocStatement(Handle(), hStmt, strError)) return false;
     std::string strText(strSql);
+    if (!SqlForDriver(hStmt.Get(), strText, strError)) return false;
     SQLRETURN nRet = SQLExecDirect(hStmt.Get(), reinterpret_cast<SQLCHAR*>(strText.data()),
                                    static_cast<SQLINTEGER>(strText.size()));
     // A statement that changes no row answers SQL_NO_DATA: that is no failure.

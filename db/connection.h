@@ -13,7 +13,7 @@ namespace koldar {
 class CDbConnection {
 public:
     CDbConnection() = default;
-    ~CDbConnection() = default;  // the handles disconnect and free themselves
+    ~CDbConnection() { ForgetConnectionCharset(m_dbc.Get()); }  // the handles disconnect and free themselves
     CDbConnection(CDbConnection&&) noexcept = default;
     CDbConnection& operator=(CDbConnection&&) noexcept = default;
     CDbConnection(const CDbConnection&) = delete;
@@ -35,6 +35,10 @@ public:
     SQLHDBC Handle() const noexcept { return IsOpen() ? m_dbc.Get() : SQL_NULL_HDBC; }
 
 private:
+    // Records the character set of the new connection's texts, asking the
+    // server for UTF-8 where it can speak it (see db/text_edge.h).
+    bool SetUpCharset(bool bNamed, const CCharset& charset, std::string& strError);
+
     CEnvHandle m_env;
     CDbcHandle m_dbc;  // declared after m_env: freed first
 };

@@ -1,5 +1,7 @@
 #include "db/diagnostics.h"
 
+#include "db/text_edge.h"
+
 #include <cctype>
 #include <vector>
 
@@ -94,7 +96,8 @@ std::string DiagnosticMessage(SQLSMALLINT nHandleType, SQLHANDLE h) {
                              static_cast<SQLSMALLINT>(message.size()), &nLen);
         if (!SqlSucceeded(nRet)) return {};
     }
-    return std::string(reinterpret_cast<const char*>(message.data()));
+    const std::string strText(reinterpret_cast<const char*>(message.data()));
+    return nHandleType == SQL_HANDLE_STMT ? TextFromDriver(h, strText) : strText;
 }
 
 std::string DiagnosticState(SQLSMALLINT nHandleType, SQLHANDLE h) {
@@ -117,7 +120,7 @@ int GetDiagnosticText(SQLHSTMT hstmt, std::string& strText) {
     SQLSMALLINT nLen = 0;
     SQLRETURN nRet = SQLGetDiagRec(SQL_HANDLE_STMT, hstmt, 1, szState, &nNative, szMessage, sizeof szMessage, &nLen);
     if (!SqlSucceeded(nRet)) return 0;
-    strText = reinterpret_cast<const char*>(szMessage);
+    strText = TextFromDriver(hstmt, reinterpret_cast<const char*>(szMessage));
     return static_cast<int>(nNative);
 }
 
@@ -148,6 +151,18 @@ std::string HidePasswords(std::string_view strText, std::string_view strConnect)
         }
     }
     return result;
+}
+
+std::string WithoutAttribute(std::string_view strConnect, std::string_view strKey) {
+    std::string out(strConnect);
+    const std::vector<Attribute> arr = ParseAttributes(strConnect);
+    for (auto it = arr.rbegin(); it != arr.rend(); ++it) {
+        if (!EqualsNoCase(it->key, strKey)) continue;
+        const size_t nBegin = static_cast<size_t>(it->key.data() - strConnect.data());
+        const size_t nEnd = it->nValueEnd < out.size() && out[it->nValueEnd] == ';' ? it->nValueEnd + 1 : it->nValueEnd;
+        out.erase(nBegin, nEnd - nBegin);
+    }
+    return out;
 }
 
 std::optional<std::string> ConnectionAttribute(std::string_view strConnect, std::string_view strKey) {

@@ -40,6 +40,8 @@ std::string MaskPassword(std::string_view strConnect);
 // The value of a key of a connection string (keys without regard to case,
 // a braced value without its braces); nullopt when the key is not there.
 std::optional<std::string> ConnectionAttribute(std::string_view strConnect, std::string_view strKey);
+// The connection string without the attribute strKey (every occurrence).
+std::string WithoutAttribute(std::string_view strConnect, std::string_view strKey);
 
 // strText with every occurrence of the password values of strConnect
 // replaced by "*****" (a driver may echo the connection string).

@@ -6,12 +6,7 @@
 
 namespace koldar {
 
-bool SameName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (ToUpper1251(a[i]) != ToUpper1251(b[i])) return false;
-    return true;
-}
+bool SameName(std::string_view a, std::string_view b) { return EqualNoCase(a, b); }
 
 int FindParameter(const FieldList& arrParameters, std::string_view strCode) {
     for (size_t i = 0; i < arrParameters.size(); ++i)

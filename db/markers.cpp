@@ -129,7 +129,7 @@ bool ConvertMarkers(std::string& strText, const _CONNECT_INFO& info, const Marke
                 strError = GetErrorText(kErrParameterSyntax, strName);
                 return false;
             }
-            const int nType = TypeFromName(ToUpper1251(strType));
+            const int nType = TypeFromName(ToUpperText(strType));
             if (nType == 0) {
                 strError = GetErrorText(kErrUnknownType, strType);
                 return false;

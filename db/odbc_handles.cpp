@@ -13,6 +13,7 @@ bool AllocStatement(SQLHDBC hdbc, CStmtHandle& hStmt, std::string& strError) {
     SQLHANDLE h = SQL_NULL_HANDLE;
     if (!CheckSql(SQLAllocHandle(SQL_HANDLE_STMT, hdbc, &h), SQL_HANDLE_DBC, hdbc, strError)) return false;
     hStmt = CStmtHandle(h);
+    NoteStatement(h, hdbc);
     return true;
 }
 

@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "db/text_edge.h"
+
 namespace koldar {
 
 // One ODBC handle of the kind nHandleType, freed with SQLFreeHandle (a
@@ -107,6 +109,7 @@ public:
         SQLHSTMT h = SQL_NULL_HSTMT;
         if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, hdbc, &h))) return false;
         m_h = h;
+        NoteStatement(h, hdbc);
         return true;
     }
 
@@ -119,6 +122,7 @@ public:
         SQLFreeStmt(m_h, SQL_RESET_PARAMS);
         ForgetColumns();
         if (bRelease) {
+            ForgetStatement(m_h);
             SQLFreeHandle(SQL_HANDLE_STMT, m_h);
             m_h = SQL_NULL_HSTMT;
             m_strPrepared.clear();

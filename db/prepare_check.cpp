@@ -12,6 +12,7 @@ PrepareOutcome PrepareCheck(const CDbConnection& connection, std::string_view st
     if (!connection.IsOpen() || !AllocStatement(connection.Handle(), hStmt, strIgnored))
         return PrepareOutcome::NoStatement;
     std::string strText(strSql);
+    if (!SqlForDriver(hStmt.Get(), strText, strError)) return PrepareOutcome::Refused;
     const SQLRETURN nRet = SQLPrepare(hStmt.Get(), reinterpret_cast<SQLCHAR*>(strText.data()),
                                       static_cast<SQLINTEGER>(strText.size()));
     if (nRet == SQL_ERROR) {

@@ -39,7 +39,7 @@ bool HasMainTableSelect(std::string_view strLowerQuery) {
 }
 
 _CHECK_RESULT CheckSourceQuery(std::string_view strQuery, int nSchema, CCheckConnection& source) {
-    std::string strCopy = ToLower1251(strQuery);
+    std::string strCopy = ToLowerText(strQuery);
     if ((nSchema == SCHEMA_COPY || nSchema == SCHEMA_COMPLEX) && !HasMainTableSelect(strCopy))
         return CheckFailed(kErrNoMainTable);
 

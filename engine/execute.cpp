@@ -25,7 +25,7 @@ namespace {
 // count is unknown.
 std::string CounterLine(int i, int n) {
     // Shown for every row: the texts are converted once.
-    static const std::string strRow = W1251("Строка:  "), strOf = W1251("  из  ");
+    static const std::string strRow = std::string("Строка:  "), strOf = std::string("  из  ");
     std::string s = strRow + std::to_string(i);
     if (n > 0) s += strOf + std::to_string(n);
     return s;
@@ -123,7 +123,7 @@ bool CKoldar::CheckParameterValues(std::string& strError) {
 }
 
 bool CKoldar::RunStartCommand() {
-    SetStage(W1251("Выполнение SQL-команды на старте"));
+    SetStage(std::string("Выполнение SQL-команды на старте"));
     std::string strCmdError;
     int rc = RunCommand(pDestInfo, arrCommands, EVENT_ONSTART, std::string(), strCmdError);
     if (rc == SQL_ERROR) {
@@ -140,7 +140,7 @@ bool CKoldar::RunStartCommand() {
 }
 
 void CKoldar::RunEndCommand() {
-    SetStage(W1251("Выполнение SQL-команды в конце"));
+    SetStage(std::string("Выполнение SQL-команды в конце"));
     std::string strCmdError;
     int rc = RunCommand(pDestInfo, arrCommands, EVENT_ONEND, std::string(), strCmdError);
     if (rc == SQL_ERROR) {
@@ -183,7 +183,7 @@ bool CKoldar::Execute(std::string& strError, int32_t& nWarnings, int32_t& nError
                 pUi->SetPos(0);
                 pUi->EnableAbort(true);
             }
-            SetStage(W1251("Подготовка к выполнению"));
+            SetStage(std::string("Подготовка к выполнению"));
             rowCounts = DryRunCounts{};
             if (IsDryRun()) {
                 // Nothing is written: no transaction, no batch, no lookup

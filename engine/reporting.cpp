@@ -71,7 +71,7 @@ void CKoldar::AskShowMessages(const std::string& strText) {
     IRunUi* pUi = Ui();
     if (!pUi) return;
     IRunUi::Answer a = pUi->MessageBox(IRunUi::Icon::Warning, pJob->strJobName,
-                                       strText + W1251("\n\nВыдавать сообщение?"), IRunUi::Buttons::YesNo,
+                                       strText + std::string("\n\nВыдавать сообщение?"), IRunUi::Buttons::YesNo,
                                        IRunUi::Answer::Yes);
     pUi->RepaintMain();
     if (a == IRunUi::Answer::No) bShowMessages = 0;
@@ -82,7 +82,7 @@ int CKoldar::AskContinue(const std::string& strText) {
     if (!pUi) return static_cast<int>(IRunUi::Answer::Yes);
     IRunUi::Answer a = pUi->MessageBox(
         IRunUi::Icon::Warning, pJob->strJobName,
-        strText + W1251("\n\nВыдавать сообщение: <Да>,<Нет>,\nили прервать выполнение: <Отмена> ?"),
+        strText + std::string("\n\nВыдавать сообщение: <Да>,<Нет>,\nили прервать выполнение: <Отмена> ?"),
         IRunUi::Buttons::YesNoCancel, IRunUi::Answer::Cancel);
     pUi->RepaintMain();
     return static_cast<int>(a);

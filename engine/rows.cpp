@@ -323,7 +323,7 @@ CKoldar::RowStep CKoldar::ChooseFetchedRow(int i) {
 
 bool CKoldar::DeletionPhase(std::string& strError) {
     if (RunAborted()) return false;
-    SetStage(W1251("Чтение данных из приемника"));
+    SetStage(std::string("Чтение данных из приемника"));
     // The count only feeds the progress display: an empty table ends the
     // scan at its first fetch.
     int n = CountRows(pDestInfo, arrDestParams, strDestScanSelect, strError);
@@ -359,7 +359,7 @@ bool CKoldar::DeletionPhase(std::string& strError) {
     for (_FLD_INFO& c : arrSourceColumns) c.value.SetDefault();
     if (RunAborted()) return false;
 
-    SetStage(W1251("Обработка приемника"));
+    SetStage(std::string("Обработка приемника"));
     nShownPercent = 0;
     if (nBatchRows > 1) return BatchDeleteChosenRows(n);
     for (DeletedRow& row : arrDeleteRows) {
@@ -440,7 +440,7 @@ CKoldar::RowStep CKoldar::DeleteCurrentRow(std::string& strRowError, bool& bDele
 bool CKoldar::MainPhase(std::string& strError, bool& bExhausted) {
     bExhausted = false;
     if (RunAborted()) return false;
-    SetStage(W1251("Чтение данных из источника"));
+    SetStage(std::string("Чтение данных из источника"));
     if (bProgressShown && Ui()) {
         Ui()->SetBottomText(std::string());
         Ui()->SetPos(0);
@@ -478,7 +478,7 @@ bool CKoldar::MainPhase(std::string& strError, bool& bExhausted) {
         }
     }
     if (RunAborted()) return false;
-    SetStage(W1251("Передача данных"));
+    SetStage(std::string("Передача данных"));
     nShownPercent = 0;
     nFailedFetches = 0;
     if (nBatchRows > 1) {

@@ -292,7 +292,9 @@ void CKoldar::ReadSourceKeys() {
     CStmtHandle h;
     SQLBIGINT nKey = 0;
     SQLLEN nInd = 0;
-    bool bWhole = h.Allocate(pSourceInfo->hdbc) && SQL_SUCCEEDED(SQLExecDirect(h.Get(), Sql(strSelect), SQL_NTS)) &&
+    std::string strDriverSql = strSelect, strIgnored;
+    bool bWhole = h.Allocate(pSourceInfo->hdbc) && SqlForDriver(h.Get(), strDriverSql, strIgnored) &&
+                  SQL_SUCCEEDED(SQLExecDirect(h.Get(), Sql(strDriverSql), SQL_NTS)) &&
                   SQL_SUCCEEDED(SQLBindCol(h.Get(), 1, SQL_C_SBIGINT, &nKey, sizeof nKey, &nInd));
     while (bWhole) {
         const SQLRETURN rc = SQLFetch(h.Get());

@@ -48,10 +48,7 @@ int CKoldar::RunCount(_CONNECT_INFO* pConn, std::vector<_FLD_INFO>& params, cons
         return SQL_ERROR;
     }
     WaitCursor wait(Ui());
-    if (SQLPrepare(h.Get(), Sql(strCount), SQL_NTS) == SQL_ERROR) {
-        GetDiagnosticText(h.Get(), strError);
-        return SQL_ERROR;
-    }
+    if (!PrepareStatement(h.Get(), strCount, strError)) return SQL_ERROR;
     if (!BindParameters(*pConn, h.Get(), params, strError)) {
         SetError(strError, kErrBindParameters);
         return SQL_ERROR;

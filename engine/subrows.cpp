@@ -21,7 +21,7 @@ namespace koldar {
 namespace {
 
 // "Субтаблица: ... строки  <n>" (two blanks before the number).
-std::string RowText(const char* szUtf8, int nRow) { return W1251(szUtf8) + std::to_string(nRow); }
+std::string RowText(const char* szUtf8, int nRow) { return std::string(szUtf8) + std::to_string(nRow); }
 
 }  // namespace
 
@@ -76,7 +76,7 @@ bool CKoldar::CommitStep(int nCode, std::string& strError) {
 
 // The start or end command of the detail rows of an inserted master row.
 CKoldar::SubExit CKoldar::SubTableEvent(int nEvent, const char* szStageUtf8, std::string& strError) {
-    SetSubText(W1251(szStageUtf8));
+    SetSubText(std::string(szStageUtf8));
     if (!RunEvent(arrSubCommands, nEvent, strError) || !CommitStep(0, strError)) return SubExit::Fail;
     return SubExit::Next;
 }
@@ -85,7 +85,7 @@ CKoldar::SubExit CKoldar::SubTableEvent(int nEvent, const char* szStageUtf8, std
 // of them for a deleted master row, those the source no longer has (or that
 // must be replaced) otherwise.
 CKoldar::SubExit CKoldar::ChooseSubRowsToDelete(int nMode, std::string& strError) {
-    SetSubText(W1251("Чтение данных из субтаблицы приемника"));
+    SetSubText(std::string("Чтение данных из субтаблицы приемника"));
     if (OpenSelect(pDestInfo, hSubDestSelect, arrSubDestColumns, arrSubDestScanParams, strSubDestScanSelect, false,
                    strError) == SQL_ERROR)
         return SubFailure(kErrFetchSubDestRow, strError);
@@ -153,7 +153,7 @@ CKoldar::SubExit CKoldar::DeleteChosenSubRows(bool bWithEvents, std::string& str
 
 // Carries the source detail rows of the master row into the subtable.
 CKoldar::SubExit CKoldar::CarrySourceSubRows(SubRowsRun& run, std::string& strError) {
-    SetSubText(W1251("Чтение данных из субталицы источника"));
+    SetSubText(std::string("Чтение данных из субталицы источника"));
     if (OpenSelect(pSourceInfo, hSubSourceSelect, arrSubSourceColumns, arrSubSourceParams, pJob->strSubSQL, false,
                    strError) == SQL_ERROR)
         return SubFailure(kErrFetchSubSourceRow, strError);
@@ -333,14 +333,14 @@ bool CKoldar::PostSubRows(int nKind, std::string& strError) {
         const bool bPostpone = nKind == kPostponeDetails;
         const int nCode = bPostpone ? kErrFetchSubDestRow : kErrFetchSubSourceRow;
         if (bPostpone) {
-            SetSubText(W1251("Чтение данных из субтаблицы приемника"));
+            SetSubText(std::string("Чтение данных из субтаблицы приемника"));
             if (OpenSelect(pDestInfo, hSubDestSelect, arrSubDestColumns, arrSubDestScanParams, strSubDestScanSelect,
                            false, strError) == SQL_ERROR) {
                 SetError(strError, nCode);
                 return Exit::Fail;
             }
         } else {
-            SetSubText(W1251("Чтение данных из субталицы источника"));
+            SetSubText(std::string("Чтение данных из субталицы источника"));
             if (OpenSelect(pSourceInfo, hSubSourceSelect, arrSubSourceColumns, arrSubSourceParams, pJob->strSubSQL,
                            false, strError) == SQL_ERROR) {
                 SetError(strError, nCode);

@@ -225,10 +225,7 @@ int CKoldar::NextCounterValue(_CONNECT_INFO* pConn, _FLD_INFO& field, std::strin
         return SQL_ERROR;
     }
     WaitCursor wait(Ui());
-    if (SQLPrepare(h.Get(), Sql(strQuery), SQL_NTS) == SQL_ERROR) {
-        GetDiagnosticText(h.Get(), strError);
-        return SQL_ERROR;
-    }
+    if (!PrepareStatement(h.Get(), strQuery, strError)) return SQL_ERROR;
     CDataValue& v = field.value;
     void* pBuffer = v.PrepareForSqlType(field.nType, field.nSize, false);
     if (!pBuffer || !SqlSucceeded(SQLBindCol(h.Get(), 1, static_cast<SQLSMALLINT>(v.type), pBuffer,
@@ -313,10 +310,7 @@ int CKoldar::RunValueFunction(_CONNECT_INFO* pConn, int nFunction, const std::st
         return fail(strQuery);
     }
     WaitCursor wait(Ui());
-    if (SQLPrepare(h.Get(), Sql(strQuery), SQL_NTS) == SQL_ERROR) {
-        GetDiagnosticText(h.Get(), strError);
-        return fail(RenderStatement(strQuery, params));
-    }
+    if (!PrepareStatement(h.Get(), strQuery, strError)) return fail(RenderStatement(strQuery, params));
     if (!params.empty() && !BindParameters(*pConn, h.Get(), params, strError)) {
         SetError(strError, kErrBindParameters);
         return fail(RenderStatement(strQuery, params));
@@ -340,15 +334,14 @@ int CKoldar::RunValueFunction(_CONNECT_INFO* pConn, int nFunction, const std::st
     }
     std::string strShown = RenderStatement(strQuery, params);
     if (!TraceStatement(kTraceSel, "SQL SELECT:\n", strShown)) return fail(strShown);
-    SQLRETURN rc = SQLExecute(h.Get());
+    SQLRETURN rc = ExecuteBound(h.Get(), params, nullptr, strError);
     // Success with information is success (the warning is counted); the
     // value is still fetched, or it would be written empty.
     if (rc == SQL_SUCCESS_WITH_INFO) {
         std::string strInfo;
         GetDiagnosticText(h.Get(), strInfo);
         if (pWarnings) ReportWarning(strInfo);  // none outside an execution
-    } else if (rc != SQL_SUCCESS) {
-        GetDiagnosticText(h.Get(), strError);
+    } else if (rc != SQL_SUCCESS && rc != SQL_NO_DATA) {
         return fail(strShown);
     }
     // No row, or NULL, is NULL (its text is empty).
@@ -357,7 +350,11 @@ int CKoldar::RunValueFunction(_CONNECT_INFO* pConn, int nFunction, const std::st
         GetDiagnosticText(h.Get(), strError);
         return fail(strShown);
     }
-    if (rc == SQL_NO_DATA || value.indicator == SQL_NULL_DATA) value.SetNull();
+    if (rc == SQL_NO_DATA || value.indicator == SQL_NULL_DATA) {
+        value.SetNull();
+    } else if (!TextFromSource(*pConn, szName.data(), value, strError)) {
+        return fail(strShown);
+    }
     strResult = value.ToText();
     if (pResult) *pResult = std::move(value);
     return SQL_SUCCESS;

@@ -145,7 +145,7 @@ const std::vector<std::string>& Messages() {
     static const std::vector<std::string> messages = [] {
         std::vector<std::string> v;
         v.reserve(kMessagesUtf8.size());
-        for (const char* m : kMessagesUtf8) v.push_back(W1251(m));
+        for (const char* m : kMessagesUtf8) v.push_back(std::string(m));
         return v;
     }();
     return messages;
@@ -190,8 +190,8 @@ std::string GetErrorText(int nCode, std::string_view strDetail) {
 void SetError(std::string& strError, int nCode) { strError = GetErrorText(nCode, strError); }
 
 std::string ExceptionText(bool bOutOfMemory, std::string_view strWhat) {
-    if (bOutOfMemory) return W1251("Недостаточно памяти");
-    std::string strText = W1251("Внутренняя ошибка программы");
+    if (bOutOfMemory) return std::string("Недостаточно памяти");
+    std::string strText = std::string("Внутренняя ошибка программы");
     if (!strWhat.empty()) strText.append(":\n").append(strWhat);
     return strText;
 }

@@ -14,7 +14,7 @@ constexpr size_t npos = std::string_view::npos;
 constexpr std::string_view kPrefixes = "^+:&$~#!<%@";  // index = kind, "^" is kind 0
 
 int FlagOfText(std::string_view text) {
-    const std::string flag = ToUpper1251(Trim(text));
+    const std::string flag = ToUpperText(Trim(text));
     if (flag == "K") return FLAG_KEY;
     if (flag == "N") return FLAG_NOUPDATE;
     if (flag == "F") return FLAG_DIRECTION;
@@ -78,7 +78,7 @@ bool ParseItem(std::string_view item, std::vector<_FLD_INFO>& arrFields) {
     field.strColumn.assign(TrimRight(item.substr(0, open)));
     const size_t close = item.find(')', open + 1);
     if (close == npos) return false;
-    ParseTypePart(ToUpper1251(Trim(item.substr(open + 1, close - open - 1))), field);
+    ParseTypePart(ToUpperText(Trim(item.substr(open + 1, close - open - 1))), field);
     return true;
 }
 

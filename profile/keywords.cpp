@@ -19,7 +19,7 @@ const char* WordOf(const char* const (&words)[N], int nCode) {
 
 template <size_t N>
 int CodeOf(const char* const (&words)[N], std::string_view word) {
-    const std::string upper = ToUpper1251(word);
+    const std::string upper = ToUpperText(word);
     for (size_t i = 0; i < N; ++i)
         if (upper == words[i]) return static_cast<int>(i);
     return -1;

@@ -19,7 +19,7 @@ bool ParseItem(std::string_view item, std::vector<_FLD_INFO>& arrParams) {
     arrParams.emplace_back();
     _FLD_INFO& param = arrParams.back();
     const std::string_view word = item.substr(0, space);
-    param.strTypeName = ToLower1251(word);
+    param.strTypeName = ToLowerText(word);
     param.nType = TypeFromName(word);
 
     std::string_view rest = TrimLeft(item.substr(space + 1));

@@ -1,5 +1,7 @@
 #include "profile/reader.h"
 
+#include "values/text_utf8.h"
+
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -125,7 +127,8 @@ bool ParseProfileText(std::string_view text, _PPL_DATA& data, std::vector<std::s
     return true;
 }
 
-bool ReadProfile(const std::string& strPath, _PPL_DATA& data, std::vector<std::string>* parrRejected) {
+bool ReadProfile(const std::string& strPath, _PPL_DATA& data, std::vector<std::string>* parrRejected,
+                 std::string* pstrError) {
     try {
         std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(strPath.c_str(), "rb"), &std::fclose);
         if (!file) return false;
@@ -136,9 +139,17 @@ bool ReadProfile(const std::string& strPath, _PPL_DATA& data, std::vector<std::s
         if (std::ferror(file.get()) != 0) return false;
         file.reset();
 
+        // A profile is Windows-1251; one saved as UTF-8 by another editor
+        // would be read as other characters, so it is refused by name.
+        if (LooksLikeUtf8(bytes)) {
+            if (pstrError)
+                *pstrError = "Файл профиля " + strPath +
+                             " записан в кодировке UTF-8; профили хранятся в кодировке Windows-1251";
+            return false;
+        }
         _PPL_DATA read;
         std::vector<std::string> rejected;
-        if (!ParseProfileText(ToTextMode(bytes), read, &rejected)) return false;
+        if (!ParseProfileText(ToUtf8(ToTextMode(bytes), CodePage::Win1251), read, &rejected)) return false;
         data = std::move(read);
         if (parrRejected) parrRejected->insert(parrRejected->end(), rejected.begin(), rejected.end());
         return true;

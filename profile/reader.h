@@ -28,6 +28,7 @@ bool ParseProfileText(std::string_view text, _PPL_DATA& data, std::vector<std::s
 
 // Reads the file at `strPath`. False when it cannot be opened or read; the
 // record is then unchanged. True otherwise, also when sections were rejected.
-bool ReadProfile(const std::string& strPath, _PPL_DATA& data, std::vector<std::string>* parrRejected = nullptr);
+bool ReadProfile(const std::string& strPath, _PPL_DATA& data, std::vector<std::string>* parrRejected = nullptr,
+                 std::string* pstrError = nullptr);
 
 }  // namespace koldar

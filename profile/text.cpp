@@ -20,46 +20,26 @@ std::string_view TrimRight(std::string_view text) {
 
 std::string_view Trim(std::string_view text) { return TrimRight(TrimLeft(text)); }
 
-char ToUpper1251(char c) {
-    const auto b = static_cast<unsigned char>(c);
-    if (b >= 'a' && b <= 'z') return static_cast<char>(b - 32);
-    if (b >= 0xE0)  // а..я
-        return static_cast<char>(b - 32);
-    if (b == 0xB8)  // ё
-        return static_cast<char>(0xA8);
-    return c;
-}
-
-char ToLower1251(char c) {
-    const auto b = static_cast<unsigned char>(c);
-    if (b >= 'A' && b <= 'Z') return static_cast<char>(b + 32);
-    if (b >= 0xC0 && b <= 0xDF)  // А..Я
-        return static_cast<char>(b + 32);
-    if (b == 0xA8)  // Ё
-        return static_cast<char>(0xB8);
-    return c;
-}
-
-std::string ToUpper1251(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) c = ToUpper1251(c);
-    return out;
-}
-
-std::string ToLower1251(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) c = ToLower1251(c);
-    return out;
-}
-
 size_t FindNoCase(std::string_view text, std::string_view pattern, size_t from) {
     if (pattern.empty()) return from <= text.size() ? from : std::string_view::npos;
     if (from >= text.size() || text.size() - from < pattern.size()) return std::string_view::npos;
+    bool bAscii = true;
+    for (char c : pattern) bAscii = bAscii && static_cast<unsigned char>(c) < 0x80;
+    if (!bAscii) {
+        // Folding keeps every byte in its place, so the position found in the
+        // folded copy is the text's own.
+        const std::string strText = ToUpperText(text.substr(from));
+        const size_t i = strText.find(ToUpperText(pattern));
+        return i == std::string::npos ? std::string_view::npos : from + i;
+    }
     // Candidates are the next occurrences of the first character in either
     // case, found with the fast single-character search; each is checked and
-    // only the one used is searched again, so the scan stays linear.
-    const char upper = ToUpper1251(pattern[0]);
-    const char lower = ToLower1251(pattern[0]);
+    // only the one used is searched again, so the scan stays linear. An ASCII
+    // letter only ever matches an ASCII byte.
+    const auto upper1 = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
+    const auto lower1 = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    const char upper = upper1(pattern[0]);
+    const char lower = lower1(pattern[0]);
     const size_t last = text.size() - pattern.size();
     size_t nextUpper = text.find(upper, from);
     size_t nextLower = upper == lower ? nextUpper : text.find(lower, from);
@@ -67,7 +47,7 @@ size_t FindNoCase(std::string_view text, std::string_view pattern, size_t from) 
         const size_t i = nextUpper < nextLower ? nextUpper : nextLower;
         if (i == std::string_view::npos || i > last) return std::string_view::npos;
         size_t k = 1;
-        while (k < pattern.size() && ToUpper1251(text[i + k]) == ToUpper1251(pattern[k])) ++k;
+        while (k < pattern.size() && upper1(text[i + k]) == upper1(pattern[k])) ++k;
         if (k == pattern.size()) return i;
         if (nextUpper == i) nextUpper = text.find(upper, i + 1);
         if (nextLower == i) nextLower = upper == lower ? nextUpper : text.find(lower, i + 1);

@@ -1,10 +1,12 @@
-// Small text helpers of the profile parsers: trimming, Windows-1251 case
-// mapping and case-blind search. None of them throws or reads out of range.
+// Small text helpers of the profile parsers: trimming and case-blind search
+// (UTF-8 texts; case mapping in values/text_utf8.h). None of them throws or reads out of range.
 #pragma once
 
 #include <cstddef>
 #include <string>
 #include <string_view>
+
+#include "values/text_utf8.h"
 
 namespace koldar {
 
@@ -15,11 +17,6 @@ std::string_view TrimLeft(std::string_view text);
 std::string_view TrimRight(std::string_view text);
 std::string_view Trim(std::string_view text);
 
-// Case mapping of Windows-1251 letters (Latin and Cyrillic, Ё/ё included).
-char ToUpper1251(char c);
-char ToLower1251(char c);
-std::string ToUpper1251(std::string_view text);
-std::string ToLower1251(std::string_view text);
 
 // Position of the first occurrence of `pattern` at or after `from`, letters
 // compared without regard to case; std::string_view::npos when absent.

@@ -1,5 +1,7 @@
 #include "profile/writer.h"
 
+#include "values/text_utf8.h"
+
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -69,9 +71,17 @@ std::string ComposeProfile(const std::string& strTitle, const _PPL_DATA& data) {
     return out;
 }
 
-bool WriteProfile(const std::string& strPath, const std::string& strTitle, const _PPL_DATA& data) {
+bool WriteProfile(const std::string& strPath, const std::string& strTitle, const _PPL_DATA& data,
+                  std::string* pstrError) {
     try {
-        const std::string text = ComposeProfile(strTitle, data);
+        // The file is Windows-1251: a character the code page lacks cannot
+        // be stored, and the profile is not written rather than changed.
+        std::string text, strBad;
+        if (!FromUtf8Exact(ComposeProfile(strTitle, data), CodePage::Win1251, text, &strBad)) {
+            if (pstrError)
+                *pstrError = "Символа " + strBad + " нет в кодировке Windows-1251 файла профиля " + strPath;
+            return false;
+        }
         const std::string strTemp = strPath + ".tmp";
         FilePtr temp(std::fopen(strTemp.c_str(), "wb"), &std::fclose);
         if (temp) {

@@ -15,6 +15,7 @@ std::string ComposeProfile(const std::string& strTitle, const _PPL_DATA& data);
 // existing file. The text goes to a temporary file next to the target that
 // then takes the target's place, so a failed write leaves the old profile
 // intact. False when the file cannot be created or written.
-bool WriteProfile(const std::string& strPath, const std::string& strTitle, const _PPL_DATA& data);
+bool WriteProfile(const std::string& strPath, const std::string& strTitle, const _PPL_DATA& data,
+                  std::string* pstrError = nullptr);
 
 }  // namespace koldar

@@ -145,28 +145,28 @@ std::string CommandLineErrorText(CommandLineError nError, std::string_view strAr
     const std::string strArg(strArgument);
     switch (nError) {
         case CommandLineError::None: return {};
-        case CommandLineError::UnknownSwitch: return W1251("Неизвестный ключ: ") + strArg;
-        case CommandLineError::StrayArgument: return W1251("Лишний аргумент: ") + strArg;
-        case CommandLineError::RepeatedSwitch: return W1251("Ключ указан дважды: ") + strArg;
-        case CommandLineError::MissingName: return W1251("Не указано имя профиля после ключа ") + strArg;
+        case CommandLineError::UnknownSwitch: return std::string("Неизвестный ключ: ") + strArg;
+        case CommandLineError::StrayArgument: return std::string("Лишний аргумент: ") + strArg;
+        case CommandLineError::RepeatedSwitch: return std::string("Ключ указан дважды: ") + strArg;
+        case CommandLineError::MissingName: return std::string("Не указано имя профиля после ключа ") + strArg;
         case CommandLineError::MissingBracket:
-            return W1251("После ключа -p ожидаются значения параметров в скобках: -p [код=значение, ...]");
-        case CommandLineError::UnclosedBracket: return W1251("Не закрыта скобка параметров: ") + strArg;
+            return std::string("После ключа -p ожидаются значения параметров в скобках: -p [код=значение, ...]");
+        case CommandLineError::UnclosedBracket: return std::string("Не закрыта скобка параметров: ") + strArg;
         case CommandLineError::ConflictingSwitches:
-            return W1251("Ключи -f, --import, --export и --list не сочетаются друг с другом");
+            return std::string("Ключи -f, --import, --export и --list не сочетаются друг с другом");
         case CommandLineError::ParametersWithoutRun:
-            return W1251("Ключ ") + strArg + W1251(" нужен вместе с -f, --import или --export");
-        case CommandLineError::MissingFile: return W1251("Не указан файл после ключа ") + strArg;
+            return std::string("Ключ ") + strArg + std::string(" нужен вместе с -f, --import или --export");
+        case CommandLineError::MissingFile: return std::string("Не указан файл после ключа ") + strArg;
     }
     return {};
 }
 
 void ApplyParameterAssignments(std::vector<_FLD_INFO>& params, std::string_view strAssignments) {
     if (strAssignments.empty()) return;
-    const std::string strLower = ToLower1251(strAssignments);
+    const std::string strLower = ToLowerText(strAssignments);
     for (_FLD_INFO& p : params) {
         if (p.strCode.empty()) continue;
-        const std::string strKey = ToLower1251(p.strCode) + "=";
+        const std::string strKey = ToLowerText(p.strCode) + "=";
         // Only a code that begins a word counts: «ba=7» is no assignment of «a».
         size_t pos = strLower.find(strKey);
         while (pos != std::string::npos && pos > 0 && !IsSeparator(strLower[pos - 1]))

@@ -15,9 +15,9 @@ bool Names(const _PPL& entry, std::string_view strName) {
 
 std::string PplTypeName(int32_t nType) {
     switch (nType) {
-        case kPplTransfer: return W1251("Передача");
-        case kPplImport: return W1251("Импорт");
-        case kPplExport: return W1251("Экспорт");
+        case kPplTransfer: return std::string("Передача");
+        case kPplImport: return std::string("Импорт");
+        case kPplExport: return std::string("Экспорт");
         default: return std::to_string(nType);
     }
 }
@@ -37,15 +37,15 @@ const _PPL* FindListEntry(const CProfileList& list, std::string_view strName, in
         if (entry.nPplType == nType && EqualNoCase(entry.strPplName, strName)) return &entry;
     for (const _PPL& entry : list)
         if (entry.nPplType == nType && EqualNoCase(entry.strPplFile, strName)) return &entry;
-    const std::string strQuoted = W1251("«") + std::string(strName) + W1251("»");
+    const std::string strQuoted = std::string("«") + std::string(strName) + std::string("»");
     for (const _PPL& entry : list) {
         if (Names(entry, strName)) {
-            strError = W1251("Профиль ") + strQuoted + W1251(" в списке профилей имеет тип \"") +
-                       PplTypeName(entry.nPplType) + W1251("\", а не \"") + PplTypeName(nType) + "\"";
+            strError = std::string("Профиль ") + strQuoted + std::string(" в списке профилей имеет тип \"") +
+                       PplTypeName(entry.nPplType) + std::string("\", а не \"") + PplTypeName(nType) + "\"";
             return nullptr;
         }
     }
-    strError = W1251("Профиль ") + strQuoted + W1251(" не найден в списке профилей");
+    strError = std::string("Профиль ") + strQuoted + std::string(" не найден в списке профилей");
     return nullptr;
 }
 

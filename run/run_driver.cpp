@@ -26,8 +26,8 @@ namespace {
 
 // What a job changed: "<job>: добавлено 2, изменено 1, удалено 0".
 std::string CountsLine(const _KOLDAR_INFO& job, const DryRunCounts& counts) {
-    return job.strJobName + W1251(": добавлено ") + std::to_string(counts.nInserts) + W1251(", изменено ") +
-           std::to_string(counts.nUpdates) + W1251(", удалено ") + std::to_string(counts.nDeletes);
+    return job.strJobName + std::string(": добавлено ") + std::to_string(counts.nInserts) + std::string(", изменено ") +
+           std::to_string(counts.nUpdates) + std::string(", удалено ") + std::to_string(counts.nDeletes);
 }
 
 using Icon = IRunUi::Icon;
@@ -184,13 +184,13 @@ void CRunDriver::OpenMessageFile() {
 }
 
 bool CRunDriver::ReadAndParse() {
-    const std::string strReading = W1251("Чтение профиля");
+    const std::string strReading = std::string("Чтение профиля");
     Trace(strReading);
     if (m_bMainVisible) {
         m_ui.BeginWaitCursor();
         m_ui.CreateStatus();
         m_bStatusShown = true;
-        m_ui.SetStatusCaption(W1251("Инициализация профиля"));
+        m_ui.SetStatusCaption(std::string("Инициализация профиля"));
         m_ui.SetStatusText(strReading);
     } else {
         Show(strReading);
@@ -209,7 +209,7 @@ bool CRunDriver::ReadAndParse() {
     }
     m_out.nJobs = static_cast<int>(m_data.arrJobs.size());
 
-    const std::string strParams = W1251("Инициализация параметров");
+    const std::string strParams = std::string("Инициализация параметров");
     Trace(strParams);
     Show(strParams);
     if (!ParseParameters(m_data.strParameters, m_arrParams)) {
@@ -242,10 +242,10 @@ void CRunDriver::StreamResults(RunConnection& conn, const std::string& strConnec
 
 bool CRunDriver::Connect(RunConnection& conn, const std::string& strConnect, const char* szConnecting,
                          const char* szReadingInfo, int nErrorCode) {
-    const std::string strConnecting = W1251(szConnecting);
+    const std::string strConnecting = std::string(szConnecting);
     Trace(strConnecting);
     if (m_bMainVisible) {
-        if (nErrorCode == kErrSourceConnect) m_ui.SetStatusCaption(W1251("Установка соединения"));
+        if (nErrorCode == kErrSourceConnect) m_ui.SetStatusCaption(std::string("Установка соединения"));
         m_ui.SetStatusText(strConnecting);
     } else {
         Show(strConnecting);
@@ -255,7 +255,7 @@ bool CRunDriver::Connect(RunConnection& conn, const std::string& strConnect, con
         EarlyStop(nErrorCode, HidePasswords(strError, strConnect));
         return false;
     }
-    const std::string strReading = W1251(szReadingInfo);
+    const std::string strReading = std::string(szReadingInfo);
     Trace(strReading);
     Show(strReading);
     CollectConnectionInfo(conn.connection.Handle(), conn.info);
@@ -271,7 +271,7 @@ bool CRunDriver::Connect(RunConnection& conn, const std::string& strConnect, con
 }
 
 void CRunDriver::PrepareJobs() {
-    const std::string strCaption = W1251("Инициализация колдара");
+    const std::string strCaption = std::string("Инициализация колдара");
     if (m_bMainVisible) m_ui.SetStatusCaption(strCaption);
     else m_ui.SetMainTitle(strCaption);
     m_arrKoldars.reserve(m_data.arrJobs.size());
@@ -301,7 +301,7 @@ void CRunDriver::EndStatus() {
             m_bStatusShown = false;
         }
     } else {
-        m_ui.SetMainTitle(W1251("Колдар"));
+        m_ui.SetMainTitle(std::string("Колдар"));
     }
 }
 
@@ -314,7 +314,7 @@ void CRunDriver::ExecuteJobs() {
         if (m_ctx.bRunAbort) break;
         _KOLDAR_INFO& job = m_data.arrJobs[i];
         if (!job.bPrepared || !job.bRun) continue;
-        Trace(W1251("Запуск колдара: ") + job.strJobName);
+        Trace(std::string("Запуск колдара: ") + job.strJobName);
         ++m_out.nExecuted;
         std::string strError;
         const bool bDone = m_arrKoldars[i]->Execute(strError, m_out.nWarnings, m_out.nErrors);
@@ -333,9 +333,9 @@ void CRunDriver::ExecuteJobs() {
 // What a job of a dry run would change, on the terminal (or the status
 // window) and in the protocol.
 void CRunDriver::ReportDryRun(const _KOLDAR_INFO& job, const DryRunCounts& counts) {
-    const std::string strLine = job.strJobName + W1251(": без изменений в приемнике; добавить ") +
-                                std::to_string(counts.nInserts) + W1251(", изменить ") +
-                                std::to_string(counts.nUpdates) + W1251(", удалить ") + std::to_string(counts.nDeletes);
+    const std::string strLine = job.strJobName + std::string(": без изменений в приемнике; добавить ") +
+                                std::to_string(counts.nInserts) + std::string(", изменить ") +
+                                std::to_string(counts.nUpdates) + std::string(", удалить ") + std::to_string(counts.nDeletes);
     m_out.arrDryRun.push_back(strLine);
     Show(strLine);
     if (m_files.IsProtocolOpen()) m_files.WriteProgress(strLine);
@@ -371,13 +371,13 @@ void CRunDriver::CloseFiles() {
 void CRunDriver::Summary() {
     if (m_out.nWarnings > 0 || m_out.nErrors > 0) {
         if (!ShowErr()) return;  // counted failures are never reported as success
-        const std::string strText = W1251("Завершено с ошибками!") + "\n\n" + W1251("Предупреждений: ") +
-                                    std::to_string(m_out.nWarnings) + "\n" + W1251("Ошибок: ") +
-                                    std::to_string(m_out.nErrors) + "\n\n" + W1251("Показать файл протокола ошибок?");
+        const std::string strText = std::string("Завершено с ошибками!") + "\n\n" + std::string("Предупреждений: ") +
+                                    std::to_string(m_out.nWarnings) + "\n" + std::string("Ошибок: ") +
+                                    std::to_string(m_out.nErrors) + "\n\n" + std::string("Показать файл протокола ошибок?");
         if (m_ui.MessageBox(Icon::Warning, m_req.strTitle, strText, Buttons::YesNo, Answer::Yes) == Answer::Yes)
             m_ui.OpenDocument(m_files.ProtocolPath());
     } else if (m_out.bExecutionEntered && m_bMainVisible) {
-        m_ui.MessageBox(Icon::Information, m_req.strTitle, W1251("Успешно завершено"), Buttons::Ok, Answer::Ok);
+        m_ui.MessageBox(Icon::Information, m_req.strTitle, std::string("Успешно завершено"), Buttons::Ok, Answer::Ok);
     }
 }
 

@@ -121,10 +121,10 @@ void ApplyStartDialog(const StartDialogState& state, std::vector<_FLD_INFO>& par
     }
 }
 
-std::string StartMissingValueText() { return W1251("Введите значение!"); }
-std::string StartMissingValueCaption() { return W1251("Параметры"); }
+std::string StartMissingValueText() { return std::string("Введите значение!"); }
+std::string StartMissingValueCaption() { return std::string("Параметры"); }
 std::string StartInvalidValueText() { return GetErrorText(kErrWrongValue, ""); }
-std::string StartDialogDefaultCaption() { return W1251("Передача данных"); }
+std::string StartDialogDefaultCaption() { return std::string("Передача данных"); }
 
 std::tm LocalNow() {
     std::time_t t = std::time(nullptr);

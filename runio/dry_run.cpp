@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "config/paths.h"
+#include "values/text_utf8.h"
 
 namespace koldar {
 
@@ -25,8 +26,9 @@ CDryRunFile::~CDryRunFile() {
     Close(strIgnored);
 }
 
-bool CDryRunFile::Open(const std::string& strPath, std::string& strError) {
+bool CDryRunFile::Open(const std::string& strPath, std::string& strError, bool bUtf8) {
     m_strPath = strPath;
+    m_bUtf8 = bUtf8;
     m_fd = ::open(strPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (m_fd < 0) {
         strError = strPath + ": " + std::strerror(errno);
@@ -56,7 +58,9 @@ void CDryRunFile::WriteRow(std::string_view strJob, std::string_view strAction,
 }
 
 void CDryRunFile::Flush() {
-    if (m_fd >= 0 && !m_strBuffer.empty() && !WriteAll(m_fd, m_strBuffer)) m_bFailed = true;
+    if (m_fd >= 0 && !m_strBuffer.empty() &&
+        !WriteAll(m_fd, m_bUtf8 ? m_strBuffer : FromUtf8Escaped(m_strBuffer, CodePage::Win1251)))
+        m_bFailed = true;
     m_strBuffer.clear();
 }
 

@@ -25,7 +25,9 @@ public:
 
     // Creates (or empties) the file and writes its header line. False with
     // the reason in strError.
-    bool Open(const std::string& strPath, std::string& strError);
+    // With bUtf8 (the option LogUtf8) the file is UTF-8; otherwise a
+    // character Windows-1251 lacks is written "<U+00E9>".
+    bool Open(const std::string& strPath, std::string& strError, bool bUtf8 = false);
     // One changed column: its name, the destination's value and the new one,
     // as texts ("NULL" for NULL).
     struct Change {
@@ -41,6 +43,7 @@ public:
 
 private:
     int m_fd = -1;
+    bool m_bUtf8 = false;
     bool m_bFailed = false;
     std::string m_strPath;
     std::string m_strBuffer;

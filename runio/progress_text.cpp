@@ -15,6 +15,6 @@ std::string ProgressOwnerTitle(int nPercent, const std::string& strCaption) {
     return PercentText(nPercent) + " - " + strCaption;
 }
 
-std::string AbortQuestionText() { return W1251("Прервать процесс?"); }
+std::string AbortQuestionText() { return std::string("Прервать процесс?"); }
 
 }  // namespace koldar

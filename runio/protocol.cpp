@@ -1,5 +1,7 @@
 #include "runio/protocol.h"
 
+#include "values/text_utf8.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -122,10 +124,14 @@ bool CProtocolFiles::CloseProtocol() {
     return true;
 }
 
+std::string CProtocolFiles::FileText(std::string_view strText) const {
+    return m_settings.LogUtf8 != 0 ? ToCrLf(strText) : FromUtf8Escaped(ToCrLf(strText), CodePage::Win1251);
+}
+
 void CProtocolFiles::WriteProtocol(std::string_view strText) {
     if (!IsProtocolOpen() || m_bProtocolFailed) return;
     // One write per call keeps a line whole beside another run's lines.
-    if (!WriteAll(m_fdProtocol, ToCrLf(strText))) ReportWriteFailure(m_bProtocolFailed, m_strProtocolPath, false);
+    if (!WriteAll(m_fdProtocol, FileText(strText))) ReportWriteFailure(m_bProtocolFailed, m_strProtocolPath, false);
 }
 
 void CProtocolFiles::ReportWriteFailure(bool& bFailed, const std::string& strPath, bool bIntoProtocol) {
@@ -147,7 +153,7 @@ bool CProtocolFiles::DeleteProtocolFile() const {
 }
 
 void CProtocolFiles::WriteRunStart() {
-    WriteProtocol("\n>>> START KOLDAR\n" + TimeStamp() + W1251("Старт передачи данных") + "\n");
+    WriteProtocol("\n>>> START KOLDAR\n" + TimeStamp() + std::string("Старт передачи данных") + "\n");
 }
 
 void CProtocolFiles::WriteProgress(std::string_view strText) {
@@ -173,7 +179,7 @@ void CProtocolFiles::WriteStatementTrace(StatementKind nKind, std::string_view s
 }
 
 void CProtocolFiles::WriteRunEnd() {
-    WriteProtocol(TimeStamp() + W1251("Останов передачи данных") + "\n>>> STOP KOLDAR\n");
+    WriteProtocol(TimeStamp() + std::string("Останов передачи данных") + "\n>>> STOP KOLDAR\n");
 }
 
 void CProtocolFiles::WriteRunStop(std::string_view strText) {
@@ -207,7 +213,7 @@ bool CProtocolFiles::OpenMessageFile(const std::tm& start) {
 
 void CProtocolFiles::WriteMessageLine(std::string_view strText) {
     if (!IsMessageFileOpen() || m_bMessageFailed) return;
-    if (!WriteAll(m_fdMessage, ToCrLf(strText)))
+    if (!WriteAll(m_fdMessage, FileText(strText)))
         ReportWriteFailure(m_bMessageFailed, PathInDir(m_strMessageDir, m_strMessageName), true);
 }
 
@@ -220,7 +226,7 @@ void CProtocolFiles::WriteRowMessage(RowEvent nEvent, std::string_view strLine) 
         case RowEvent::Posted: pszPrefix = "Проведен: "; break;
         case RowEvent::Deferred: pszPrefix = "Отложен: "; break;
     }
-    WriteMessageLine(W1251(pszPrefix) + std::string(strLine) + "\n");
+    WriteMessageLine(std::string(pszPrefix) + std::string(strLine) + "\n");
 }
 
 bool CProtocolFiles::CloseMessageFile() {

@@ -1,6 +1,8 @@
 // The protocol file (one log per installation, appended by every run) and the
 // message file (one per import run, one line per processed row). Both are
-// Windows-1251 text; every "\n" written goes to the file as CR LF.
+// Windows-1251 text (UTF-8 with the option LogUtf8): a character the code
+// page lacks is written "<U+00E9>"; every "\n" written goes to the file as
+// CR LF.
 #pragma once
 
 #include <ctime>
@@ -116,6 +118,9 @@ public:
     int WriteFailures() const { return m_nWriteFailures; }
 
 private:
+    // A text of the program as the files take it (code page, CR LF).
+    std::string FileText(std::string_view strText) const;
+
     const _APP_SETTINGS& m_settings;
     LocalClock m_clock;
     RunErrorFn m_onError;

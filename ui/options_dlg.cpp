@@ -172,7 +172,7 @@ CKoldarIntPage::CKoldarIntPage(QWidget* pParent, const _APP_SETTINGS& s) : QWidg
     auto* pLayout = new QVBoxLayout(this);
     auto* pForm = new QFormLayout;
     pLang = new QComboBox(this);
-    const std::vector<std::string> arrItems = {W1251("RUS  Русский"), W1251("ENU  Английский (U.S.)")};
+    const std::vector<std::string> arrItems = {std::string("RUS  Русский"), std::string("ENU  Английский (U.S.)")};
     for (const std::string& strItem : arrItems) pLang->addItem(TrQ(strItem), ToQ(strItem));
     pLang->setCurrentIndex(FirstItemStartingWith(arrItems, s.LangID));
     connect(pLang, &QComboBox::currentIndexChanged, this, [this](int n) {

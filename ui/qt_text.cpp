@@ -1,7 +1,5 @@
 #include "ui/qt_text.h"
 
-#include <QStringDecoder>
-#include <QStringEncoder>
 #include <fstream>
 #include <sstream>
 
@@ -11,14 +9,10 @@ namespace koldar {
 
 CResourceSet Resources;
 
-QString ToQ(std::string_view str1251) {
-    QStringDecoder decoder("windows-1251");
-    return decoder(QByteArrayView(str1251.data(), static_cast<qsizetype>(str1251.size())));
-}
+QString ToQ(std::string_view str) { return QString::fromUtf8(str.data(), static_cast<qsizetype>(str.size())); }
 
 std::string FromQ(const QString& str) {
-    QStringEncoder encoder("windows-1251", QStringConverter::Flag::Default);
-    QByteArray bytes = encoder(str);
+    QByteArray bytes = str.toUtf8();
     return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
 }
 
@@ -49,6 +43,7 @@ bool CResourceSet::Load(const std::string& strPath) {
     std::string strLine;
     while (std::getline(in, strLine)) {
         if (!strLine.empty() && strLine.back() == '\r') strLine.pop_back();
+        strLine = ToUtf8(strLine, CodePage::Win1251);
         if (strLine.empty() || strLine[0] == '#') continue;
         size_t nTab = strLine.find('\t');
         if (nTab == std::string::npos) continue;
@@ -115,7 +110,7 @@ std::string CResourceSet::Translate(const std::string& str1251) const {
     return strOut;
 }
 
-QString Tr(std::string_view strUtf8) { return ToQ(Resources.Translate(W1251(strUtf8))); }
+QString Tr(std::string_view strUtf8) { return ToQ(Resources.Translate(std::string(strUtf8))); }
 
 QString TrQ(const std::string& str1251) { return ToQ(Resources.Translate(str1251)); }
 

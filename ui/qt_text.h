@@ -1,4 +1,4 @@
-// The edge between the program's Windows-1251 texts and Qt's strings, and
+// The edge between the program's texts (UTF-8) and Qt's strings, and
 // the resource set the windows take their texts from: the built-in Russian
 // texts, or the English text table when LangID asks for it.
 #pragma once
@@ -10,12 +10,11 @@
 
 namespace koldar {
 
-// Windows-1251 bytes to a QString and back (characters without a place in
-// the code page become "?").
-QString ToQ(std::string_view str1251);
+// The program's UTF-8 texts to a QString and back.
+QString ToQ(std::string_view str);
 std::string FromQ(const QString& str);
 
-// The English resource set: a Windows-1251 text file of lines
+// The English resource set: a Windows-1251 text file (read into UTF-8) of lines
 // «russian<TAB>english» (a "\n" inside a text written as the two characters
 // \ and n; lines starting with "#" are comments). A Russian text that holds
 // "%1" matches any text with something in its place.

@@ -1,6 +1,7 @@
-// Code pages of the program's texts. Every text of the program is single-byte
-// Windows-1251; the OEM code page 866 is the other side of a job's text
-// conversion; UTF-8 appears only at the edges (terminal, Qt, source literals).
+// The single-byte code pages of the program's files and of a job's text
+// conversion: Windows-1251 (profiles, settings, protocol, message file) and
+// the OEM code page 866. Texts inside the program are UTF-8
+// (values/text_utf8.h); these tables convert at the files' edges.
 #pragma once
 
 #include <cstddef>
@@ -26,7 +27,7 @@ std::string ToUtf8(std::string_view text, CodePage cp = CodePage::Win1251);
 void OemToAnsi(char* text, size_t len);
 void AnsiToOem(char* text, size_t len);
 
-// A program text written in UTF-8 in the source, as Windows-1251 bytes.
+// The Windows-1251 bytes of a UTF-8 text, as a file of the program holds them.
 inline std::string W1251(std::string_view utf8) { return FromUtf8(utf8, CodePage::Win1251); }
 
 }  // namespace koldar

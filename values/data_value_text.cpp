@@ -2,7 +2,7 @@
 // code-page conversion of text values.
 #include <cstring>
 
-#include "values/codepage.h"
+#include "values/text_utf8.h"
 #include "values/data_value.h"
 #include "values/date_text.h"
 #include "values/number_text.h"
@@ -172,12 +172,11 @@ bool CDataValue::AppendIdentity(std::string& out) const {
 int ConvertValueText(CDataValue& value, int nDirection) {
     if (value.type != SQL_C_CHAR || value.isDecimal || !value.buffer) return 0;
     if (nDirection != kConvertOemToAnsi && nDirection != kConvertAnsiToOem) return 0;
-    // One byte maps to one byte, so the text is converted where it lies.
-    char* p = static_cast<char*>(value.buffer);
-    const size_t n = strnlen(p, value.length);
-    if (nDirection == kConvertOemToAnsi) OemToAnsi(p, n);
-    else AnsiToOem(p, n);
-    return 1;
+    const char* p = static_cast<const char*>(value.buffer);
+    const std::string_view text(p, strnlen(p, value.length));
+    const std::string strConverted = nDirection == kConvertOemToAnsi ? OemToAnsiText(text) : AnsiToOemText(text);
+    if (strConverted == text) return 1;
+    return value.SetText(strConverted.c_str()) != 0 ? 1 : 0;
 }
 
 }  // namespace koldar

@@ -28,7 +28,7 @@ constexpr std::array<SqlTypeEntry, kSqlTypeCount> kCatalog = {{
     {"TIMESTAMP", 11, "TS", "Timestamp", CreateSuffix::None, MarkerSuffix::Code},
 }};
 
-bool EqualNoCase(std::string_view a, std::string_view b) {
+bool SameTypeName(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i) {
         if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
@@ -40,6 +40,15 @@ bool EqualNoCase(std::string_view a, std::string_view b) {
 }  // namespace
 
 const SqlTypeEntry* SqlTypeCatalog() { return kCatalog.data(); }
+
+int NarrowTextType(int nCode) {
+    switch (nCode) {
+        case -8: return 1;
+        case -9: return 12;
+        case -10: return -1;
+        default: return nCode;
+    }
+}
 
 int NormalizeSqlType(int nCode) {
     switch (nCode) {
@@ -60,7 +69,7 @@ const SqlTypeEntry* FindSqlType(int nCode) {
 int TypeFromName(std::string_view text) {
     if (text.empty()) return 0;
     for (const SqlTypeEntry& e : kCatalog)
-        if (EqualNoCase(text, e.szName) || EqualNoCase(text, e.szShortCode)) return e.nCode;
+        if (SameTypeName(text, e.szName) || SameTypeName(text, e.szShortCode)) return e.nCode;
     return 0;
 }
 

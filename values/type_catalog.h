@@ -41,6 +41,10 @@ const SqlTypeEntry* FindSqlType(int nCode);
 
 // ODBC 3 date/time codes 91, 92, 93 become 9, 10, 11; other codes are kept.
 int NormalizeSqlType(int nCode);
+// The text type of a wide (Unicode) text type as drivers report them
+// (SQL_WCHAR -8, SQL_WVARCHAR -9, SQL_WLONGVARCHAR -10 become CHAR,
+// VARCHAR, LONGVARCHAR): every text travels as the program's UTF-8.
+int NarrowTextType(int nCode);
 
 // Code of a short code or standard name, without regard to case; 0 when unknown.
 int TypeFromName(std::string_view text);

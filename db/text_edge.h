@@ -1,0 +1,43 @@
+// The character set of each open connection, where the program's UTF-8
+// texts meet a data source. A connection's set is decided when it opens
+// (CDbConnection): PostgreSQL and MariaDB/MySQL are asked for UTF-8, SQLite
+// speaks it, and a connection string may name the set of a driver that
+// cannot say it ("TextCharset=WINDOWS-1251"). Only connections in another
+// set than UTF-8 are recorded; the statements allocated on them are
+// recorded with them, so a function given a statement handle knows how to
+// convert its SQL texts.
+#pragma once
+
+#include <sql.h>
+
+#include <string>
+#include <string_view>
+
+#include "values/charset.h"
+
+namespace koldar {
+
+// The attribute of a connection string naming the character set of a
+// driver's texts; the program takes it out before the driver sees it.
+inline constexpr std::string_view kTextCharsetAttribute = "TextCharset";
+
+// Records the set of a connection (UTF-8 clears any record of the handle).
+void SetConnectionCharset(SQLHDBC hdbc, const CCharset& charset);
+void ForgetConnectionCharset(SQLHDBC hdbc) noexcept;
+// The set of a connection; UTF-8 when none is recorded.
+CCharset ConnectionCharset(SQLHDBC hdbc);
+
+// A statement allocated on hdbc takes the connection's set; freed, it is
+// forgotten. Cheap when every connection speaks UTF-8.
+void NoteStatement(SQLHSTMT hstmt, SQLHDBC hdbc) noexcept;
+void ForgetStatement(SQLHSTMT hstmt) noexcept;
+
+// An SQL text for the driver of the statement's connection, converted in
+// place. False when the connection's set lacks a character of it; strError
+// then names it.
+bool SqlForDriver(SQLHSTMT hstmt, std::string& strSql, std::string& strError);
+// A text the driver of the statement's connection wrote (a message), as
+// UTF-8; never fails.
+std::string TextFromDriver(SQLHSTMT hstmt, std::string_view strText);
+
+}  // namespace koldar

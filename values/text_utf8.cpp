@@ -1,0 +1,262 @@
+#include "values/text_utf8.h"
+
+#include <cstdio>
+
+namespace koldar {
+namespace {
+
+char32_t UpperOf(char32_t u) {
+    if (u >= 'a' && u <= 'z') return u - 32;
+    if (u < 0x80) return u;
+    if (u >= 0x430 && u <= 0x44F) return u - 0x20;  // а..я
+    if (u >= 0x450 && u <= 0x45F) return u - 0x50;  // ѐ..џ (ё, ђ, ѓ, є, ѕ, і, ї, ј, љ, њ, ћ, ќ, ў)
+    if (u == 0x491) return 0x490;                   // ґ
+    if (u >= 0xE0 && u <= 0xFE && u != 0xF7) return u - 0x20;
+    return u;
+}
+
+char32_t LowerOf(char32_t u) {
+    if (u >= 'A' && u <= 'Z') return u + 32;
+    if (u < 0x80) return u;
+    if (u >= 0x410 && u <= 0x42F) return u + 0x20;
+    if (u >= 0x400 && u <= 0x40F) return u + 0x50;
+    if (u == 0x490) return 0x491;
+    if (u >= 0xC0 && u <= 0xDE && u != 0xD7) return u + 0x20;
+    return u;
+}
+
+template <typename Map>
+std::string MapText(std::string_view text, Map map) {
+    std::string out;
+    out.reserve(text.size());
+    size_t i = 0;
+    while (i < text.size()) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c < 0x80) {
+            out += static_cast<char>(map(c));
+            ++i;
+            continue;
+        }
+        const size_t nStart = i;
+        const char32_t u = NextCodePoint(text, i);
+        if (u == kBadUtf8) out += text[nStart];
+        else AppendUtf8(out, map(u));
+    }
+    return out;
+}
+
+}  // namespace
+
+char32_t NextCodePoint(std::string_view text, size_t& i) {
+    const size_t n = text.size();
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c < 0x80) {
+        ++i;
+        return c;
+    }
+    int nExtra = 0;
+    char32_t u = 0;
+    char32_t nMin = 0;
+    if (c >= 0xC2 && c <= 0xDF) {
+        nExtra = 1;
+        u = c & 0x1F;
+        nMin = 0x80;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        nExtra = 2;
+        u = c & 0x0F;
+        nMin = 0x800;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        nExtra = 3;
+        u = c & 0x07;
+        nMin = 0x10000;
+    } else {
+        ++i;
+        return kBadUtf8;
+    }
+    if (i + nExtra >= n) {
+        ++i;
+        return kBadUtf8;
+    }
+    for (int k = 1; k <= nExtra; ++k) {
+        const unsigned char cc = static_cast<unsigned char>(text[i + k]);
+        if ((cc & 0xC0) != 0x80) {
+            ++i;
+            return kBadUtf8;
+        }
+        u = (u << 6) | (cc & 0x3F);
+    }
+    if (u < nMin || u > 0x10FFFF || (u >= 0xD800 && u <= 0xDFFF)) {
+        ++i;
+        return kBadUtf8;
+    }
+    i += nExtra + 1;
+    return u;
+}
+
+void AppendUtf8(std::string& out, char32_t u) {
+    if (u < 0x80) {
+        out += static_cast<char>(u);
+    } else if (u < 0x800) {
+        out += static_cast<char>(0xC0 | (u >> 6));
+        out += static_cast<char>(0x80 | (u & 0x3F));
+    } else if (u < 0x10000) {
+        out += static_cast<char>(0xE0 | (u >> 12));
+        out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (u & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (u >> 18));
+        out += static_cast<char>(0x80 | ((u >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (u & 0x3F));
+    }
+}
+
+bool IsUtf8(std::string_view text, size_t* pBadAt) {
+    size_t i = 0;
+    const size_t n = text.size();
+    while (i < n) {
+        // Runs of ASCII, the common case, eight bytes at a time.
+        while (i + 8 <= n) {
+            unsigned long long w = 0;
+            for (int k = 0; k < 8; ++k) w |= static_cast<unsigned long long>(static_cast<unsigned char>(text[i + k]));
+            if (w & 0x80) break;
+            i += 8;
+        }
+        if (i >= n) break;
+        if (static_cast<unsigned char>(text[i]) < 0x80) {
+            ++i;
+            continue;
+        }
+        const size_t nAt = i;
+        if (NextCodePoint(text, i) == kBadUtf8) {
+            if (pBadAt) *pBadAt = nAt;
+            return false;
+        }
+    }
+    return true;
+}
+
+size_t Utf8Length(std::string_view text) {
+    size_t nChars = 0;
+    for (size_t i = 0; i < text.size(); ++nChars) {
+        if (static_cast<unsigned char>(text[i]) < 0x80) ++i;
+        else NextCodePoint(text, i);
+    }
+    return nChars;
+}
+
+size_t Utf8Prefix(std::string_view text, size_t nChars) {
+    size_t i = 0;
+    for (size_t k = 0; k < nChars && i < text.size(); ++k) {
+        if (static_cast<unsigned char>(text[i]) < 0x80) ++i;
+        else NextCodePoint(text, i);
+    }
+    return i;
+}
+
+std::string ToUpperText(std::string_view text) { return MapText(text, UpperOf); }
+std::string ToLowerText(std::string_view text) { return MapText(text, LowerOf); }
+
+bool EqualNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    return a == b || ToUpperText(a) == ToUpperText(b);
+}
+
+std::string CodePointName(char32_t u) {
+    char sz[16];
+    std::snprintf(sz, sizeof sz, "U+%04X", static_cast<unsigned>(u));
+    return sz;
+}
+
+bool FromUtf8Exact(std::string_view utf8, CodePage cp, std::string& out, std::string* pBad) {
+    out.clear();
+    out.reserve(utf8.size());
+    size_t i = 0;
+    while (i < utf8.size()) {
+        const unsigned char c = static_cast<unsigned char>(utf8[i]);
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+            ++i;
+            continue;
+        }
+        const size_t nAt = i;
+        const char32_t u = NextCodePoint(utf8, i);
+        const int b = u == kBadUtf8 ? -1 : FromUnicode(cp, u);
+        if (b < 0) {
+            if (pBad) {
+                char sz[16];
+                std::snprintf(sz, sizeof sz, "0x%02X", static_cast<unsigned>(c));
+                *pBad = u == kBadUtf8 ? std::string(sz) : "\"" + std::string(utf8.substr(nAt, i - nAt)) + "\" (" +
+                                                             CodePointName(u) + ")";
+            }
+            return false;
+        }
+        out += static_cast<char>(b);
+    }
+    return true;
+}
+
+std::string FromUtf8Escaped(std::string_view utf8, CodePage cp) {
+    std::string out;
+    out.reserve(utf8.size());
+    size_t i = 0;
+    while (i < utf8.size()) {
+        const unsigned char c = static_cast<unsigned char>(utf8[i]);
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+            ++i;
+            continue;
+        }
+        const char32_t u = NextCodePoint(utf8, i);
+        if (u == kBadUtf8) {
+            char sz[16];
+            std::snprintf(sz, sizeof sz, "<0x%02X>", static_cast<unsigned>(c));
+            out += sz;
+            continue;
+        }
+        const int b = FromUnicode(cp, u);
+        if (b >= 0) out += static_cast<char>(b);
+        else out += "<" + CodePointName(u) + ">";
+    }
+    return out;
+}
+
+namespace {
+
+std::string ReadAs(std::string_view utf8, CodePage cpFrom, CodePage cpTo) {
+    std::string out;
+    out.reserve(utf8.size());
+    size_t i = 0;
+    while (i < utf8.size()) {
+        const unsigned char c = static_cast<unsigned char>(utf8[i]);
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+            ++i;
+            continue;
+        }
+        const size_t nAt = i;
+        const char32_t u = NextCodePoint(utf8, i);
+        const int b = u == kBadUtf8 ? -1 : FromUnicode(cpFrom, u);
+        if (b < 0) out.append(utf8.substr(nAt, i - nAt));
+        else AppendUtf8(out, ToUnicode(cpTo, static_cast<unsigned char>(b)));
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string OemToAnsiText(std::string_view utf8) { return ReadAs(utf8, CodePage::Win1251, CodePage::Oem866); }
+std::string AnsiToOemText(std::string_view utf8) { return ReadAs(utf8, CodePage::Oem866, CodePage::Win1251); }
+
+bool LooksLikeUtf8(std::string_view bytes) {
+    if (bytes.substr(0, 3) == "\xEF\xBB\xBF") return true;
+    bool bWide = false;
+    for (unsigned char c : bytes)
+        if (c >= 0x80) {
+            bWide = true;
+            break;
+        }
+    return bWide && IsUtf8(bytes);
+}
+
+}  // namespace koldar

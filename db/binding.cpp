@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 
 #include "db/diagnostics.h"
 #include "errors/errors.h"
@@ -307,11 +308,6 @@ SQLRETURN PutLongData(SQLHSTMT hstmt, const CDataValue& value) {
         }
         case SQL_C_CHAR: {
             static char szEmpty[] = "";
-            if (value.buffer && !value.IsDecimal()) {
-                std::string strText(static_cast<const char*>(value.buffer)), strIgnored;
-                if (!SqlForDriver(hstmt, strText, strIgnored)) return SQL_ERROR;
-                return SQLPutData(hstmt, strText.data(), static_cast<SQLLEN>(strText.size()));
-            }
             return SQLPutData(hstmt, value.buffer ? value.buffer : szEmpty, SQL_NTS);
         }
         case SQL_C_BINARY: {
@@ -454,6 +450,8 @@ SQLRETURN ExecuteBound(SQLHSTMT hstmt, std::span<_FLD_INFO> arrParams, const std
         nRet = SQLExecute(hstmt);
     }
     if (nRet == SQL_NEED_DATA) {
+        const bool bConvert = StatementConverts(hstmt);
+        std::deque<std::string> arrKept;
         for (;;) {
             SQLPOINTER pToken = nullptr;
             nRet = SQLParamData(hstmt, &pToken);
@@ -465,17 +463,23 @@ SQLRETURN ExecuteBound(SQLHSTMT hstmt, std::span<_FLD_INFO> arrParams, const std
                 return SQL_ERROR;
             }
             const _FLD_INFO& param = arrParams[static_cast<size_t>(nIndex)];
-            if (param.value.type == SQL_C_CHAR && !param.value.isNull && param.value.buffer &&
+            SQLRETURN nPut;
+            if (bConvert && param.value.type == SQL_C_CHAR && !param.value.isNull && param.value.buffer &&
                 !param.value.IsDecimal()) {
-                // A character the connection's set lacks fails the row by name.
-                std::string strText(static_cast<const char*>(param.value.buffer)), strWhy;
+                // The text in the connection's set; a character the set
+                // lacks fails the row by name. Some drivers read the data
+                // only when the statement runs: it is kept until then.
+                std::string& strText = arrKept.emplace_back(static_cast<const char*>(param.value.buffer));
+                std::string strWhy;
                 if (!SqlForDriver(hstmt, strText, strWhy)) {
                     SQLCancel(hstmt);
                     strError = GetErrorText(kErrInvalidValue, param.strColumn + ": " + strWhy);
                     return SQL_ERROR;
                 }
+                nPut = SQLPutData(hstmt, strText.data(), static_cast<SQLLEN>(strText.size()));
+            } else {
+                nPut = PutLongData(hstmt, param.value);
             }
-            SQLRETURN nPut = PutLongData(hstmt, param.value);
             if (!SqlSucceeded(nPut)) {
                 CheckSql(nPut, SQL_HANDLE_STMT, hstmt, strError);
                 // A statement left waiting for data refuses every later

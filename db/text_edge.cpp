@@ -61,6 +61,12 @@ void ForgetStatement(SQLHSTMT hstmt) noexcept {
     g_nStatements = static_cast<int>(g_statements.size());
 }
 
+bool StatementConverts(SQLHSTMT hstmt) {
+    if (g_nStatements.load() == 0) return false;
+    std::lock_guard<std::mutex> lock(g_mutex);
+    return StatementCharsetLocked(hstmt) != nullptr;
+}
+
 bool SqlForDriver(SQLHSTMT hstmt, std::string& strSql, std::string& strError) {
     if (g_nStatements.load() == 0) return true;
     CCharset charset;

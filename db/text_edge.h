@@ -32,6 +32,9 @@ CCharset ConnectionCharset(SQLHDBC hdbc);
 void NoteStatement(SQLHSTMT hstmt, SQLHDBC hdbc) noexcept;
 void ForgetStatement(SQLHSTMT hstmt) noexcept;
 
+// Whether texts of the statement's connection are converted (its set is
+// not UTF-8).
+bool StatementConverts(SQLHSTMT hstmt);
 // An SQL text for the driver of the statement's connection, converted in
 // place. False when the connection's set lacks a character of it; strError
 // then names it.

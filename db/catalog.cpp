@@ -96,7 +96,7 @@ bool DescribeQuery(const _CONNECT_INFO& info, std::string_view strQuery, const M
             return false;
         }
         _FLD_INFO c;
-        c.strColumn = reinterpret_cast<const char*>(name.data());
+        c.strColumn = TextFromDriver(h, reinterpret_cast<const char*>(name.data()));
         c.nType = DescribedType(nType, ColumnTypeName(h, i));
         c.nSize = ClampToInt(nSize);
         c.nDecimals = nDecimals;
@@ -129,6 +129,10 @@ bool DescribeTable(const _CONNECT_INFO& info, int nSchema, std::string_view strO
         SQLHSTMT h = hStmt.Get();
         OwnerArg owner = TableOwner(info, strOwner);
         std::string strName = strTable;
+        if (!SqlForDriver(h, strName, strInner)) {
+            strError = GetErrorText(kErrTableList, strInner);
+            return false;
+        }
         SQLCHAR szType[] = "TABLE";
 
         // Table names are patterns to the catalog calls ("_" matches any
@@ -144,7 +148,8 @@ bool DescribeTable(const _CONNECT_INFO& info, int nSchema, std::string_view strO
         SQLBindCol(h, 3, SQL_C_CHAR, rowTable.data(), static_cast<SQLLEN>(rowTable.size()), &nTableInd);
         bool bFound = false;
         while (SqlSucceeded(SQLFetch(h))) {
-            if (nTableInd != SQL_NULL_DATA && SameName(reinterpret_cast<const char*>(rowTable.data()), strTable)) {
+            if (nTableInd != SQL_NULL_DATA &&
+                SameName(TextFromDriver(h, reinterpret_cast<const char*>(rowTable.data())), strTable)) {
                 bFound = true;
                 break;
             }
@@ -183,7 +188,7 @@ bool DescribeTable(const _CONNECT_INFO& info, int nSchema, std::string_view strO
             if (nTableInd == SQL_NULL_DATA || !SameName(reinterpret_cast<const char*>(rowTable.data()), strTable))
                 continue;
             _FLD_INFO c;
-            c.strColumn = reinterpret_cast<const char*>(name.data());
+            c.strColumn = TextFromDriver(h, reinterpret_cast<const char*>(name.data()));
             c.strTypeName = szTypeName;
             c.nType = DescribedType(nType, c.strTypeName);
             c.nSize = ind[7] == SQL_NULL_DATA ? 0 : nSize;
@@ -251,6 +256,10 @@ bool FindKeyColumns(const _CONNECT_INFO& info, std::vector<_FLD_INFO>& arrColumn
     SQLHSTMT h = hStmt.Get();
     OwnerArg owner = TableOwner(info, strOwner);
     std::string strName(strTable);
+    if (!SqlForDriver(h, strName, strInner)) {
+        strError = GetErrorText(kErrUniqueIndex, strInner);
+        return false;
+    }
     if (!CheckSql(SQLStatistics(h, nullptr, 0, owner.Ptr(), owner.Len(), reinterpret_cast<SQLCHAR*>(strName.data()),
                                 SQL_NTS, SQL_INDEX_UNIQUE, SQL_QUICK),
                   SQL_HANDLE_STMT, h, strInner)) {
@@ -268,7 +277,7 @@ bool FindKeyColumns(const _CONNECT_INFO& info, std::vector<_FLD_INFO>& arrColumn
         name[0] = 0;
         if (!SqlSucceeded(SQLFetch(h))) break;
         if (nTypeInd == SQL_NULL_DATA || nIndexType != SQL_INDEX_OTHER || nNameInd == SQL_NULL_DATA) continue;
-        arrKeys.emplace_back(reinterpret_cast<const char*>(name.data()));
+        arrKeys.emplace_back(TextFromDriver(h, reinterpret_cast<const char*>(name.data())));
     }
     SQLFreeStmt(h, SQL_CLOSE);
     SQLFreeStmt(h, SQL_UNBIND);
@@ -411,7 +420,7 @@ bool ListTables(const _CONNECT_INFO& info, std::string_view strOwner, std::vecto
     for (;;) {
         table[0] = 0;
         if (!SqlSucceeded(SQLFetch(h))) break;
-        if (ind[3] != SQL_NULL_DATA) arrTables.emplace_back(reinterpret_cast<const char*>(table.data()));
+        if (ind[3] != SQL_NULL_DATA) arrTables.emplace_back(TextFromDriver(h, reinterpret_cast<const char*>(table.data())));
     }
     SQLFreeStmt(h, SQL_CLOSE);
     SQLFreeStmt(h, SQL_UNBIND);

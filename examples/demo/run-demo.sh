@@ -38,13 +38,13 @@ INI
 export ODBCINI="$work/odbc.ini"
 export KOLDAR_CONFIG="$demo/koldar.conf"
 
-# SQL through the ODBC driver; the texts go in as Windows-1251, the
-# program's code page.
+# SQL through the ODBC driver; SQLite keeps texts as UTF-8, as the terminal
+# writes them.
 sql() {  # sql <dsn>  (statements on standard input, one per line)
-  iconv -f UTF-8 -t CP1251 | isql -b "$1" >/dev/null
+  isql -b "$1" >/dev/null
 }
-query() {  # query <dsn> <select>: rows as "a|b|c", converted for the terminal
-  echo "$2" | isql -b -d'|' "$1" | grep -av '^SQLRowCount' | iconv -f CP1251 -t UTF-8
+query() {  # query <dsn> <select>: rows as "a|b|c"
+  echo "$2" | isql -b -d'|' "$1" | grep -av '^SQLRowCount'
 }
 
 echo "== Source: $goods goods with stock, empty destination"

@@ -101,10 +101,13 @@ case "$cmd" in
       echo "user=postgres"
       echo "password=$password"
       echo "database=koldar"
+      echo "database1251=koldar1251"
     } >"$state"
-    # The program's texts are Windows-1251: the test database stores them so.
+    # The test database is UTF-8, as a new server makes it; a second one
+    # keeps Windows-1251, as older servers of users do.
     PGPASSWORD="$password" "$bindir/psql" -X -q -h 127.0.0.1 -p "$port" -U postgres -d postgres \
-      -c "create database koldar encoding 'WIN1251' lc_collate 'C' lc_ctype 'C' template template0" || {
+      -c "create database koldar" \
+      -c "create database koldar1251 encoding 'WIN1251' lc_collate 'C' lc_ctype 'C' template template0" || {
         stop_cluster; exit 1; }
     echo "PostgreSQL test server on 127.0.0.1:$port ($dir)"
     ;;

@@ -100,7 +100,9 @@ void UseTestOdbcIni() {
             };
             std::ofstream ini(dir + "/odbc.ini");
             ini << "[koldar_pg]\nDriver=PostgreSQL ANSI\nServername=" << get("host") << "\nPort=" << get("port")
-                << "\nDatabase=" << get("database") << "\nConnSettings=set client_encoding to 'WIN1251'\n\n"
+                << "\nDatabase=" << get("database") << "\n\n"
+                << "[koldar_pg1251]\nDriver=PostgreSQL ANSI\nServername=" << get("host") << "\nPort=" << get("port")
+                << "\nDatabase=" << get("database1251") << "\n\n"
                 << "[koldar_pg_down]\nDriver=PostgreSQL ANSI\nServername=127.0.0.1\nPort=1\nDatabase=koldar\n";
         }
         setenv("ODBCSYSINI", dir.c_str(), 1);

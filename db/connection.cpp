@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "db/diagnostics.h"
+#include "values/text_utf8.h"
 
 namespace koldar {
 
@@ -35,53 +36,64 @@ bool CDbConnection::OpenConnection(std::string_view strConnect, std::string& str
         return false;
     };
 
+    // The program's own attribute never reaches the driver.
+    const std::optional<std::string> strCharsetName = ConnectionAttribute(strConnect, kTextCharsetAttribute);
+    std::string strIn = strCharsetName ? WithoutAttribute(strConnect, kTextCharsetAttribute) : std::string(strConnect);
+    CCharset charset;
+    if (strCharsetName && !charset.Open(*strCharsetName, strDriverError)) return fail();
+    if (!Connect(strIn, strDriverError)) return fail();
+    // Servers that can speak UTF-8 are asked for it, whatever the data
+    // source or a session setting of the user chose: the server converts
+    // from and to each database's own set and refuses, as a row error, what
+    // that cannot hold. A set named in the connection string is the user's
+    // word and is taken as it stands.
+    if (!strCharsetName) {
+        char szDbms[128] = {};
+        SQLSMALLINT nLen = 0;
+        SQLGetInfo(m_dbc.Get(), SQL_DBMS_NAME, szDbms, sizeof szDbms, &nLen);
+        const std::string strDbms = szDbms;
+        if (strDbms == "PostgreSQL" && !ExecuteStatement("set client_encoding to 'UTF8'", strDriverError))
+            return fail();
+        // MariaDB's driver refuses "set names": its session's set is an
+        // option of the connection, which then opens again with it.
+        const std::optional<std::string> strMySqlSet = ConnectionAttribute(strIn, "CHARSET");
+        if ((strDbms == "MySQL" || strDbms == "MariaDB") && !(strMySqlSet && EqualNoCase(*strMySqlSet, "utf8mb4"))) {
+            strIn = WithoutAttribute(strIn, "CHARSET");
+            if (!strIn.empty() && strIn.back() != ';') strIn += ';';
+            strIn += "CHARSET=utf8mb4";
+            CloseConnection();
+            if (!Connect(strIn, strDriverError)) return fail();
+        }
+    }
+    SetConnectionCharset(m_dbc.Get(), charset);
+    strError.clear();
+    return true;
+}
+
+bool CDbConnection::Connect(std::string& strIn, std::string& strDriverError) {
     SQLHENV henv = SQL_NULL_HENV;
     // An ODBC 2 environment: drivers report date and time types as 9, 10, 11.
     if (SQLAllocEnv(&henv) != SQL_SUCCESS) {
         strDriverError = "SQLAllocEnv";
-        return fail();
+        return false;
     }
     m_env = CEnvHandle(henv);
 
     SQLHDBC hdbc = SQL_NULL_HDBC;
-    if (!CheckSql(SQLAllocHandle(SQL_HANDLE_DBC, henv, &hdbc), SQL_HANDLE_ENV, henv, strDriverError)) return fail();
+    if (!CheckSql(SQLAllocHandle(SQL_HANDLE_DBC, henv, &hdbc), SQL_HANDLE_ENV, henv, strDriverError)) return false;
     m_dbc = CDbcHandle(hdbc);
 
     SQLSetConnectAttr(hdbc, SQL_ATTR_LOGIN_TIMEOUT,
                       reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(kLoginTimeoutSeconds)), SQL_IS_UINTEGER);
     SQLSetConnectAttr(hdbc, SQL_ATTR_ODBC_CURSORS, reinterpret_cast<SQLPOINTER>(SQL_CUR_USE_DRIVER), SQL_IS_UINTEGER);
 
-    // The program's own attribute never reaches the driver.
-    const std::optional<std::string> strCharsetName = ConnectionAttribute(strConnect, kTextCharsetAttribute);
-    std::string strIn = strCharsetName ? WithoutAttribute(strConnect, kTextCharsetAttribute) : std::string(strConnect);
-    CCharset charset;
-    if (strCharsetName && !charset.Open(*strCharsetName, strDriverError)) return fail();
     std::vector<SQLCHAR> out(1024);
     SQLSMALLINT nOutLen = 0;
     SQLRETURN nRet = SQLDriverConnect(hdbc, nullptr, reinterpret_cast<SQLCHAR*>(strIn.data()),
                                       static_cast<SQLSMALLINT>(strIn.size()), out.data(),
                                       static_cast<SQLSMALLINT>(out.size()), &nOutLen, SQL_DRIVER_NOPROMPT);
-    if (!CheckSql(nRet, SQL_HANDLE_DBC, hdbc, strDriverError)) return fail();
+    if (!CheckSql(nRet, SQL_HANDLE_DBC, hdbc, strDriverError)) return false;
     m_dbc.SetConnected(true);
-    if (!SetUpCharset(strCharsetName.has_value(), charset, strDriverError)) return fail();
-    strError.clear();
-    return true;
-}
-
-bool CDbConnection::SetUpCharset(bool bNamed, const CCharset& charset, std::string& strError) {
-    // Servers that can speak UTF-8 are asked for it, whatever the data
-    // source or a session setting of the user chose: the server converts
-    // from and to each database's own set and refuses what that cannot hold.
-    // A set named in the connection string is the user's word and is taken
-    // as it stands.
-    SetConnectionCharset(m_dbc.Get(), charset);
-    if (bNamed) return true;
-    char szDbms[128] = {};
-    SQLSMALLINT nLen = 0;
-    SQLGetInfo(m_dbc.Get(), SQL_DBMS_NAME, szDbms, sizeof szDbms, &nLen);
-    const std::string strDbms = szDbms;
-    if (strDbms == "PostgreSQL") return ExecuteStatement("set client_encoding to 'UTF8'", strError);
-    if (strDbms == "MySQL" || strDbms == "MariaDB") return ExecuteStatement("set names utf8mb4", strError);
     return true;
 }
 

@@ -35,9 +35,9 @@ public:
     SQLHDBC Handle() const noexcept { return IsOpen() ? m_dbc.Get() : SQL_NULL_HDBC; }
 
 private:
-    // Records the character set of the new connection's texts, asking the
-    // server for UTF-8 where it can speak it (see db/text_edge.h).
-    bool SetUpCharset(bool bNamed, const CCharset& charset, std::string& strError);
+    // Allocates the handles and connects with strIn; false with the
+    // driver's message.
+    bool Connect(std::string& strIn, std::string& strDriverError);
 
     CEnvHandle m_env;
     CDbcHandle m_dbc;  // declared after m_env: freed first

@@ -1,0 +1,121 @@
+#!/usr/bin/env bash
+# The throwaway MariaDB server of the test suite.
+#
+#   maria_server.sh start <state-file>   creates a data folder below /tmp,
+#                                        starts mariadbd on 127.0.0.1 at a
+#                                        free port, creates the login of the
+#                                        tests and the databases "koldar"
+#                                        (utf8mb4) and "koldar1251" (cp1251),
+#                                        and writes the connection details
+#                                        into <state-file> (key=value lines)
+#   maria_server.sh stop <state-file>    stops that server, removes its folder
+#                                        and the state file
+#
+# As root the server runs as the user mysql (mariadbd refuses root). The
+# password of the login is random and lives only in the state file (mode 600).
+set -euo pipefail
+
+cmd="${1:-}"
+state="${2:-}"
+if [ -z "$cmd" ] || [ -z "$state" ]; then
+  echo "usage: $0 start|stop <state-file>" >&2
+  exit 2
+fi
+
+state_value() {
+  sed -n "s/^$1=//p" "$state" | head -n 1
+}
+
+stop_server() {
+  [ -f "$state" ] || return 0
+  local dir pid
+  dir="$(state_value dir)"
+  if [ -n "$dir" ] && [ -f "$dir/pid" ]; then
+    pid="$(cat "$dir/pid" 2>/dev/null || true)"
+    if [ -n "$pid" ]; then
+      kill "$pid" 2>/dev/null || true
+      for _ in $(seq 1 100); do
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.1
+      done
+      kill -9 "$pid" 2>/dev/null || true
+    fi
+  fi
+  case "$dir" in
+    /tmp/koldar-maria.*) rm -rf "$dir" ;;
+  esac
+  rm -f "$state"
+}
+
+port_free() {
+  ! (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null
+}
+
+case "$cmd" in
+  stop)
+    stop_server
+    ;;
+  start)
+    stop_server   # a server left behind by an interrupted run
+    if ! command -v mariadbd >/dev/null || ! command -v mariadb-install-db >/dev/null; then
+      echo "MariaDB server not installed (package mariadb-server)" >&2
+      exit 1
+    fi
+    mkdir -p "$(dirname "$state")"
+    dir="$(mktemp -d /tmp/koldar-maria.XXXXXX)"
+    chmod 755 "$dir"
+    userarg=()
+    if [ "$(id -u)" -eq 0 ]; then
+      chown mysql: "$dir"
+      userarg=(--user=mysql)
+    fi
+    mariadb-install-db --no-defaults "${userarg[@]}" --datadir="$dir/data" --auth-root-authentication-method=normal \
+      --skip-test-db --skip-name-resolve >"$dir/install.log" 2>&1 || {
+        cat "$dir/install.log" >&2; rm -rf "$dir"; exit 1; }
+    password="$(head -c 18 /dev/urandom | od -An -tx1 | tr -d ' \n')"
+    started=""
+    for attempt in 1 2 3 4 5 6 7 8; do
+      port=$(( 20000 + (RANDOM * 32768 + RANDOM) % 40000 ))
+      port_free "$port" || continue
+      mariadbd --no-defaults "${userarg[@]}" --datadir="$dir/data" --socket="$dir/sock" --port="$port" \
+        --bind-address=127.0.0.1 --pid-file="$dir/pid" --log-error="$dir/server.log" \
+        --character-set-server=utf8mb4 --skip-name-resolve --innodb-flush-log-at-trx-commit=2 \
+        >/dev/null 2>&1 &
+      for _ in $(seq 1 300); do
+        if mariadb-admin --no-defaults -S "$dir/sock" -uroot ping >/dev/null 2>&1; then
+          started=1
+          break
+        fi
+        kill -0 $! 2>/dev/null || break
+        sleep 0.1
+      done
+      [ -n "$started" ] && break
+    done
+    if [ -z "$started" ]; then
+      cat "$dir/server.log" >&2 || true
+      [ -f "$dir/pid" ] && kill "$(cat "$dir/pid")" 2>/dev/null || true
+      rm -rf "$dir"
+      exit 1
+    fi
+    umask 077
+    {
+      echo "dir=$dir"
+      echo "host=127.0.0.1"
+      echo "port=$port"
+      echo "user=koldar"
+      echo "password=$password"
+      echo "database=koldar"
+      echo "database1251=koldar1251"
+    } >"$state"
+    mariadb --no-defaults -S "$dir/sock" -uroot -e "
+      create user 'koldar'@'127.0.0.1' identified by '$password';
+      grant all on *.* to 'koldar'@'127.0.0.1' with grant option;
+      create database koldar character set utf8mb4;
+      create database koldar1251 character set cp1251;" || { stop_server; exit 1; }
+    echo "MariaDB test server on 127.0.0.1:$port ($dir)"
+    ;;
+  *)
+    echo "usage: $0 start|stop <state-file>" >&2
+    exit 2
+    ;;
+esac

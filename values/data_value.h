@@ -154,14 +154,13 @@ public:
     std::string ToText() const;
     void ToText(std::string& strOut) const;
     // Equality for change detection: different types never equal, binary
-    // values never equal, NULL equals only NULL, decimals compare by numeric
-    // value.
+    // values equal byte for byte, NULL equals only NULL, decimals compare by
+    // numeric value.
     bool IsEqual(const CDataValue& other) const;
     bool Differs(const CDataValue& other) const { return !IsEqual(other); }
     // Appends the bytes that decide IsEqual: two values whose appended bytes
     // are the same are equal. False (nothing appended) for a value that can
-    // be equal to nothing this way: no type, binary, a float that is not a
-    // number.
+    // be equal to nothing this way: no type, a float that is not a number.
     bool AppendIdentity(std::string& out) const;
     // Empty value of the type (NULL columns): 0, empty text, 1970-01-01.
     int Clear();

@@ -109,13 +109,17 @@ bool CDataValue::IsEqual(const CDataValue& other) const {
         case SQL_C_SLONG: return longValue == other.longValue;
         case SQL_C_SBIGINT: return bigintValue == other.bigintValue;
         case SQL_C_BIT: return bitValue == other.bitValue;
-        case SQL_C_BINARY: return false;  // a binary column always counts as changed
+        case SQL_C_BINARY:
+            // Byte for byte: a binary value read whole is the same value when
+            // its bytes are the same.
+            return length == other.length &&
+                   (length == 0 || (buffer && other.buffer && std::memcmp(buffer, other.buffer, length) == 0));
         default: return false;
     }
 }
 
 bool CDataValue::AppendIdentity(std::string& out) const {
-    if (type == 0 || type == SQL_C_BINARY) return false;
+    if (type == 0) return false;
     auto put = [&out](const void* p, size_t n) { out.append(static_cast<const char*>(p), n); };
     auto putInt = [&put](std::int64_t n) { put(&n, sizeof n); };
     putInt(type);
@@ -135,6 +139,14 @@ bool CDataValue::AppendIdentity(std::string& out) const {
             put(a, n);
             return true;
         }
+        case SQL_C_BINARY:
+            out += 'B';
+            putInt(static_cast<std::int64_t>(length));
+            if (length > 0) {
+                if (!buffer) return false;
+                put(buffer, length);
+            }
+            return true;
         case SQL_C_FLOAT:
             if (floatValue != floatValue) return false;
             put(&floatValue, sizeof floatValue);

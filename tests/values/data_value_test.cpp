@@ -267,26 +267,35 @@ TEST(DataValue, EqualityRules) {
              v.SetDate(DATE_STRUCT{2011, 3, 6});
          }),
          false},
-        {"equal binaries differ", make([](CDataValue& v) { v.SetBinary("ab", 2); }),
-         make([](CDataValue& v) { v.SetBinary("ab", 2); }), false},
+        {"equal binaries", make([](CDataValue& v) { v.SetBinary("a\0b", 3); }),
+         make([](CDataValue& v) { v.SetBinary("a\0b", 3); }), true},
+        {"binaries of other bytes", make([](CDataValue& v) { v.SetBinary("a\0b", 3); }),
+         make([](CDataValue& v) { v.SetBinary("a\0c", 3); }), false},
+        {"binary and its prefix", make([](CDataValue& v) { v.SetBinary("ab", 2); }),
+         make([](CDataValue& v) { v.SetBinary("a", 1); }), false},
+        {"empty binaries", make([](CDataValue& v) { v.SetBinary("", 0); }),
+         make([](CDataValue& v) { v.SetBinary("", 0); }), true},
     };
     for (const Row& r : rows) {
         EXPECT_EQ(r.a.IsEqual(r.b), r.bEqual) << r.szName;
         EXPECT_EQ(r.a.Differs(r.b), !r.bEqual) << r.szName;
         // The same identity bytes mean equal values (the converse need not
-        // hold: -0 and 0 are equal with other bytes); NaN and binaries have none.
+        // hold: -0 and 0 are equal with other bytes); NaN has none.
         std::string strA, strB;
         const bool bA = r.a.AppendIdentity(strA), bB = r.b.AppendIdentity(strB);
         if (bA && bB && strA == strB) {
             EXPECT_TRUE(r.a.IsEqual(r.b)) << r.szName;
         }
         const std::string strName = r.szName;
-        if (strName == "NaN" || strName == "equal binaries differ") {
+        if (strName == "NaN") {
             EXPECT_FALSE(bA || bB) << r.szName;
         }
         if (strName == "text in buffers of other size" || strName == "NULL equals NULL" || strName == "long" ||
-            strName == "time") {
+            strName == "time" || strName == "equal binaries" || strName == "empty binaries") {
             EXPECT_EQ(strA, strB) << r.szName;
+        }
+        if (strName == "binaries of other bytes" || strName == "binary and its prefix") {
+            EXPECT_NE(strA, strB) << r.szName;
         }
     }
 }

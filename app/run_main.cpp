@@ -18,6 +18,7 @@
 #include "app/console_ui.h"
 #include "config/paths.h"
 #include "config/profile_list.h"
+#include "config/reg_store.h"
 #include "config/settings.h"
 #include "errors/errors.h"
 #include "run/command_line.h"
@@ -143,6 +144,17 @@ int RunMain(int argc, char** argv) {
     ctx.pUi = &ui;
     CDryRunFile dryRun;
     if (!cl.strDryRun.empty()) {
+        // The check file never takes the place of a file of the run.
+        for (const std::string& strOwn :
+             {req.strPath, RegFilePath(HKEY_LOCAL_MACHINE), files.ProtocolPath(),
+              PathInDir(AppSettings.DirMsg, AppSettings.FileMsg)}) {
+            if (SameExistingFile(cl.strDryRun, strOwn)) {
+                ui.PrintError(std::string("Файл проверки не может быть файлом профиля, настроек, протокола или "
+                                          "сообщений: ") +
+                              ui.FromTerminal(cl.strDryRun));
+                return 2;
+            }
+        }
         std::string strError;
         if (!dryRun.Open(cl.strDryRun, strError, koldar::AppSettings.LogUtf8 != 0)) {
             ui.PrintError(GetErrorText(kErrFileOpen, ui.FromTerminal(strError)));

@@ -1,6 +1,7 @@
 #include "runio/dry_run.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -26,14 +27,26 @@ CDryRunFile::~CDryRunFile() {
     Close(strIgnored);
 }
 
+bool SameExistingFile(const std::string& a, const std::string& b) {
+    struct stat sa {
+    }, sb{};
+    if (a.empty() || b.empty() || ::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) return false;
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
 bool CDryRunFile::Open(const std::string& strPath, std::string& strError, bool bUtf8) {
     m_strPath = strPath;
     m_bUtf8 = bUtf8;
-    m_fd = ::open(strPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // Written beside its place and renamed over it at the end: a file of the
+    // same name stays whole until the new one is.
+    m_strTemp = strPath + ".XXXXXX";
+    m_fd = ::mkostemp(m_strTemp.data(), O_CLOEXEC);
     if (m_fd < 0) {
         strError = strPath + ": " + std::strerror(errno);
+        m_strTemp.clear();
         return false;
     }
+    ::fchmod(m_fd, 0644);
     m_bFailed = false;
     m_strBuffer = "job,action,key,changes\r\n";
     return true;
@@ -69,7 +82,12 @@ bool CDryRunFile::Close(std::string& strError) {
     Flush();
     if (::close(m_fd) != 0) m_bFailed = true;
     m_fd = -1;
-    if (m_bFailed) strError = m_strPath + ": " + std::strerror(errno ? errno : EIO);
+    if (!m_bFailed && ::rename(m_strTemp.c_str(), m_strPath.c_str()) != 0) m_bFailed = true;
+    if (m_bFailed) {
+        strError = m_strPath + ": " + std::strerror(errno ? errno : EIO);
+        ::unlink(m_strTemp.c_str());
+    }
+    m_strTemp.clear();
     return !m_bFailed;
 }
 

@@ -16,6 +16,10 @@ struct DryRunCounts {
     int64_t nInserts = 0, nUpdates = 0, nDeletes = 0;
 };
 
+// Whether both paths name one existing file (by its identity, whatever the
+// spelling of the paths).
+bool SameExistingFile(const std::string& a, const std::string& b);
+
 class CDryRunFile {
 public:
     CDryRunFile() = default;
@@ -23,10 +27,11 @@ public:
     CDryRunFile(const CDryRunFile&) = delete;
     CDryRunFile& operator=(const CDryRunFile&) = delete;
 
-    // Creates (or empties) the file and writes its header line. False with
-    // the reason in strError.
-    // With bUtf8 (the option LogUtf8) the file is UTF-8; otherwise a
-    // character Windows-1251 lacks is written "<U+00E9>".
+    // Starts the file with its header line: it is written beside strPath
+    // and takes its place at Close, so a file of that name stays whole
+    // until then (and stays, when the run writes nothing). False with the
+    // reason in strError. With bUtf8 (the option LogUtf8) the file is UTF-8;
+    // otherwise a character Windows-1251 lacks is written "<U+00E9>".
     bool Open(const std::string& strPath, std::string& strError, bool bUtf8 = false);
     // One changed column: its name, the destination's value and the new one,
     // as texts ("NULL" for NULL).
@@ -36,7 +41,8 @@ public:
     // One row: "insert", "update" or "delete"; the key as name=value pairs.
     void WriteRow(std::string_view strJob, std::string_view strAction,
                   const std::vector<std::pair<std::string, std::string>>& keys, const std::vector<Change>& changes);
-    // Flushes and closes; false when any write failed (reason in strError).
+    // Flushes, closes and puts the file in its place; false when any write
+    // failed (reason in strError; the file written is removed).
     bool Close(std::string& strError);
     bool IsOpen() const { return m_fd >= 0; }
     const std::string& Path() const { return m_strPath; }
@@ -44,6 +50,7 @@ public:
 private:
     int m_fd = -1;
     bool m_bUtf8 = false;
+    std::string m_strTemp;  // the file written, renamed to m_strPath by Close
     bool m_bFailed = false;
     std::string m_strPath;
     std::string m_strBuffer;

@@ -63,7 +63,7 @@ public:
     const std::string& Password() const { return m_values.at("password"); }
     std::string ConnectString() const {
         return "DRIVER=PostgreSQL ANSI;Servername=127.0.0.1;Port=" + m_values.at("port") +
-               ";Database=koldar;UID=postgres;PWD=" + Password() + ";ConnSettings=set client_encoding to 'WIN1251'";
+               ";Database=koldar;UID=postgres;PWD=" + Password();
     }
     // Stops the server under the running job: sessions are cut at once.
     // (Fast mode, not immediate: the cluster runs with synchronous_commit off,
@@ -132,10 +132,11 @@ protected:
         ctx.bRunAbort = false;
         RunRequest req;
         req.strPath = strPath;
-        req.strTitle = W1251("Приемка");
+        req.strTitle = "Приемка";
         req.bInteractive = bInteractive;
         return RunProfile(ctx, req, &out);
     }
+    // The protocol file, Windows-1251 on disk, as UTF-8.
     std::string Protocol() { return ToUtf8(accept::ReadFile((dir / "koldar.log").string())); }
 };
 
@@ -157,8 +158,8 @@ TEST_P(ServerHalt, ALostServerEndsTheJobAndASecondRunBringsTheDestinationInLine)
     ASSERT_TRUE(src.Exec("create unique index goods_pk on goods (id)"));
     ASSERT_TRUE(src.Exec("begin"));
     for (int i = 1; i <= nRows; ++i)
-        ASSERT_TRUE(src.Exec("insert into goods values (" + std::to_string(i) + ", '" + W1251("Товар ") +
-                             std::to_string(i) + "', " + std::to_string(i % 17) + ")"));
+        ASSERT_TRUE(src.Exec("insert into goods values (" + std::to_string(i) + ", 'Товар " + std::to_string(i) +
+                             "', " + std::to_string(i % 17) + ")"));
     ASSERT_TRUE(src.Exec("commit"));
 
     std::vector<std::string> rows;
@@ -183,7 +184,7 @@ TEST_P(ServerHalt, ALostServerEndsTheJobAndASecondRunBringsTheDestinationInLine)
     ui.pCluster = &cluster;
     ui.nHaltAt = c.nHaltAt;
     RunOutcome out;
-    EXPECT_EQ(Run(ui, path, false, out), 1) << ToUtf8(out.strError);
+    EXPECT_EQ(Run(ui, path, false, out), 1) << out.strError;
     ASSERT_EQ(ui.nHaltedAtPump, c.nHaltAt) << "the server was not halted";
     EXPECT_GE(out.nErrors, 1);
     EXPECT_LE(out.nErrors, nRows + 1);
@@ -223,7 +224,7 @@ TEST_P(ServerHalt, ALostServerEndsTheJobAndASecondRunBringsTheDestinationInLine)
     ASSERT_TRUE(
         src.QueryText("select count(*) || '|' || sum(id) || '|' || sum(qty) || '|' || min(name) from goods", sums));
     ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(rows[0], ToUtf8(sums));
+    EXPECT_EQ(rows[0], sums);
     ASSERT_TRUE(accept::QueryRows(dest, "select count(*) from public.goods where id > 1000", rows, err)) << err;
     EXPECT_EQ(rows.at(0), std::string(c.szProcess) == "FULL" ? "0" : "10");
 }
@@ -245,7 +246,7 @@ TEST_F(FaultTest, AWrongPasswordReachesNeitherTheProtocolNorTheScreen) {
     ScriptedRunUi ui;
     RunOutcome out;
     EXPECT_EQ(Run(ui, path, true, out), 0);
-    const std::string strMessage = ToUtf8(out.strError);
+    const std::string& strMessage = out.strError;
     EXPECT_EQ(strMessage.rfind("Ошибка соединения с БД приемника:\n", 0), 0u) << strMessage;
     EXPECT_NE(strMessage.find("UID=" + dst.UserName()), std::string::npos) << strMessage;
     EXPECT_NE(strMessage.find("PWD="), std::string::npos) << strMessage;

@@ -150,12 +150,16 @@ std::vector<std::string> SqlStatements(const std::string& strUtf8) {
         cur += t;
         if (t.back() == ';') {
             cur.pop_back();
-            out.push_back(W1251(cur));
+            out.push_back(cur);
             cur.clear();
         }
     }
-    if (!Trim(cur).empty()) out.push_back(W1251(cur));
+    if (!Trim(cur).empty()) out.push_back(cur);
     return out;
+}
+
+bool SpeakUtf8(test::TestDatabase& db, std::string* pError) {
+    return db.Kind() != DbKind::PostgreSQL || db.Exec("set client_encoding to 'UTF8'", pError);
 }
 
 bool QueryRows(const std::string& strConnect, const std::string& strSql, std::vector<std::string>& rows,
@@ -173,9 +177,15 @@ bool QueryRows(const std::string& strConnect, const std::string& strSql, std::ve
                                         nullptr, SQL_DRIVER_NOPROMPT))) {
         strError = "connect: " + Diag(SQL_HANDLE_DBC, hdbc);
     } else {
+        char szDbms[64] = {};
+        SQLSMALLINT nLen = 0;
+        SQLGetInfo(hdbc, SQL_DBMS_NAME, szDbms, sizeof szDbms, &nLen);
         SQLAllocHandle(SQL_HANDLE_STMT, hdbc, &h);
-        std::string sql = W1251(strSql);
-        if (!SQL_SUCCEEDED(SQLExecDirect(h, reinterpret_cast<SQLCHAR*>(sql.data()), SQL_NTS))) {
+        std::string strUtf8 = "set client_encoding to 'UTF8'", sql = strSql;
+        if (std::string(szDbms) == "PostgreSQL" &&
+            !SQL_SUCCEEDED(SQLExecDirect(h, reinterpret_cast<SQLCHAR*>(strUtf8.data()), SQL_NTS))) {
+            strError = strUtf8 + ": " + Diag(SQL_HANDLE_STMT, h);
+        } else if (!SQL_SUCCEEDED(SQLExecDirect(h, reinterpret_cast<SQLCHAR*>(sql.data()), SQL_NTS))) {
             strError = strSql + ": " + Diag(SQL_HANDLE_STMT, h);
         } else {
             SQLSMALLINT nCols = 0;
@@ -192,7 +202,7 @@ bool QueryRows(const std::string& strConnect, const std::string& strSql, std::ve
                         break;
                     }
                     if (c > 1) row += "|";
-                    row += ind == SQL_NULL_DATA ? std::string("<NULL>") : NormaliseNumber(ToUtf8(buf));
+                    row += ind == SQL_NULL_DATA ? std::string("<NULL>") : NormaliseNumber(buf);
                 }
                 rows.push_back(row);
             }

@@ -6,15 +6,17 @@
 //                           CR LF); %SOURCE% and %DEST% stand for the two
 //                           connection strings
 //   source.sql, dest.sql    statements that create and fill the source and the
-//                           destination (UTF-8; a statement ends with ";" at
-//                           the end of a line)
+//                           destination (UTF-8, sent as such; a statement ends
+//                           with ";" at the end of a line)
 //   expected_rows.txt       "> select ..." lines, each followed by the rows it
 //                           must return (columns joined by "|")
 //   expected_protocol.txt   the protocol file of the run, line by line
 //   expected_messages.txt   the message file (import runs), when one is due
 //   expected_boxes.txt      the message boxes shown, one line each, "\n" of
 //                           the text written as " / "
-// Expected lines are UTF-8. "{TS}" is the time stamp of the fixed clock,
+// Expected lines are UTF-8: the protocol and message files, Windows-1251 on
+// disk as the program writes them, are converted before they are compared;
+// the rows come from a UTF-8 session. "{TS}" is the time stamp of the fixed clock,
 // "{*}" inside a line matches any text, a line "{*}" any number of lines, and
 // a line starting with "[SQLite] " or "[PostgreSQL] " applies only when the
 // destination is that database.
@@ -56,12 +58,17 @@ std::map<std::string, std::string> ReadKeys(const std::string& strPath);
 // Lines of an expected file that apply to `kind`, prefixes removed.
 std::vector<std::string> ExpectedLines(const std::string& strText, DbKind kind);
 
-// Statements of an SQL script, converted to Windows-1251.
+// Statements of an SQL script.
 std::vector<std::string> SqlStatements(const std::string& strUtf8);
+
+// Makes the test's own connection to a database send and read UTF-8, as the
+// program's connections do (the suite's PostgreSQL DSN sets another client
+// encoding). False with the driver's text.
+bool SpeakUtf8(test::TestDatabase& db, std::string* pError = nullptr);
 
 // Rows of a query on a connection of the test's own, columns joined by "|",
 // NULL as "<NULL>", decimal numbers without trailing zeros ("10.50" -> "10.5",
-// "10.00" -> "10"), Windows-1251 text turned into UTF-8.
+// "10.00" -> "10"); a PostgreSQL session is asked for UTF-8 first.
 bool QueryRows(const std::string& strConnect, const std::string& strSql, std::vector<std::string>& rows,
                std::string& strError);
 

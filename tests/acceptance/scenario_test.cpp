@@ -17,7 +17,6 @@
 #include "runio/run_context.h"
 #include "tests/acceptance/scenario.h"
 #include "tests/run/scripted_ui.h"
-#include "values/codepage.h"
 
 namespace koldar {
 namespace {
@@ -56,8 +55,8 @@ uint32_t* SwitchOf(_APP_SETTINGS& s, const std::string& name) {
 }
 
 std::string BoxLine(const std::string& strText) {
-    std::string s = ToUtf8(strText), out;
-    for (char c : s) {
+    std::string out;
+    for (char c : strText) {
         if (c == '\n') out += " / ";
         else if (c != '\r') out += c;
     }
@@ -82,6 +81,8 @@ protected:
         dst = std::make_unique<TestDatabase>(kind);
         ASSERT_TRUE(src->Ok()) << src->Problem();
         ASSERT_TRUE(dst->Ok()) << dst->Problem();
+        std::string err;
+        ASSERT_TRUE(accept::SpeakUtf8(*dst, &err)) << err;
         dir = std::filesystem::path(test::ProcessTempDir()) / ("acc_" + strName + "_" + test::KindName(kind));
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
@@ -126,7 +127,7 @@ protected:
         if (!accept::FileExists(path)) return;
         for (const std::string& sql : accept::SqlStatements(accept::ReadFile(path))) {
             std::string err;
-            ASSERT_TRUE(db.Exec(sql, &err)) << szFile << ": " << ToUtf8(sql) << ": " << err;
+            ASSERT_TRUE(db.Exec(sql, &err)) << szFile << ": " << sql << ": " << err;
         }
     }
     std::string WriteProfile() {
@@ -158,14 +159,14 @@ TEST_P(Scenario, RunMatchesTheExpectations) {
 
     RunRequest req;
     req.strPath = WriteProfile();
-    req.strTitle = W1251("Приемка");
+    req.strTitle = "Приемка";
     req.nKind = std::stoi(Key("kind", "0"));
     req.bInteractive = Key("interactive", "0") == "1";
-    req.strAssignments = W1251(Key("assign"));
+    req.strAssignments = Key("assign");
     RunOutcome out;
     const int nResult = RunProfile(ctx, req, &out);
 
-    EXPECT_EQ(nResult, std::stoi(Key("result", "1"))) << ToUtf8(out.strError);
+    EXPECT_EQ(nResult, std::stoi(Key("result", "1"))) << out.strError;
     EXPECT_EQ(out.nWarnings, std::stoi(Key("warnings", "0")));
     EXPECT_EQ(out.nErrors, std::stoi(Key("errors", "0")));
     EXPECT_EQ(out.bAborted, Key("aborted", "0") == "1");
@@ -192,7 +193,7 @@ TEST_P(Scenario, RunMatchesTheExpectations) {
     // A statement the destination must refuse after the run (a key the run
     // created, for example).
     if (!Key("must_fail").empty()) {
-        EXPECT_FALSE(dst->Exec(W1251(Key("must_fail")))) << Key("must_fail");
+        EXPECT_FALSE(dst->Exec(Key("must_fail"))) << Key("must_fail");
     }
 
     CheckFileLines(accept::ReadFile((dir / "koldar.log").string()), "expected_protocol.txt");

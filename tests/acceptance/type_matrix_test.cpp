@@ -55,10 +55,10 @@ std::string SqliteTimestamp(const std::string& x) {
 }
 
 std::vector<Column> Columns() {
-    const std::string strCyr10 = Quoted(W1251("ЁжикЯблоко"));
-    const std::string strMax10 = Quoted(W1251("яяяяяяяяяя"));
-    const std::string strCyr40 = Quoted(W1251(Repeat("Щука", 10)));
-    const std::string strLongText = Quoted(W1251(Repeat("Длинный текст; ", 7000)));
+    const std::string strCyr10 = Quoted("ЁжикЯблоко");
+    const std::string strMax10 = Quoted("яяяяяяяяяя");
+    const std::string strCyr40 = Quoted(Repeat("Щука", 10));
+    const std::string strLongText = Quoted(Repeat("Длинный текст; ", 7000));
     const std::string strHexLong = HexBytes(3000);
     auto sqliteBin = [](const std::string& hex) { return "X'" + hex + "'"; };
     auto pgBin = [](const std::string& hex) { return "'\\x" + hex + "'::bytea"; };
@@ -66,11 +66,10 @@ std::vector<Column> Columns() {
     std::vector<Column> c = {
         {"c_char", "char(10)", "char(10)", same({"'A'", strMax10, "NULL", "''", strCyr10}),
          same({"'A'", strMax10, "NULL", "''", strCyr10})},
-        {"c_varchar", "varchar(40)", "varchar(40)",
-         same({"'a'", Quoted(W1251(Repeat("я", 40))), "NULL", "''", strCyr40}),
-         same({"'a'", Quoted(W1251(Repeat("я", 40))), "NULL", "''", strCyr40})},
-        {"c_text", "text", "text", same({"'a'", Quoted(W1251("я")), "NULL", "''", strLongText}),
-         same({"'a'", Quoted(W1251("я")), "NULL", "''", strLongText})},
+        {"c_varchar", "varchar(40)", "varchar(40)", same({"'a'", Quoted(Repeat("я", 40)), "NULL", "''", strCyr40}),
+         same({"'a'", Quoted(Repeat("я", 40)), "NULL", "''", strCyr40})},
+        {"c_text", "text", "text", same({"'a'", Quoted("я"), "NULL", "''", strLongText}),
+         same({"'a'", Quoted("я"), "NULL", "''", strLongText})},
         // The SQLite driver knows no DECIMAL (it calls a "decimal(10,2)"
         // column a VARCHAR(10)).
         {"c_decimal", nullptr, "decimal(10,2)", {}, same({"-99999999.99", "99999999.99", "NULL", "0", "12345678.91"})},
@@ -154,6 +153,9 @@ protected:
         dst = std::make_unique<TestDatabase>(GetParam().dest);
         ASSERT_TRUE(src->Ok()) << src->Problem();
         ASSERT_TRUE(dst->Ok()) << dst->Problem();
+        std::string err;
+        ASSERT_TRUE(accept::SpeakUtf8(*src, &err)) << err;
+        ASSERT_TRUE(accept::SpeakUtf8(*dst, &err)) << err;
         for (Column& c : Columns())
             if (Declaration(c, GetParam().source) && Declaration(c, GetParam().dest)) columns.push_back(c);
         dir = std::filesystem::path(test::ProcessTempDir()) /
@@ -167,7 +169,6 @@ protected:
         for (int r = 0; r < kRows; ++r) {
             std::string sql = "insert into types values (" + std::to_string(r + 1);
             for (const Column& c : columns) sql += "," + Literal(c, GetParam().source, r);
-            std::string err;
             ASSERT_TRUE(src->Exec(sql + ")", &err)) << kRowNames[r] << ": " << err;
         }
     }
@@ -202,18 +203,13 @@ protected:
                               ")\n}\nKOLDAR{\nName(Типы)\nSchema(COPY)\n"
                               "Source(select * from types order by k)\nDestination(process=" +
                               szProcess + " owner= table=" + strTable + ")\n}\n";
-        std::string bytes;
-        for (char c : W1251(strText)) {
-            if (c == '\n') bytes += '\r';
-            bytes += c;
-        }
         const std::string path = (dir / "types.ppl").string();
-        std::ofstream(path, std::ios::binary) << bytes;
+        std::ofstream(path, std::ios::binary) << test::FileText(strText);
         RunRequest req;
         req.strPath = path;
-        req.strTitle = W1251("Типы");
+        req.strTitle = "Типы";
         RunOutcome out;
-        EXPECT_EQ(RunProfile(ctx, req, &out), 1) << ToUtf8(out.strError);
+        EXPECT_EQ(RunProfile(ctx, req, &out), 1) << out.strError;
         EXPECT_EQ(out.nPrepareFailures, 0) << ToUtf8(accept::ReadFile((dir / "koldar.log").string())).substr(0, 3000);
         EXPECT_EQ(out.nErrors, 0) << ToUtf8(accept::ReadFile((dir / "koldar.log").string())).substr(0, 3000);
     }
@@ -247,8 +243,8 @@ protected:
                                    (kind == DbKind::SQLite ? ")" : " as text)") + " from " + strTable +
                                    " where k = " + std::to_string(r + 1),
                                strGot);
-                ADD_FAILURE() << strTable << "." << c.szName << " " << kRowNames[r] << ": got "
-                              << ToUtf8(strGot.substr(0, 200)) << ", want " << ToUtf8(strLiteral.substr(0, 200));
+                ADD_FAILURE() << strTable << "." << c.szName << " " << kRowNames[r] << ": got " << strGot.substr(0, 200)
+                              << ", want " << strLiteral.substr(0, 200);
             }
         }
     }

@@ -109,6 +109,8 @@ protected:
         ASSERT_TRUE(src.Ok()) << src.Problem();
         ASSERT_TRUE(dst.Ok()) << dst.Problem();
         run.Make("batch_" + test::KindName(GetParam()));
+        // The test's own connection writes and reads UTF-8, as the program's does.
+        if (GetParam() == DbKind::PostgreSQL) Exec(dst, "set client_encoding to 'UTF8'");
         Exec(src, "create table goods (id integer not null, name varchar(20))");
         Exec(src, "insert into goods values (1, 'apple')");
         Exec(src, "insert into goods values (2, 'pear')");
@@ -138,7 +140,7 @@ protected:
             "from goods",
             s, &err))
             << err;
-        return ToUtf8(s);
+        return s;
     }
 };
 

@@ -37,6 +37,8 @@ protected:
                ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
+        // The test's own connection writes and reads UTF-8, as the program's does.
+        if (IsPg()) Exec(dst, "set client_encoding to 'UTF8'");
         std::ofstream(dir / "koldar.conf", std::ios::binary) << test::FileText(
             "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Koldar\\3.3\\Config\\options]\n"
             "\"DirLog\"=\"" +
@@ -156,27 +158,30 @@ TEST_P(FidelityRunTest, WideIntegersArriveWholeOrFailTheirRow) {
 }
 
 // A text longer than the destination's buffer was cut, counted in bytes:
-// 'короткий' from a UTF-8 source (16 bytes) arrived as 'корот'.
+// 'короткий' from a UTF-8 source (16 bytes) arrived as 'корот'. Texts are
+// counted in characters: eight fit a varchar(10) everywhere, and fifteen are
+// refused by PostgreSQL with the server's message and kept by SQLite.
 TEST_P(FidelityRunTest, TextIsSentWholeAndTheDestinationDecides) {
-    const std::string strUtf8 = "короткий";  // the source holds UTF-8 bytes
+    const std::string strShort = "короткий", strLong = "слишком длинный";
     Exec(src, "create table words (id integer not null, w text)");
-    Exec(src, "insert into words values (1, '" + strUtf8 + "')");
+    Exec(src, "insert into words values (1, '" + strShort + "')");
     Exec(src, "insert into words values (2, 'short')");
+    Exec(src, "insert into words values (3, '" + strLong + "')");
     Exec(dst, "create table words (id integer not null, w varchar(10))");
     Exec(dst, "create unique index words_pk on words (id)");
     const int rc = Run(
         "Schema(COLUMNS)\nSource(select id, w from words order by id)\n"
         "Destination(process=ADD owner= table=words columns(K:id=$id;w=$w))");
     EXPECT_EQ(Query("select w from words where id = 2"), "short");
+    EXPECT_EQ(Query("select w from words where id = 1"), strShort);
+    EXPECT_EQ(Query("select length(w) from words where id = 1"), "8");
     if (IsPg()) {
-        // Sixteen characters for PostgreSQL (the bytes of the program's code
-        // page): refused with the server's message, the row not written.
         EXPECT_EQ(rc, 1);
-        EXPECT_EQ(Query("select count(*) from words where id = 1"), "0");
+        EXPECT_EQ(Query("select count(*) from words where id = 3"), "0");
         EXPECT_NE(Protocol().find("value too long"), std::string::npos) << Protocol();
     } else {
         EXPECT_EQ(rc, 0) << strOut << strErr;
-        EXPECT_EQ(Query("select w from words where id = 1"), strUtf8);
+        EXPECT_EQ(Query("select w from words where id = 3"), strLong);
     }
 }
 

@@ -96,7 +96,7 @@ TEST_F(KoldarRunTest, SuccessfulRunExitsZeroWithTheParametersApplied) {
     EXPECT_EQ(DestRows(), "1");
     std::string note;
     ASSERT_TRUE(dst.QueryText("select note from days where id = 1", note));
-    EXPECT_EQ(ToUtf8(note), "Готово");
+    EXPECT_EQ(note, "Готово");
     EXPECT_NE(ReadFile(dir / "run.log").find(">>> STOP KOLDAR\r\n"), std::string::npos);
     EXPECT_NE(strOut.find("Файл протокола: " + (dir / "run.log").string()), std::string::npos) << strOut;
 }

@@ -10,7 +10,6 @@
 #include "db/catalog.h"
 #include "db_fixture.h"
 #include "errors/errors.h"
-#include "values/codepage.h"
 
 namespace koldar {
 namespace {
@@ -99,7 +98,7 @@ CDataValue Timestamp(short y, unsigned short mo, unsigned short d, unsigned shor
 const TypeCase kTypeCases[] = {
     {"char", "char(5)", "char(5)", [](int r) { return Text(r ? "zzzzz" : "AbC12"); }},
     {"varchar", "varchar(40)", "varchar(40)",
-     [](int r) { return Text(r ? std::string(40, 'x') : W1251("Привет, Ёжик")); }},
+     [](int r) { return Text(r ? std::string(40, 'x') : std::string("Привет, Ёжик")); }},
     {"smallint", "smallint", "smallint",
      [](int r) {
          CDataValue v;

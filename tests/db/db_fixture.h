@@ -19,6 +19,10 @@ protected:
         m_db = std::make_unique<test::TestDatabase>(GetParam());
         ASSERT_TRUE(m_db->Ok()) << m_db->Problem();
         std::string strError;
+        // The test's own connection writes and reads UTF-8, as the program's does.
+        if (IsPg()) {
+            ASSERT_TRUE(m_db->Exec("set client_encoding to 'UTF8'", &strError)) << strError;
+        }
         ASSERT_TRUE(m_conn.OpenConnection(m_db->ConnectString(), strError)) << strError;
         CollectConnectionInfo(m_conn.Handle(), m_info);
         m_info.hdbc = m_conn.Handle();

@@ -5,7 +5,6 @@
 #include "db/markers.h"
 #include "db_fixture.h"
 #include "errors/errors.h"
-#include "values/codepage.h"
 
 namespace koldar {
 namespace {
@@ -32,7 +31,7 @@ protected:
         if (HasFatalFailure()) return;
         m_arrParams.resize(2);
         m_arrParams[0].strCode = "dept";
-        m_arrParams[0].strColumn = W1251("Отдел");
+        m_arrParams[0].strColumn = "Отдел";
         m_arrParams[0].nType = SQL_CHAR;
         m_arrParams[1].strCode = "day";
         m_arrParams[1].strColumn = "Day";

@@ -102,14 +102,14 @@ protected:
         Outcome single = RunWith(job, 1, resetDest, strRowsSql);
         EXPECT_EQ(single.nBatched, 0u);
         EXPECT_EQ(single.nSnapshotHits, 0u);
-        EXPECT_TRUE(single.bResult) << ToUtf8(single.strError) << ToUtf8(single.strProtocol);
+        EXPECT_TRUE(single.bResult) << single.strError << single.strProtocol;
         for (uint32_t n : {3u, 500u}) {
             SCOPED_TRACE("BatchRows " + std::to_string(n));
             Outcome batched = RunWith(job, n, resetDest, strRowsSql);
             if (n == 3) nSmallBatched += batched.nBatched;
             nSnapshotHits += batched.nSnapshotHits;
             EXPECT_EQ(batched.bResult, single.bResult);
-            EXPECT_EQ(ToUtf8(batched.strError), ToUtf8(single.strError));
+            EXPECT_EQ(batched.strError, single.strError);
             EXPECT_EQ(batched.nErrors, single.nErrors);
             EXPECT_EQ(batched.nWarnings, single.nWarnings);
             EXPECT_EQ(batched.rows, single.rows);
@@ -138,7 +138,7 @@ TEST_P(BatchTest, TextKeysGiveTheRowByRowResultForEveryProcess) {
         Outcome o = ExpectSameOutcome(
             job, [&] { MakeTextDest(c.bWithRows); }, "select k, name, d, n from t order by k");
         // Every kind of failing row was met.
-        EXPECT_GE(o.nErrors, c.nProcess == PROCESS_FULL ? 2 : 3) << ToUtf8(o.strProtocol);
+        EXPECT_GE(o.nErrors, c.nProcess == PROCESS_FULL ? 2 : 3) << o.strProtocol;
     }
     // Small batches carried the rows between the failing ones.
     EXPECT_GT(nSmallBatched, 0u);
@@ -164,7 +164,7 @@ TEST_P(BatchTest, FullWithRenamedSourceColumns) {
     job.strTable = "t";
     Outcome o = ExpectSameOutcome(job, reset, "select id, name, twice from t order by id");
     EXPECT_GT(nSmallBatched, 0u);
-    EXPECT_TRUE(o.bResult) << ToUtf8(o.strError);
+    EXPECT_TRUE(o.bResult) << o.strError;
     EXPECT_EQ(o.nErrors, 0) << o.strProtocol;
     ASSERT_EQ(o.rows.size(), 8u);
     EXPECT_EQ(o.rows[1], "2|item 2|4");
@@ -193,7 +193,7 @@ TEST_P(BatchTest, NumericKeysFromTexts) {
         job.strTable = "t";
         job.strMessage = "$k";
         Outcome o = ExpectSameOutcome(job, reset, "select k, name from t order by k");
-        EXPECT_GE(o.nErrors, 2) << ToUtf8(o.strProtocol);
+        EXPECT_GE(o.nErrors, 2) << o.strProtocol;
         for (const std::string& row : o.rows) EXPECT_EQ(row.find("no number"), std::string::npos) << row;
     }
     EXPECT_GT(nSmallBatched, 0u);
@@ -250,7 +250,7 @@ TEST_P(BatchTest, SnapshotOfIntegerKeysGivesTheRowByRowResult) {
         job.strMessage = "$id";
         Outcome o = ExpectSameOutcome(job, reset, "select id, name, price, qty from t order by id, name");
         if (nProcess == PROCESS_REPLACE) {
-            EXPECT_NE(std::find(o.rows.begin(), o.rows.end(), "60|dup2|3.5|3"), o.rows.end()) << ToUtf8(o.strProtocol);
+            EXPECT_NE(std::find(o.rows.begin(), o.rows.end(), "60|dup2|3.5|3"), o.rows.end()) << o.strProtocol;
         }
         EXPECT_NE(std::find(o.rows.begin(), o.rows.end(), "61|orig|4.5|4"), o.rows.end());
         if (bTextKey) {
@@ -332,7 +332,7 @@ TEST_P(BatchTest, RowCommandsKeepTheRowByRowRun) {
         auto other = Job(PROCESS_REPLACE, SCHEMA_COLUMNS, szMap);
         Outcome run = RunWith(other, 500, reset, "select count(*) from goods");
         EXPECT_EQ(run.nBatched, 0u);
-        EXPECT_EQ(run.rows, (Rows{"3"})) << ToUtf8(run.strError);
+        EXPECT_EQ(run.rows, (Rows{"3"})) << run.strError;
     }
     auto message = Job(PROCESS_REPLACE, SCHEMA_COLUMNS, "K:id=$id;name=$name;qty=$qty");
     message.strMessage = "$id $qty";

@@ -53,11 +53,10 @@ TEST_P(EngineEventsTest, FailingStartCommandAsksWhetherToGoOn) {
         std::filesystem::remove(files->ProtocolPath());
         OpenProtocol();
         std::string err;
-        ASSERT_TRUE(Run(job, err)) << ToUtf8(err);
+        ASSERT_TRUE(Run(job, err)) << err;
         ASSERT_GE(ui.boxes.size(), 1u);
         EXPECT_EQ(ui.boxes[0].buttons, IRunUi::Buttons::YesNoCancel);
-        EXPECT_EQ(ui.boxes[0].text.rfind("OnStart:\ninsert into nosuch values (1)\n", 0), 0u)
-            << ToUtf8(ui.boxes[0].text);
+        EXPECT_EQ(ui.boxes[0].text.rfind("OnStart:\ninsert into nosuch values (1)\n", 0), 0u) << ui.boxes[0].text;
         EXPECT_EQ(static_cast<int>(ui.boxes.size()), c.nBoxes);
         EXPECT_EQ(dst.Rows("select id from goods order by id"), c.ids);
         EXPECT_EQ(nErrors, c.answer == Answer::Cancel ? 1 : 2);
@@ -83,13 +82,13 @@ TEST_P(EngineEventsTest, FailingEndCommandIsCountedAndShownWhileMessagesAreOn) {
         std::filesystem::remove(files->ProtocolPath());
         OpenProtocol();
         std::string err;
-        ASSERT_TRUE(Run(job, err)) << ToUtf8(err);
+        ASSERT_TRUE(Run(job, err)) << err;
         EXPECT_EQ(nErrors, 1);
         EXPECT_EQ(dst.Rows("select count(*) from goods"), (Rows{"3"}));
         ASSERT_EQ(ui.boxes.size(), nShowErr);
         if (nShowErr) {
             EXPECT_EQ(ui.boxes[0].buttons, IRunUi::Buttons::YesNo);
-            EXPECT_NE(ui.boxes[0].text.find(W1251("\n\nВыдавать сообщение?")), std::string::npos);
+            EXPECT_NE(ui.boxes[0].text.find("\n\nВыдавать сообщение?"), std::string::npos);
         }
         EXPECT_EQ(Protocol().rfind("OnEnd:\nupdate nosuch set a = 1\n", 0), 0u);
     }
@@ -103,7 +102,7 @@ TEST_P(EngineEventsTest, EmptySourceRunsNoEndCommand) {
     job.strSource = "select id, name, qty from goods where id > 100";
     job.strTabCommands = "OnStart(insert into log (ev) values ('start'))\r\nOnEnd(insert into log (ev) values ('end'))";
     std::string err;
-    ASSERT_TRUE(Run(job, err)) << ToUtf8(err);
+    ASSERT_TRUE(Run(job, err)) << err;
     EXPECT_EQ(dst.Rows("select ev from log order by n"), (Rows{"start"}));
 }
 
@@ -119,7 +118,7 @@ TEST_P(EngineEventsTest, CommandStatementsRunInOrderWithTheRowsValues) {
         "update log set ev = 'c' where id = $qty)";
     AddParameter("who", SQL_VARCHAR, "b");
     std::string err;
-    ASSERT_TRUE(Run(job, err)) << ToUtf8(err);
+    ASSERT_TRUE(Run(job, err)) << err;
     EXPECT_EQ(dst.Rows("select ev, id from log where id in (1, 10) order by n"), (Rows{"a|1", "c|10"}));
     EXPECT_EQ(dst.Rows("select count(*) from log"), (Rows{"6"}));
     EXPECT_EQ(nErrors, 0);
@@ -145,7 +144,7 @@ TEST_P(EngineEventsTest, NoDataEndsTheCommandWithoutError) {
         "OnInsert(insert into log (ev, id) values ('a', $id); update log set ev = 'x' where id = -1; "
         "insert into log (ev, id) values ('c', $id))";
     std::string err;
-    ASSERT_TRUE(Run(job, err)) << ToUtf8(err);
+    ASSERT_TRUE(Run(job, err)) << err;
     EXPECT_EQ(dst.Rows("select ev from log order by n"), bNoData ? Rows{"a"} : (Rows{"a", "c"}));
     EXPECT_EQ(nErrors, 0);
     EXPECT_EQ(nWarnings, 0);
@@ -177,7 +176,7 @@ TEST_P(EngineEventsTest, FailingChangeCommandRunsReChangeOfEarlierColumnsOnly) {
     settings.ShowErr = 1;
     ui.fallback = Answer::Yes;
     std::string err;
-    ASSERT_TRUE(Run(job, err)) << ToUtf8(err);
+    ASSERT_TRUE(Run(job, err)) << err;
     EXPECT_EQ(dst.Rows("select ev, id from log order by n"),
               (Rows{"upd|1", "name|1", "qty|1", "undo name|1", "reupdate|1", "upd|2", "qty|2", "reupdate|2"}));
     // Both updates were undone: the rows are back as they were read.
@@ -185,7 +184,7 @@ TEST_P(EngineEventsTest, FailingChangeCommandRunsReChangeOfEarlierColumnsOnly) {
     EXPECT_EQ(nErrors, 2);
     ASSERT_EQ(ui.boxes.size(), 2u);
     // The driver may type the parameter as text: the value may be quoted.
-    EXPECT_EQ(ui.boxes[0].text.rfind("OnChange.qty:\ninsert into strict values (", 0), 0u) << ToUtf8(ui.boxes[0].text);
+    EXPECT_EQ(ui.boxes[0].text.rfind("OnChange.qty:\ninsert into strict values (", 0), 0u) << ui.boxes[0].text;
 }
 
 // A posting (an "F" column grew) runs OnInsert; when that fails CallBack
@@ -203,7 +202,7 @@ TEST_P(EngineEventsTest, FailedPostingRunsCallBack) {
         "CallBack(insert into log (ev, id) values ('callback', #id))\r\n"
         "CallExec(insert into log (ev, id) values ('never', 0))";
     std::string err;
-    ASSERT_TRUE(Run(job, err)) << ToUtf8(err);
+    ASSERT_TRUE(Run(job, err)) << err;
     // The posting sees the row's new values (qty 10 and 20).
     EXPECT_EQ(dst.Rows("select ev, id from log order by n"), (Rows{"post|10", "callback|1", "post|20", "callback|2"}));
     EXPECT_EQ(dst.Rows("select qty from goods order by id"), (Rows{"10", "20"}));
@@ -218,7 +217,7 @@ TEST_P(EngineEventsTest, CancelAfterRowErrorEndsTheJobWithoutEndCommand) {
     settings.ShowErr = 1;
     ui.fallback = Answer::Cancel;
     std::string err;
-    ASSERT_TRUE(Run(job, err)) << ToUtf8(err);
+    ASSERT_TRUE(Run(job, err)) << err;
     EXPECT_EQ(nErrors, 1);
     EXPECT_EQ(dst.Rows("select id from goods order by id"), (Rows{"1", "2"}));
 }
@@ -240,7 +239,7 @@ TEST_P(EngineEventsTest, ManualCommitCommitsRowsAndRollsBackTheFailedOne) {
         "ReInsert(insert into log (ev, id) values ('reinsert', $id))\r\n"
         "OnEnd(insert into log (ev) values ('end'))";
     std::string err;
-    ASSERT_TRUE(Run(job, err)) << ToUtf8(err);
+    ASSERT_TRUE(Run(job, err)) << err;
     EXPECT_EQ(nErrors, 1);
     std::string text;
     ASSERT_TRUE(dst.db->QueryText("select count(*) from goods where id in (1, 3)", text, &err)) << err;

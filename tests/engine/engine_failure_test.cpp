@@ -75,7 +75,7 @@ TEST_P(EngineFailureTest, UndoOfAnInsertDeletesTheRowWritten) {
         auto job = Job(PROCESS_ADD, SCHEMA_COLUMNS, "K:id=+1;name=$name;qty=$qty");
         job.strTabCommands = c.szCommands;
         std::string err;
-        ASSERT_TRUE(Run(job, err)) << ToUtf8(err);
+        ASSERT_TRUE(Run(job, err)) << err;
         EXPECT_EQ(dst.Rows("select id, name from goods order by id"), c.goods);
         EXPECT_EQ(nErrors, c.nErrors);
         std::string protocol = Protocol();
@@ -91,7 +91,7 @@ TEST_P(EngineFailureTest, MiscountedSourceStillCarriesItsRows) {
     auto job = Job(PROCESS_ADD, SCHEMA_COLUMNS, "K:id=$id;name=^x;qty=^0");
     job.strSource = "select id from empty_goods union all select id from goods";
     std::string err;
-    ASSERT_TRUE(Run(job, err)) << ToUtf8(err);
+    ASSERT_TRUE(Run(job, err)) << err;
     EXPECT_EQ(dst.Rows("select id from goods order by id"), (Rows{"1", "2", "3"}));
     EXPECT_EQ(nErrors, 0);
 }
@@ -111,7 +111,7 @@ TEST_P(EngineFailureTest, FailedReplaceBringsTheOldRowBack) {
         auto job = Job(PROCESS_REPLACE, SCHEMA_COLUMNS, "K:id=$id;T:name=$name;qty=$qty");
         job.strTabCommands = "OnInsert(insert into strict values ($name))";
         std::string err;
-        ASSERT_TRUE(Run(job, err)) << ToUtf8(err);
+        ASSERT_TRUE(Run(job, err)) << err;
         EXPECT_EQ(dst.Rows("select id, name, qty from goods order by id"),
                   (Rows{"1|apple|10", "2|old|5", "3|plum|30"}));
         EXPECT_EQ(nErrors, 1);
@@ -155,7 +155,7 @@ TEST_P(EngineFailureTest, FailedReplaceBringsTheOldDetailRowsBack) {
         job.strColumns = "T:customer=$customer";
         job.strTabCommands = c.szCommands;
         std::string err;
-        ASSERT_TRUE(Run(job, err)) << ToUtf8(err);
+        ASSERT_TRUE(Run(job, err)) << err;
         EXPECT_EQ(Orders(), (Rows{"1|ann|10", "2|old|5"}));
         EXPECT_EQ(DetailRows(), (Rows{"1|1|a|1", "2|1|x|7", "2|2|y|8"}));
         EXPECT_EQ(nErrors, c.nErrors);
@@ -185,7 +185,7 @@ TEST_P(EngineFailureTest, FailedPostponingLeavesTheSubQueryIntact) {
         "OnDelete(insert into olog (ev, a, b) values ('del', !order_id, !line_no))\r\n"
         "ReDelete(insert into olog (ev, a, b) values ('redel', !order_id, !line_no))";
     std::string err;
-    ASSERT_TRUE(Run(job, err)) << ToUtf8(err);
+    ASSERT_TRUE(Run(job, err)) << err;
     EXPECT_EQ(Orders(), (Rows{"10|jon|50", "11|kim|30"}));
     EXPECT_EQ(DetailRows(), (Rows{"10|1|c|3", "10|2|d|4", "11|1|e|5"}));
     EXPECT_EQ(dst.Rows("select ev, a, b from olog order by n"), (Rows{"del|10|2", "del|10|1", "redel|10|1"}));
@@ -231,10 +231,10 @@ TEST_P(EngineFailureTest, DetailConditionOfFullNamesOnlyMappedSourceColumns) {
         CKoldar k(0, &src.info, &dst.info, &job, &params, &ctx);
         if (*c.szError) {
             EXPECT_FALSE(k.Prepare(err));
-            EXPECT_EQ(ToUtf8(err), c.szError);
+            EXPECT_EQ(err, c.szError);
         } else {
-            ASSERT_TRUE(k.Prepare(err)) << ToUtf8(err);
-            ASSERT_TRUE(k.Execute(err, nWarnings, nErrors)) << ToUtf8(err);
+            ASSERT_TRUE(k.Prepare(err)) << err;
+            ASSERT_TRUE(k.Execute(err, nWarnings, nErrors)) << err;
         }
         EXPECT_EQ(Orders(), c.orders);
         EXPECT_EQ(DetailRows(), (*c.szError ? Rows{"1|1|a|1", "2|1|c|3"} : c.lines));
@@ -275,7 +275,7 @@ TEST_P(EngineFailureTest, LostSourceConnectionEndsTheJob) {
     auto job = Job(PROCESS_ADD, SCHEMA_COLUMNS, "K:id=$id;name=$name;qty=$qty");
     std::string err;
     EXPECT_FALSE(Run(job, err));
-    EXPECT_EQ(ToUtf8(err).rfind("Чтение строки данных из источника:\n", 0), 0u) << ToUtf8(err);
+    EXPECT_EQ(err.rfind("Чтение строки данных из источника:\n", 0), 0u) << err;
     EXPECT_LT(cutting.nPumps, 1000);
     EXPECT_EQ(nErrors, 0);
     Rows ids = dst.Rows("select id from goods order by id");
@@ -323,7 +323,7 @@ TEST_P(EngineFailureTest, FailedCommitIsARowError) {
         auto job = Job(c.nProcess, SCHEMA_COLUMNS, "K:id=$id;name=$name;qty=$qty");
         job.strMessage = "Row $id";
         std::string err;
-        ASSERT_TRUE(Run(job, err)) << ToUtf8(err);
+        ASSERT_TRUE(Run(job, err)) << err;
         EXPECT_EQ(nErrors, c.nErrors);
         std::string text;
         ASSERT_TRUE(dst.db->QueryText("select string_agg(id || '|' || name || '|' || qty, ',' order by id) from goods",

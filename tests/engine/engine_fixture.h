@@ -89,6 +89,8 @@ struct EngineSide {
             strProblem = db->Problem();
             return false;
         }
+        // The test's own connection writes and reads UTF-8, as the program's does.
+        if (kind == test::DbKind::PostgreSQL && !db->Exec("set client_encoding to 'UTF8'", &strProblem)) return false;
         if (!conn.OpenConnection(db->ConnectString(), strProblem)) return false;
         CollectConnectionInfo(conn.Handle(), info);
         info.hdbc = conn.Handle();
@@ -99,10 +101,10 @@ struct EngineSide {
         db.reset();
     }
     bool IsPg() const { return db && db->Kind() == test::DbKind::PostgreSQL; }
-    // Set-up SQL, written in UTF-8 and sent in the program's code page.
+    // Set-up SQL on the test's own connection.
     void Exec(const std::string& sql) {
         std::string err;
-        ASSERT_TRUE(db->Exec(W1251(sql), &err)) << sql << ": " << err;
+        ASSERT_TRUE(db->Exec(sql, &err)) << sql << ": " << err;
     }
     // A log table whose rows keep the order they were written in.
     void MakeLog() {
@@ -110,12 +112,12 @@ struct EngineSide {
                     : "create table log (n integer primary key autoincrement, ev varchar(20), id integer)");
     }
     // The rows of a query, columns joined by "|", on the engine's connection
-    // (so that it sees what the engine wrote); texts converted to UTF-8.
+    // (so that it sees what the engine wrote).
     std::vector<std::string> Rows(const std::string& sql) {
         std::vector<std::string> out;
         SQLHSTMT h = SQL_NULL_HSTMT;
         SQLAllocHandle(SQL_HANDLE_STMT, info.hdbc, &h);
-        std::string s = W1251(sql);
+        std::string s = sql;
         if (!SQL_SUCCEEDED(SQLExecDirect(h, reinterpret_cast<SQLCHAR*>(s.data()), SQL_NTS)))
             ADD_FAILURE() << "query failed: " << sql;
         SQLSMALLINT nCols = 0;
@@ -129,7 +131,7 @@ struct EngineSide {
                 if (c > 1) row += "|";
                 row += ind == SQL_NULL_DATA ? "NULL" : buf;
             }
-            out.push_back(ToUtf8(row));
+            out.push_back(row);
         }
         SQLFreeHandle(SQL_HANDLE_STMT, h);
         return out;
@@ -227,7 +229,8 @@ protected:
     }
 
     void OpenProtocol() { ASSERT_TRUE(files->OpenProtocol()); }
-    // The protocol file as UTF-8 with its CR LF line ends turned into "\n".
+    // The protocol file (Windows-1251 on disk) as UTF-8 with its CR LF line
+    // ends turned into "\n".
     std::string Protocol() {
         files->CloseProtocol();
         return ReadText(files->ProtocolPath());

@@ -19,10 +19,9 @@ TEST_P(EngineReportingTest, MessageFileHasOneLinePerChangedRow) {
     dst.Exec("insert into goods values (7, 'gone', 1)");    // FULL deletes it
     auto job = Job(PROCESS_FULL, SCHEMA_COLUMNS, "K:id=$id;name=$name;F:qty=$qty");
     job.strMessage = "Товар $id:: $name";  // a doubled marker stands for itself
-    job.strMessage = W1251(job.strMessage);
     OpenMessageFile();
     std::string err;
-    ASSERT_TRUE(Run(job, err)) << ToUtf8(err);
+    ASSERT_TRUE(Run(job, err)) << err;
     EXPECT_EQ(MessageFile(),
               "Удален: Товар 7: gone\n"
               "Изменен: Товар 2: pear\n"
@@ -41,7 +40,7 @@ TEST_P(EngineReportingTest, RowErrorIsPrefixedWithTheMessageLine) {
     OpenProtocol();
     OpenMessageFile();
     std::string err;
-    ASSERT_TRUE(Run(job, err)) << ToUtf8(err);
+    ASSERT_TRUE(Run(job, err)) << err;
     EXPECT_EQ(nErrors, 1);
     std::string protocol = Protocol();
     EXPECT_EQ(protocol.rfind("Row 2:\nДобавление строки в таблицу:\n", 0), 0u) << protocol;
@@ -64,7 +63,7 @@ TEST_P(EngineReportingTest, TracesWriteStatementsWithTheirValues) {
     ui.fallback = Answer::No;
     OpenProtocol();
     std::string err;
-    ASSERT_TRUE(Run(job, err)) << ToUtf8(err);
+    ASSERT_TRUE(Run(job, err)) << err;
     std::string protocol = Protocol();
     EXPECT_NE(protocol.find(": SQL UPDATE:\nupdate goods set name='apple',qty=10 where id=1\n\n"), std::string::npos)
         << protocol;
@@ -79,7 +78,7 @@ TEST_P(EngineReportingTest, TracesWriteStatementsWithTheirValues) {
     ASSERT_FALSE(ui.boxes.empty());
     for (const auto& box : ui.boxes) {
         EXPECT_EQ(box.icon, IRunUi::Icon::Question);
-        EXPECT_NE(box.text.find(W1251("\n\nПрервать процесс?")), std::string::npos);
+        EXPECT_NE(box.text.find("\n\nПрервать процесс?"), std::string::npos);
     }
     EXPECT_EQ(dst.Rows("select id, qty from goods order by id"), (Rows{"1|10", "2|20"}));
 }
@@ -93,7 +92,7 @@ TEST_P(EngineReportingTest, StopAtTracePromptCountsOneErrorAndAbortsTheRun) {
     settings.ShowErr = 1;
     ui.answers = {Answer::No, Answer::Yes};  // run the first insert, stop at the second
     std::string err;
-    ASSERT_TRUE(Run(job, err)) << ToUtf8(err);
+    ASSERT_TRUE(Run(job, err)) << err;
     EXPECT_EQ(nErrors, 1);
     EXPECT_TRUE(ctx.bRunAbort);
     EXPECT_EQ(ui.boxes.size(), 2u);  // no row-error box after the stop
@@ -109,7 +108,7 @@ TEST_P(EngineReportingTest, StopButtonEndsTheJobBetweenRows) {
     job.strTabCommands = "OnEnd(insert into log (ev) values ('end'))";
     ui.nAbortAtPump = 2;
     std::string err;
-    ASSERT_TRUE(Run(job, err)) << ToUtf8(err);
+    ASSERT_TRUE(Run(job, err)) << err;
     EXPECT_TRUE(ctx.bRunAbort);
     EXPECT_EQ(nErrors, 0);
     EXPECT_EQ(dst.Rows("select id from goods order by id"), (Rows{"1"}));
@@ -132,11 +131,11 @@ TEST_P(EngineReportingTest, NoAtRowErrorSilencesTheRestOfTheJob) {
     ui.fallback = Answer::No;
     OpenProtocol();
     std::string err;
-    ASSERT_TRUE(Run(job, err)) << ToUtf8(err);
+    ASSERT_TRUE(Run(job, err)) << err;
     EXPECT_EQ(nErrors, 3);
     EXPECT_EQ(ui.boxes.size(), 1u);
     EXPECT_EQ(Count(Protocol(), "Добавление строки в таблицу:"), 3);
-    ASSERT_TRUE(Run(job, err)) << ToUtf8(err);
+    ASSERT_TRUE(Run(job, err)) << err;
     EXPECT_EQ(ui.boxes.size(), 2u);
 }
 
@@ -148,7 +147,7 @@ TEST_P(EngineReportingTest, JobRunsWhenItsRowsCannotBeCounted) {
     job.strSource = "select id, name, (select max(g.qty) from goods g where g.id = goods.id) as qty from goods";
     OpenProtocol();
     std::string err;
-    ASSERT_TRUE(Run(job, err)) << ToUtf8(err);
+    ASSERT_TRUE(Run(job, err)) << err;
     EXPECT_EQ(dst.Rows("select id, qty from goods order by id"), (Rows{"1|10", "2|20", "3|30"}));
     EXPECT_EQ(nErrors, 0);
     EXPECT_EQ(nWarnings, 0);
@@ -178,7 +177,7 @@ TEST_P(EngineReportingTest, WarningsAreCountedAndWrittenOnly) {
     settings.ShowErr = 1;
     OpenProtocol();
     std::string err;
-    ASSERT_TRUE(Run(job, err)) << ToUtf8(err);
+    ASSERT_TRUE(Run(job, err)) << err;
     EXPECT_EQ(nErrors, 0);
     EXPECT_TRUE(ui.boxes.empty());
     std::string protocol = Protocol();

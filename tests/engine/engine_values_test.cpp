@@ -62,13 +62,13 @@ TEST_P(EngineValuesTest, ParameterThatDoesNotConvertEndsTheJobOnce) {
     job.strTable = "days";
     std::string err;
     EXPECT_FALSE(Run(job, err));
-    EXPECT_NE(err.find(W1251("Ошибка конвертации значения параметра:\nday")), std::string::npos) << ToUtf8(err);
+    EXPECT_NE(err.find("Ошибка конвертации значения параметра:\nday"), std::string::npos) << err;
     EXPECT_EQ(nErrors, 0);
     EXPECT_EQ(nWarnings, 0);
     EXPECT_EQ(dst.Rows("select id, shop from days order by id"), (Rows{"1|5"}));
 
     params[0].strValue = "05.03.2012";
-    ASSERT_TRUE(Run(job, err)) << ToUtf8(err);
+    ASSERT_TRUE(Run(job, err)) << err;
     EXPECT_EQ(dst.Rows("select id, shop from days order by id"), (Rows{"1|12", "2|12", "3|12"}));
 }
 
@@ -106,7 +106,7 @@ TEST_P(EngineValuesTest, ValueFunctionsQueryTheDestination) {
     job.strTable = "facts";
     job.strSource = "select id from goods where id = 1";
     std::string err;
-    ASSERT_TRUE(Run(job, err)) << ToUtf8(err);
+    ASSERT_TRUE(Run(job, err)) << err;
     // A function that finds no row gives NULL, not a made-up 0.
     EXPECT_EQ(dst.Rows("select id, total, top, cnt, low, one, missing from facts"), (Rows{"1|12|100|2|100|2|NULL"}));
     EXPECT_EQ(nErrors, 0);
@@ -127,7 +127,7 @@ TEST_P(EngineValuesTest, FunctionColumnIsComparedByItsValue) {
     job.strTable = "facts";
     job.strTabCommands = "OnUpdate(insert into log (ev, id) values ('upd', $id))";
     std::string err;
-    ASSERT_TRUE(Run(job, err)) << ToUtf8(err);
+    ASSERT_TRUE(Run(job, err)) << err;
     EXPECT_EQ(dst.Rows("select id, total, name from facts order by id"), (Rows{"1|5|apple", "2|5|pear", "3|5|plum"}));
     EXPECT_EQ(dst.Rows("select id from log order by n"), (Rows{"1", "3"}));
     EXPECT_EQ(nWarnings, 0);
@@ -144,46 +144,54 @@ TEST_P(EngineValuesTest, FailingValueFunctionFailsItsRow) {
     settings.ShowErr = 1;
     ui.fallback = IRunUi::Answer::No;
     std::string err;
-    ASSERT_TRUE(Run(job, err)) << ToUtf8(err);
+    ASSERT_TRUE(Run(job, err)) << err;
     EXPECT_EQ(nErrors, 3);
     ASSERT_EQ(ui.boxes.size(), 1u);
-    EXPECT_NE(ui.boxes[0].text.find("SQLCount: select count(*) from nosuch"), std::string::npos)
-        << ToUtf8(ui.boxes[0].text);
+    EXPECT_NE(ui.boxes[0].text.find("SQLCount: select count(*) from nosuch"), std::string::npos) << ui.boxes[0].text;
     EXPECT_EQ(dst.Rows("select count(*) from facts"), (Rows{"0"}));
 }
 
-// ConvertText 1 turns OEM 866 texts of the source into Windows-1251, 2 the
-// other way; numbers are not touched. A converted row compares equal to its
-// source row on the next run.
+// ConvertText works on the code pages' byte forms: 1 (OEM to ANSI) reads the
+// Windows-1251 byte of each character as a byte of code page 866, 2 the
+// other way round; numbers are not touched, and a character outside the
+// code page it is read from stays as it is. A converted row compares equal
+// to its source row on the next run.
 TEST_P(EngineValuesTest, CodePageConversionOfCharacterColumns) {
+    // "Мир" in code page 866 is 8C A8 E0, which Windows-1251 reads as "ЊЁа";
+    // "†" is 86 in Windows-1251, and 86 is "Ж" in 866.
+    const std::string strOemAsAnsi = ToUtf8(FromUtf8("Мир", CodePage::Oem866), CodePage::Win1251);
+    ASSERT_EQ(strOemAsAnsi, "ЊЁа");
+    // Only SQLite on both sides holds a character no code page has.
+    const std::string strOther = !src.IsPg() && !dst.IsPg() ? "中" : "";
     src.Exec("create table words (id integer not null, w varchar(20))");
-    std::string oem = FromUtf8("Мир", CodePage::Oem866);
-    std::string err;
-    ASSERT_TRUE(src.db->Exec("insert into words values (1, '" + oem + "')", &err)) << err;
+    src.Exec("insert into words values (1, '" + strOemAsAnsi + " †" + strOther + "')");
+    src.Exec("insert into words values (2, '12.50')");
     dst.Exec("create table words (id integer not null, w varchar(20))");
     dst.Exec("create unique index words_pk on words (id)");
     dst.MakeLog();
     auto job = Job(PROCESS_REPLACE, SCHEMA_COLUMNS, "K:id=$id;w=$w");
     job.strTable = "words";
-    job.strSource = "select id, w from words";
+    job.strSource = "select id, w from words order by id";
     job.strTabCommands = "OnUpdate(insert into log (ev, id) values ('upd', $id))";
-    job.nConvertText = 1;
+    job.nConvertText = kConvertOemToAnsi;
     auto again = job;
-    ASSERT_TRUE(Run(job, err)) << ToUtf8(err);
-    EXPECT_EQ(dst.Rows("select id, w from words"), (Rows{"1|Мир"}));
-    ASSERT_TRUE(Run(again, err)) << ToUtf8(err);
+    std::string err;
+    ASSERT_TRUE(Run(job, err)) << err;
+    EXPECT_EQ(dst.Rows("select id, w from words order by id"), (Rows{"1|Мир Ж" + strOther, "2|12.50"}));
+    ASSERT_TRUE(Run(again, err)) << err;
     EXPECT_EQ(dst.Rows("select count(*) from log"), (Rows{"0"}));
+    EXPECT_EQ(nErrors, 0);
 
-    // And back: the row written now is OEM again.
+    // And back: the row written now holds the code page 866 bytes read as
+    // Windows-1251 again.
     dst.Exec("delete from words");
     src.Exec("delete from words");
-    src.Exec("insert into words values (1, 'Мир')");
-    job.nConvertText = 2;
-    job.strSource = "select id, w from words";
-    ASSERT_TRUE(Run(job, err)) << ToUtf8(err);
+    src.Exec("insert into words values (1, 'Мир Ж" + strOther + "')");
+    job.nConvertText = kConvertAnsiToOem;
+    ASSERT_TRUE(Run(job, err)) << err;
     std::string raw;
     ASSERT_TRUE(dst.db->QueryText("select w from words", raw, &err)) << err;
-    EXPECT_EQ(raw, oem);
+    EXPECT_EQ(raw, strOemAsAnsi + " †" + strOther);
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ public:
     std::string strStopAfter;
     bool bStopped = false;
     Answer MessageBox(Icon, const std::string&, const std::string& text, Buttons, Answer) override {
-        boxes.push_back(ToUtf8(text));
+        boxes.push_back(text);
         return Answer::Yes;
     }
     void CreateStatus() override {}
@@ -43,7 +43,7 @@ public:
     void CreateProgress(const std::string&) override {}
     void SetTopText(const std::string&) override {}
     void SetSecondText(const std::string& s) override {
-        second.push_back(ToUtf8(s));
+        second.push_back(s);
         if (!strStopAfter.empty() && second.back() == strStopAfter) bStopped = true;
     }
     void SetBottomText(const std::string&) override {}
@@ -436,14 +436,14 @@ TEST_P(SubtableTest, SubtablePreparationFailuresNameTheirStep) {
         std::string err;
         EXPECT_FALSE(k.Prepare(err));
         EXPECT_FALSE(k.IsReady());
-        EXPECT_EQ(ToUtf8(err).rfind(c.szFirstLine, 0), 0u) << ToUtf8(err);
+        EXPECT_EQ(err.rfind(c.szFirstLine, 0), 0u) << err;
         EXPECT_FALSE(k.HasSubtable());
     }
     // The same job as it stands is ready, with its subtable.
     auto job = Job(PROCESS_REPLACE, PROCESS_REPLACE);
     CKoldar k(0, &src.info, &dst.info, &job, &params, &ctx);
     std::string err;
-    EXPECT_TRUE(k.Prepare(err)) << ToUtf8(err);
+    EXPECT_TRUE(k.Prepare(err)) << err;
     EXPECT_TRUE(k.HasSubtable());
     EXPECT_TRUE(k.HasSubRowEvents());
 }
@@ -488,7 +488,7 @@ TEST_P(SubtableTest, LostSourceAmongDetailRowsEndsTheJob) {
     std::string err;
     EXPECT_FALSE(Run(job, err));
     EXPECT_TRUE(cutting.bCut);
-    EXPECT_EQ(ToUtf8(err).rfind("Чтение строки данных из субзапроса источника:\n", 0), 0u) << ToUtf8(err);
+    EXPECT_EQ(err.rfind("Чтение строки данных из субзапроса источника:\n", 0), 0u) << err;
     EXPECT_EQ(nErrors, 0);
     EXPECT_EQ(Orders(), (Lines{"1|ann|10"}));
     EXPECT_EQ(DetailRows(), (Lines{"1|1|apple|1"}));
@@ -562,7 +562,7 @@ TEST_P(SubtableTest, FailedDetailCommitFailsTheDetailStep) {
         ui.boxes.clear();
         auto job = Job(c.nProcess, c.nProcess);
         std::string err;
-        ASSERT_TRUE(Run(job, err)) << ToUtf8(err);
+        ASSERT_TRUE(Run(job, err)) << err;
         EXPECT_EQ(nErrors, 1);
         EXPECT_EQ(ui.boxes.size(), 1u);
         if (!ui.boxes.empty()) {

@@ -79,6 +79,11 @@ protected:
             if (c != '\r') out += c;
         return out;
     }
+    static int Count(const std::string& text, const std::string& what) {
+        int n = 0;
+        for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
+        return n;
+    }
     // Hex digits of a binary column, as the destination gives them.
     std::string Hex(const std::string& strColumn) {
         return IsPg() ? "encode(" + strColumn + ", 'hex')" : "lower(hex(" + strColumn + "))";
@@ -216,6 +221,41 @@ TEST_P(FidelityRunTest, NullsStayNullFractionsStayAndBadDatesFailTheirRow) {
     EXPECT_EQ(Query(IsPg() ? "select to_char(ts, 'YYYY-MM-DD HH24:MI:SS.US') from facts where id = 2"
                            : "select ts from facts where id = 2"),
               "2012-02-29 10:11:12.345679");
+}
+
+// SQLite keeps any text in a column declared a number, and its driver hands
+// such a text over as the number it starts with, or as NULL when it starts
+// with none: 'abc' arrived as NULL, '12.5abc' as 12.5, and a real too large
+// for an integer column (1e300) as 1. Each fails its row by the column and
+// the text; the sound row arrives.
+TEST_P(FidelityRunTest, NumberColumnHoldingNoNumberFailsItsRow) {
+    struct Case {
+        const char* szColumn;
+        const char* szLiteral;  // as the source row is written
+        const char* szShown;    // as the message shows it
+    } cases[] = {
+        {"n", "'abc'", "n: 'abc'"},         {"n", "'12.5abc'", "n: '12.5abc'"}, {"i", "'abc'", "i: 'abc'"},
+        {"i", "'12.5abc'", "i: '12.5abc'"}, {"r", "'abc'", "r: 'abc'"},         {"r", "'12.5abc'", "r: '12.5abc'"},
+        {"b", "'abc'", "b: 'abc'"},         {"i", "1e300", "i: '1.0e+300'"},
+    };
+    const std::string strColumns = "(id integer not null, n numeric(10,2), i integer, r real, b bigint)";
+    Exec(src, "create table nums " + strColumns);
+    int nId = 0;
+    for (const Case& c : cases)
+        Exec(src, "insert into nums (id, " + std::string(c.szColumn) + ") values (" + std::to_string(++nId) + ", " +
+                      c.szLiteral + ")");
+    Exec(src, "insert into nums values (100, 12.5, 7, 0.5, 5000000000)");
+    Exec(dst, "create table nums " + strColumns);
+    Exec(dst, "create unique index nums_pk on nums (id)");
+    EXPECT_EQ(Run("Schema(COLUMNS)\nSource(select id, n, i, r, b from nums order by id)\n"
+                  "Destination(process=ADD owner= table=nums columns(K:id=$id;n=$n;i=$i;r=$r;b=$b))"),
+              1);
+    EXPECT_EQ(Query("select count(*) from nums"), "1");
+    EXPECT_EQ(Query("select count(*) from nums where id = 100 and n = 12.5 and i = 7 and r = 0.5 and b = 5000000000"),
+              "1");
+    const std::string strProtocol = Protocol();
+    for (const Case& c : cases) EXPECT_NE(strProtocol.find(c.szShown), std::string::npos) << c.szShown;
+    EXPECT_EQ(Count(strProtocol, "Недопустимое значение:\n"), static_cast<int>(std::size(cases))) << strProtocol;
 }
 
 INSTANTIATE_TEST_SUITE_P(Destinations, FidelityRunTest, ::testing::Values(DbKind::SQLite, DbKind::PostgreSQL),

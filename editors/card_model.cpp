@@ -50,8 +50,10 @@ bool CCardModel::Load() {
     bFileEdited = false;
     const std::string strPath = FilePath();
     std::vector<std::string> arrRejected;
-    if (!ReadProfile(strPath, profile, &arrRejected)) {
-        m_ui.Warn(GetErrorText(kErrFileRead, strPath));
+    std::string strReadError;
+    if (!ReadProfile(strPath, profile, &arrRejected, &strReadError)) {
+        // The reader's own reason (a file in another encoding) names the file.
+        m_ui.Warn(GetErrorText(kErrFileRead, strReadError.empty() ? strPath : strReadError));
         return false;
     }
     // Sections that are no jobs are shown one by one, as a run shows them.
@@ -177,8 +179,10 @@ bool CCardModel::Save() {
         profile.strSource = SourceConnect();
         profile.strDestination = DestinationConnect();
         const std::string strPath = FilePath();
-        if (!WriteProfile(strPath, strProfileName, profile)) {
-            m_ui.Warn(GetErrorText(kErrFileWrite, strPath));
+        std::string strWriteError;
+        if (!WriteProfile(strPath, strProfileName, profile, &strWriteError)) {
+            // A character the file's code page lacks is named; the old file stays.
+            m_ui.Warn(GetErrorText(kErrFileWrite, strWriteError.empty() ? strPath : strWriteError));
             return false;
         }
         bContentChanged = false;

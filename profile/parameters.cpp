@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "profile/text.h"
+#include "values/text_utf8.h"
 #include "values/type_catalog.h"
 
 namespace koldar {
@@ -62,12 +63,14 @@ std::string WrapItems(const std::vector<std::string>& arrItems) {
     std::string out;
     size_t nLine = 0;
     for (const std::string& item : arrItems) {
-        if (nLine + item.size() > kLineWidth) {
+        // Characters, not bytes: the file holds one byte per character.
+        const size_t nChars = Utf8Length(item);
+        if (nLine + nChars > kLineWidth) {
             out += "\r\n";
             nLine = 0;
         }
         out += item;
-        nLine += item.size();
+        nLine += nChars;
     }
     return out;
 }

@@ -17,7 +17,6 @@ std::string_view TrimLeft(std::string_view text);
 std::string_view TrimRight(std::string_view text);
 std::string_view Trim(std::string_view text);
 
-
 // Position of the first occurrence of `pattern` at or after `from`, letters
 // compared without regard to case; std::string_view::npos when absent.
 size_t FindNoCase(std::string_view text, std::string_view pattern, size_t from = 0);

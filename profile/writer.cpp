@@ -78,8 +78,7 @@ bool WriteProfile(const std::string& strPath, const std::string& strTitle, const
         // be stored, and the profile is not written rather than changed.
         std::string text, strBad;
         if (!FromUtf8Exact(ComposeProfile(strTitle, data), CodePage::Win1251, text, &strBad)) {
-            if (pstrError)
-                *pstrError = "Символа " + strBad + " нет в кодировке Windows-1251 файла профиля " + strPath;
+            if (pstrError) *pstrError = "Символа " + strBad + " нет в кодировке Windows-1251 файла профиля " + strPath;
             return false;
         }
         const std::string strTemp = strPath + ".tmp";

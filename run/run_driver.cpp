@@ -196,8 +196,10 @@ bool CRunDriver::ReadAndParse() {
         Show(strReading);
     }
     std::vector<std::string> arrRejected;
-    if (!ReadProfile(m_req.strPath, m_data, &arrRejected)) {
-        EarlyStop(kErrFileRead, m_req.strPath);
+    std::string strReadError;
+    if (!ReadProfile(m_req.strPath, m_data, &arrRejected, &strReadError)) {
+        // The reader's own reason names the file; otherwise the path does.
+        EarlyStop(kErrFileRead, strReadError.empty() ? m_req.strPath : strReadError);
         return false;
     }
     // Job sections the reader rejected are not jobs. Each is an error of the
@@ -335,7 +337,8 @@ void CRunDriver::ExecuteJobs() {
 void CRunDriver::ReportDryRun(const _KOLDAR_INFO& job, const DryRunCounts& counts) {
     const std::string strLine = job.strJobName + std::string(": без изменений в приемнике; добавить ") +
                                 std::to_string(counts.nInserts) + std::string(", изменить ") +
-                                std::to_string(counts.nUpdates) + std::string(", удалить ") + std::to_string(counts.nDeletes);
+                                std::to_string(counts.nUpdates) + std::string(", удалить ") +
+                                std::to_string(counts.nDeletes);
     m_out.arrDryRun.push_back(strLine);
     Show(strLine);
     if (m_files.IsProtocolOpen()) m_files.WriteProgress(strLine);
@@ -373,7 +376,8 @@ void CRunDriver::Summary() {
         if (!ShowErr()) return;  // counted failures are never reported as success
         const std::string strText = std::string("Завершено с ошибками!") + "\n\n" + std::string("Предупреждений: ") +
                                     std::to_string(m_out.nWarnings) + "\n" + std::string("Ошибок: ") +
-                                    std::to_string(m_out.nErrors) + "\n\n" + std::string("Показать файл протокола ошибок?");
+                                    std::to_string(m_out.nErrors) + "\n\n" +
+                                    std::string("Показать файл протокола ошибок?");
         if (m_ui.MessageBox(Icon::Warning, m_req.strTitle, strText, Buttons::YesNo, Answer::Yes) == Answer::Yes)
             m_ui.OpenDocument(m_files.ProtocolPath());
     } else if (m_out.bExecutionEntered && m_bMainVisible) {

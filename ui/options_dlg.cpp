@@ -142,6 +142,7 @@ CKoldarPrcPage::CKoldarPrcPage(QWidget* pParent, const _APP_SETTINGS& s) : QWidg
     pDelFile = AddCheck(pLayout, this, "Удаление файла протокола при запуске", s.DelFile);
     pWriteOpr = AddCheck(pLayout, this, "Запись протокола операций в файл", s.WriteOpr);
     pWriteMsg = AddCheck(pLayout, this, "Запись результатов импорта в файл сообщений", s.WriteMsg);
+    pLogUtf8 = AddCheck(pLayout, this, "Протокол и файл сообщений в UTF-8", s.LogUtf8);
     pShowErr = AddCheck(pLayout, this, "Выдавать сообщения на экран", s.ShowErr);
     pTraceOpr = AddCheck(pLayout, this, "Трассировать SQL операторы", s.TraceOpr);
     pTraceCmd = AddCheck(pLayout, this, "Трассировать SQL команды", s.TraceCmd);
@@ -161,6 +162,7 @@ void CKoldarPrcPage::Store(_APP_SETTINGS& s) const {
     s.DelFile = Checked(pDelFile);
     s.WriteOpr = Checked(pWriteOpr);
     s.WriteMsg = Checked(pWriteMsg);
+    s.LogUtf8 = Checked(pLogUtf8);
     s.ShowErr = Checked(pShowErr);
     s.TraceOpr = Checked(pTraceOpr);
     s.TraceCmd = Checked(pTraceCmd);

@@ -45,6 +45,7 @@ public:
     CKoldarPrcPage(QWidget* pParent, const _APP_SETTINGS& s);
     void Store(_APP_SETTINGS& s) const;
     QCheckBox *pDefType, *pAutoExc, *pDelFile, *pWriteOpr, *pWriteMsg, *pShowErr, *pTraceOpr, *pTraceCmd, *pTraceSel;
+    QCheckBox* pLogUtf8;   // the protocol and message file in UTF-8, not Windows-1251
     QSpinBox* pBatchRows;  // rows written together; 1 every row on its own
 };
 

@@ -22,12 +22,15 @@
 #include "ui/message_box.h"
 #include "ui/qt_text.h"
 #include "ui/ui_rules.h"
+#include "values/codepage.h"
+#include "values/text_utf8.h"
 
 namespace koldar {
 
 namespace {
 
 int g_nNewDocuments = 0;
+constexpr const char* kUtf8Bom = "\xEF\xBB\xBF";
 
 }  // namespace
 
@@ -59,7 +62,12 @@ bool CPadView::Open(const std::string& strPath, bool bShowErrors) {
         if (bShowErrors) ShowWarning(this, Tr("Колдар"), TrQ(GetErrorText(kErrFileOpen, strPath)));
         return false;
     }
-    QString strText = ToQ(strBytes);
+    // A protocol written with LogUtf8, or a file from another editor, is
+    // UTF-8; everything else of the program is Windows-1251.
+    m_bUtf8 = LooksLikeUtf8(strBytes);
+    m_bBom = m_bUtf8 && strBytes.compare(0, 3, kUtf8Bom) == 0;
+    if (m_bBom) strBytes.erase(0, 3);
+    QString strText = ToQ(m_bUtf8 ? strBytes : ToUtf8(strBytes, CodePage::Win1251));
     strText.replace("\r\n", "\n");
     setPlainText(strText);
     document()->setModified(false);
@@ -72,7 +80,18 @@ bool CPadView::Open(const std::string& strPath, bool bShowErrors) {
 }
 
 bool CPadView::SaveTo(const std::string& strPath, bool bShowErrors) {
-    const std::string strBytes = ToCrLf(FromQ(toPlainText()));
+    const std::string strText = ToCrLf(FromQ(toPlainText()));
+    std::string strBytes, strBad;
+    if (m_bUtf8) {
+        strBytes = (m_bBom ? std::string(kUtf8Bom) : std::string()) + strText;
+    } else if (!FromUtf8Exact(strText, CodePage::Win1251, strBytes, &strBad)) {
+        // Written with a replacement the file would hold another text.
+        if (bShowErrors)
+            ShowWarning(
+                this, Tr("Колдар"),
+                TrQ("Символа " + strBad + " нет в кодировке Windows-1251 этого файла; файл не сохранен:\n" + strPath));
+        return false;
+    }
     std::ofstream out(strPath, std::ios::binary | std::ios::trunc);
     if (out) out.write(strBytes.data(), static_cast<std::streamsize>(strBytes.size()));
     out.close();

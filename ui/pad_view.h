@@ -1,5 +1,7 @@
 // The text editor: one window per text document inside the main window.
-// Files are read and written as Windows-1251 text with CR LF line ends.
+// Files are written with CR LF line ends, in the encoding they were read in:
+// a file that looks like UTF-8 (a protocol written with LogUtf8) stays
+// UTF-8; any other, and a new document, is Windows-1251.
 #pragma once
 
 #include <QDialog>
@@ -28,7 +30,11 @@ public:
     bool Save();
     bool SaveAs();
     // Writes the text to `strPath`; false (with the error box) on failure.
+    // A Windows-1251 document with a character that code page lacks is not
+    // written: the box names the character, and the file stays as it was.
     bool SaveTo(const std::string& strPath, bool bShowErrors = true);
+    // Whether the document is written as UTF-8 (else Windows-1251).
+    bool IsUtf8() const { return m_bUtf8; }
 
     // 32799: close at once, without asking.
     void CloseDiscarding();
@@ -60,6 +66,8 @@ private:
     QString m_strTitle;
     _PAGE_MARGINS m_margins;
     bool m_bDiscard = false;
+    bool m_bUtf8 = false;  // the file was UTF-8
+    bool m_bBom = false;   // ... and began with a byte order mark
 };
 
 // Find and replace in one editor.

@@ -130,7 +130,8 @@ bool CCharset::Encode(std::string_view utf8, std::string& out, std::string& strE
             if (IconvAll("UTF-8", m_strIconv, utf8, out, nBad)) return true;
             size_t i = nBad;
             const char32_t u = nBad < utf8.size() ? NextCodePoint(utf8, i) : kBadUtf8;
-            strBad = u == kBadUtf8 ? "?" : "\"" + std::string(utf8.substr(nBad, i - nBad)) + "\" (" + CodePointName(u) + ")";
+            strBad = u == kBadUtf8 ? "?"
+                                   : "\"" + std::string(utf8.substr(nBad, i - nBad)) + "\" (" + CodePointName(u) + ")";
             break;
         }
     }

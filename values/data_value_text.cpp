@@ -2,10 +2,10 @@
 // code-page conversion of text values.
 #include <cstring>
 
-#include "values/text_utf8.h"
 #include "values/data_value.h"
 #include "values/date_text.h"
 #include "values/number_text.h"
+#include "values/text_utf8.h"
 
 namespace koldar {
 

@@ -186,8 +186,8 @@ bool FromUtf8Exact(std::string_view utf8, CodePage cp, std::string& out, std::st
             if (pBad) {
                 char sz[16];
                 std::snprintf(sz, sizeof sz, "0x%02X", static_cast<unsigned>(c));
-                *pBad = u == kBadUtf8 ? std::string(sz) : "\"" + std::string(utf8.substr(nAt, i - nAt)) + "\" (" +
-                                                             CodePointName(u) + ")";
+                *pBad = u == kBadUtf8 ? std::string(sz)
+                                      : "\"" + std::string(utf8.substr(nAt, i - nAt)) + "\" (" + CodePointName(u) + ")";
             }
             return false;
         }

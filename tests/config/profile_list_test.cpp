@@ -5,7 +5,6 @@
 #include "config/reg_store.h"
 #include "config/settings.h"
 #include "temp_store.h"
-#include "values/codepage.h"
 
 namespace koldar {
 namespace {
@@ -51,14 +50,14 @@ TEST(PplText, SplitsAtTheFirstTwoCommas) {
 }
 
 TEST_F(ProfileListTest, AMissingEntryRepeatsTheOneBeforeIt) {
-    StoreRaw(3, {{0, "1,imp.ppl," + W1251("Импорт товаров")}, {2, "2,exp.ppl,Export"}});
+    StoreRaw(3, {{0, "1,imp.ppl,Импорт товаров"}, {2, "2,exp.ppl,Export"}});
     CProfileList list;
     list.Load();
     ASSERT_EQ(list.size(), 3u);
     EXPECT_EQ(list[1].nPplIndex, 1);
     EXPECT_EQ(list[1].nPplType, list[0].nPplType);
     EXPECT_EQ(list[1].strPplFile, "imp.ppl");
-    EXPECT_EQ(list[1].strPplName, W1251("Импорт товаров"));
+    EXPECT_EQ(list[1].strPplName, "Импорт товаров");
     EXPECT_EQ(list[2].strPplFile, "exp.ppl");
 }
 

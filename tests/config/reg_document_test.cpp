@@ -4,8 +4,6 @@
 
 #include <random>
 
-#include "values/codepage.h"
-
 namespace koldar {
 namespace {
 
@@ -14,15 +12,13 @@ TEST(RegDocument, FormatsAsRegistryExportWithEscapesAndCrLf) {
     _REG_KEY& key = FindOrAddRegKey(doc, "HKEY_LOCAL_MACHINE\\Software\\Koldar\\3.3\\Config\\options");
     SetRegValue(key, {RegKind::String, "DirLog", "C:\\LOG\\ \"q\"", 0});
     SetRegValue(key, {RegKind::Dword, "WriteOpr", "", 10});
-    SetRegValue(key, {RegKind::String, "Name", W1251("Колдар") + "\r\nx" + std::string(1, '\0') + "y", 0});
+    SetRegValue(key, {RegKind::String, "Name", "Колдар\r\nx" + std::string(1, '\0') + "y", 0});
     std::string expected =
         "REGEDIT4\r\n\r\n"
         "[HKEY_LOCAL_MACHINE\\Software\\Koldar\\3.3\\Config\\options]\r\n"
         "\"DirLog\"=\"C:\\\\LOG\\\\ \\\"q\\\"\"\r\n"
         "\"WriteOpr\"=dword:0000000a\r\n"
-        "\"Name\"=\"" +
-        W1251("Колдар") +
-        "\\r\\nx\\0y\"\r\n"
+        "\"Name\"=\"Колдар\\r\\nx\\0y\"\r\n"
         "\r\n";
     std::string text = FormatRegDocument(doc);
     EXPECT_EQ(text, expected);
@@ -41,13 +37,13 @@ TEST(RegDocument, FormatsAsRegistryExportWithEscapesAndCrLf) {
 
 TEST(RegDocument, NamesAndKeysMatchWithoutCaseIncludingCyrillic) {
     _REG_DOCUMENT doc;
-    _REG_KEY& key = FindOrAddRegKey(doc, "HKEY_CURRENT_USER\\Software\\" + W1251("Колдар"));
+    _REG_KEY& key = FindOrAddRegKey(doc, "HKEY_CURRENT_USER\\Software\\Колдар");
     SetRegValue(key, {RegKind::Dword, "WriteMsg", "", 1});
     SetRegValue(key, {RegKind::Dword, "wRITEmSG", "", 2});  // same value, keeps its spelling
     ASSERT_EQ(key.arrValues.size(), 1u);
     EXPECT_EQ(key.arrValues[0].strName, "WriteMsg");
     EXPECT_EQ(key.arrValues[0].nDword, 2u);
-    EXPECT_NE(FindRegKey(doc, "hkey_current_user\\software\\" + W1251("КОЛДАР") + "\\"), nullptr);
+    EXPECT_NE(FindRegKey(doc, "hkey_current_user\\software\\КОЛДАР\\"), nullptr);
     EXPECT_EQ(FindRegKey(doc, "HKEY_CURRENT_USER\\Software"), nullptr);
 }
 

@@ -82,7 +82,7 @@ TEST_F(StoreTest, TextsOverTwoHundredFiftyFiveBytesAreNotReadBack) {
 }
 
 TEST_F(StoreTest, TextsKeepQuotesBackslashesLineBreaksAndCyrillicAndStopAtAZeroByte) {
-    std::string stored = W1251("Путь \"C:\\LOG\\\"\r\nдалее");
+    std::string stored = "Путь \"C:\\LOG\\\"\r\nдалее";
     ASSERT_TRUE(WriteRegString(HKEY_LOCAL_MACHINE, kOptionsKey, "FileLog", stored));
     ASSERT_TRUE(WriteRegString(HKEY_LOCAL_MACHINE, kOptionsKey, "FileMsg", std::string("ab\0cd", 5)));
     std::string text;
@@ -90,6 +90,28 @@ TEST_F(StoreTest, TextsKeepQuotesBackslashesLineBreaksAndCyrillicAndStopAtAZeroB
     EXPECT_EQ(text, stored);
     EXPECT_TRUE(ReadRegString(HKEY_LOCAL_MACHINE, kOptionsKey, "FileMsg", text));
     EXPECT_EQ(text, "ab");
+    // The file holds the text in Windows-1251.
+    EXPECT_NE(ReadFile(m_machine).find(W1251("\"Путь \\\"C:\\\\LOG\\\\\\\"\\r\\nдалее\"")), std::string::npos)
+        << ReadFile(m_machine);
+}
+
+// The store file is Windows-1251: a text with a character it lacks is not
+// stored, and what the file held stays. A file someone saved as UTF-8 is
+// read as it is.
+TEST_F(StoreTest, CharacterOutsideWindows1251IsNotStoredAndAUtf8FileIsRead) {
+    ASSERT_TRUE(WriteRegString(HKEY_LOCAL_MACHINE, kOptionsKey, "DirLog", "/журнал/"));
+    const std::string before = ReadFile(m_machine);
+    EXPECT_FALSE(WriteRegString(HKEY_LOCAL_MACHINE, kOptionsKey, "DirLog", "/café/"));
+    EXPECT_EQ(ReadFile(m_machine), before);
+    std::string text;
+    EXPECT_TRUE(ReadRegString(HKEY_LOCAL_MACHINE, kOptionsKey, "DirLog", text));
+    EXPECT_EQ(text, "/журнал/");
+
+    WriteFile(m_machine,
+              "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Koldar\\3.3\\Config\\options]\r\n"
+              "\"DirLog\"=\"/журнал/\"\r\n");
+    EXPECT_TRUE(ReadRegString(HKEY_LOCAL_MACHINE, kOptionsKey, "DirLog", text));
+    EXPECT_EQ(text, "/журнал/");
 }
 
 TEST_F(StoreTest, FileReadsLikeARegistryExport) {

@@ -132,7 +132,7 @@ TEST_F(CardModelTest, RejectedSectionsAndUnreadableFilesAreReported) {
              "KOLDAR{\r\nName(good)\r\nSource(select 1)\r\nDestination(table=t)\r\n}\r\n");
     card.OpenEntry(0, kPplTransfer, "r.ppl", "R");
     ASSERT_EQ(ui.arrWarnings.size(), 1u);
-    EXPECT_EQ(ui.arrWarnings[0].rfind(W1251("Ошибка в описании:\n<Source>:\n"), 0), 0u) << ui.arrWarnings[0];
+    EXPECT_EQ(ui.arrWarnings[0].rfind("Ошибка в описании:\n<Source>:\n", 0), 0u) << ui.arrWarnings[0];
     ASSERT_EQ(card.profile.arrJobs.size(), 1u);
     EXPECT_EQ(card.profile.arrJobs[0].strJobName, "good");
 
@@ -142,7 +142,7 @@ TEST_F(CardModelTest, RejectedSectionsAndUnreadableFilesAreReported) {
     ui.arrSaveAnswers = {ICardUi::Answer::No};
     card.OpenEntry(1, kPplExport, "missing.ppl", "M");
     ASSERT_EQ(ui.arrWarnings.size(), 2u);
-    EXPECT_EQ(ui.arrWarnings[1], W1251("Ошибка чтения файла:\n") + m_ppl + "missing.ppl");
+    EXPECT_EQ(ui.arrWarnings[1], "Ошибка чтения файла:\n" + m_ppl + "missing.ppl");
     EXPECT_TRUE(card.profile.arrJobs.empty());
     EXPECT_EQ(card.strSrcDsn, "");
     EXPECT_EQ(card.strFile, "missing.ppl");
@@ -156,7 +156,7 @@ TEST_F(CardModelTest, NewProfileGoesAfterTheLastEntryWithEmptyUserAndPassword) {
     EXPECT_TRUE(card.IsNew() && card.bEntryChanged && card.bContentChanged);
     EXPECT_EQ(card.nListIndex, -1);
     card.FileTyped("new.ppl");
-    card.SetProfileName(W1251("Новый, с запятой"));
+    card.SetProfileName("Новый, с запятой");
     card.SetProfileType(kPplExport);
     card.SetSrcDsn("src");
     card.SetDstDsn("dst");
@@ -165,7 +165,7 @@ TEST_F(CardModelTest, NewProfileGoesAfterTheLastEntryWithEmptyUserAndPassword) {
     EXPECT_TRUE(ui.arrWarnings.empty());
     EXPECT_EQ(card.nListIndex, 5);
     EXPECT_EQ(StoredCount(), 6u);
-    EXPECT_EQ(Stored("PPL5"), W1251("2,new.ppl,Новый, с запятой"));
+    EXPECT_EQ(Stored("PPL5"), "2,new.ppl,Новый, с запятой");
     ASSERT_EQ(ui.arrSaved.size(), 1u);
     EXPECT_EQ(ui.arrSaved[0].nPplIndex, 5);
     EXPECT_EQ(ui.arrSaved[0].strPplFile, "new.ppl");
@@ -206,9 +206,9 @@ TEST_F(CardModelTest, SaveWantsFileAndNameFirst) {
     card.FileTyped("x.ppl");
     ASSERT_FALSE(card.Save());
     ASSERT_EQ(ui.arrWarnings.size(), 2u);
-    EXPECT_EQ(ui.arrWarnings[0], W1251("Введите имя файла"));
+    EXPECT_EQ(ui.arrWarnings[0], "Введите имя файла");
     EXPECT_EQ(ui.arrFocus[0], CardField::File);
-    EXPECT_EQ(ui.arrWarnings[1], W1251("Введите наименование"));
+    EXPECT_EQ(ui.arrWarnings[1], "Введите наименование");
     EXPECT_EQ(ui.arrFocus[1], CardField::Name);
     EXPECT_FALSE(std::filesystem::exists(m_ppl + "x.ppl"));
     EXPECT_EQ(StoredCount(), 0u);
@@ -262,7 +262,7 @@ TEST_F(CardModelTest, FailedWriteKeepsTheOldFileAndTheChanges) {
     ::setrlimit(RLIMIT_FSIZE, &old);
     EXPECT_FALSE(bSaved);
     ASSERT_EQ(ui.arrWarnings.size(), 1u);
-    EXPECT_EQ(ui.arrWarnings[0], W1251("Ошибка записи в файл:\n") + m_ppl + "w.ppl");
+    EXPECT_EQ(ui.arrWarnings[0], "Ошибка записи в файл:\n" + m_ppl + "w.ppl");
     EXPECT_EQ(ReadFile(m_ppl + "w.ppl"), strOld);
     EXPECT_EQ(StoredCount(), 0u);
     EXPECT_TRUE(ui.arrSaved.empty());
@@ -271,6 +271,32 @@ TEST_F(CardModelTest, FailedWriteKeepsTheOldFileAndTheChanges) {
     // Once the file can be written, the same changes go out.
     EXPECT_TRUE(card.Commit(false));
     EXPECT_NE(ReadFile(m_ppl + "w.ppl").find("PWD=changed"), std::string::npos);
+}
+
+// Profile files are Windows-1251: one saved as UTF-8 elsewhere is refused
+// with its name, and a character the code page lacks is not saved.
+TEST_F(CardModelTest, TextsOutsideWindows1251AreRefusedWithTheReason) {
+    WriteFile(m_ppl + "u.ppl", "// title\r\nCONNECT{\r\nSource(DSN=Склад)\r\n}\r\n");
+    card.OpenEntry(0, 0, "u.ppl", "U");
+    ASSERT_EQ(ui.arrWarnings.size(), 1u);
+    EXPECT_EQ(ui.arrWarnings[0], "Ошибка чтения файла:\nФайл профиля " + m_ppl +
+                                     "u.ppl записан в кодировке UTF-8; профили хранятся в кодировке Windows-1251");
+    EXPECT_EQ(card.strSrcDsn, "");
+
+    WritePpl("e.ppl", "DSN=s", "DSN=d");
+    const std::string strOld = ReadFile(m_ppl + "e.ppl");
+    card.OpenEntry(0, 0, "e.ppl", "E");
+    ASSERT_EQ(card.profile.arrJobs.size(), 1u);
+    _KOLDAR_INFO job = card.profile.arrJobs[0];
+    job.strColumns = "NAME(VA,20)=^café";
+    ASSERT_TRUE(card.ReplaceJob(0, job));
+    EXPECT_FALSE(card.Commit(false));
+    ASSERT_EQ(ui.arrWarnings.size(), 2u);
+    EXPECT_EQ(ui.arrWarnings[1],
+              "Ошибка записи в файл:\nСимвола \"é\" (U+00E9) нет в кодировке Windows-1251 файла профиля " + m_ppl +
+                  "e.ppl");
+    EXPECT_EQ(ReadFile(m_ppl + "e.ppl"), strOld);
+    EXPECT_TRUE(card.IsChanged());  // the change stays to be corrected
 }
 
 TEST_F(CardModelTest, TheFileFieldLoadsAnExistingFileAndRefusesAMissingOne) {
@@ -283,7 +309,7 @@ TEST_F(CardModelTest, TheFileFieldLoadsAnExistingFileAndRefusesAMissingOne) {
     // file and keeps the old name.
     EXPECT_FALSE(card.Commit(true));
     ASSERT_EQ(ui.arrWarnings.size(), 1u);
-    EXPECT_EQ(ui.arrWarnings[0], W1251("Файл не найден:\n") + m_ppl + "nothere.ppl");
+    EXPECT_EQ(ui.arrWarnings[0], "Файл не найден:\n" + m_ppl + "nothere.ppl");
     EXPECT_EQ(card.strFile, "one.ppl");
     EXPECT_FALSE(card.bFileEdited);
     EXPECT_TRUE(card.CheckFileField());  // nothing typed since

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "values/codepage.h"
+#include "values/text_utf8.h"
 
 namespace koldar {
 namespace {
@@ -11,7 +11,7 @@ TEST(ErrorTable, FormatsMessagesWithTheirDetail) {
     const struct {
         int code;
         const char* detail;
-        const char* expectedUtf8;
+        const char* expected;
     } cases[] = {
         {0, "x", "x"},
         {129, "x", "x"},
@@ -24,15 +24,18 @@ TEST(ErrorTable, FormatsMessagesWithTheirDetail) {
         {85, "F", "Не найдено поле в таблице приемника\nсо ссылкой на поле источника:\nF"},
         {21, "", "Ошибка чтения файла:\n"},
     };
-    for (const auto& c : cases) EXPECT_EQ(GetErrorText(c.code, c.detail), W1251(c.expectedUtf8)) << c.code;
+    for (const auto& c : cases) EXPECT_EQ(GetErrorText(c.code, c.detail), c.expected) << c.code;
 }
 
-TEST(ErrorTable, TextsAreWindows1251AndNestAsSecondLine) {
+TEST(ErrorTable, TextsAreUtf8AndNestAsSecondLine) {
     std::string text = "driver says no";
     SetError(text, 72);
-    EXPECT_EQ(text, W1251("Чтение строки данных из приемника:\ndriver says no"));
-    EXPECT_EQ(static_cast<unsigned char>(GetErrorText(3)[0]), 0xCF);  // 'П' in Windows-1251
-    for (int c = 1; c <= kLastErrorCode; ++c) EXPECT_FALSE(ErrorMessage(c).empty()) << c;
+    EXPECT_EQ(text, "Чтение строки данных из приемника:\ndriver says no");
+    EXPECT_EQ(GetErrorText(3).substr(0, 2), "\xD0\x9F");  // 'П' in UTF-8
+    for (int c = 1; c <= kLastErrorCode; ++c) {
+        EXPECT_FALSE(ErrorMessage(c).empty()) << c;
+        EXPECT_TRUE(IsUtf8(ErrorMessage(c))) << c;
+    }
 }
 
 TEST(ErrorTable, StringIdentifiers) {

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "profile/field_map.h"
-#include "values/codepage.h"
 
 namespace koldar {
 namespace {
@@ -83,14 +82,12 @@ TEST(FieldMap, UnclosedTypePartFails) {
 
 TEST(FieldMap, ComposeAndReadBack) {
     const std::vector<_MAP_ROW> rows = {
-        {"K", "ID", "I", "", "", "$", "CODE"},
-        {"*", "NAME", "VA", "40", "", "", "x"},
-        {"N", "SUM", "DC", "10", "2", "^", ""},
-        {"", "AMOUNT", "DC", "", "2", "<", "q"},
-        {"*", W1251("ИМЯ"), "*", "", "", "", W1251("Иванов")},
+        {"K", "ID", "I", "", "", "$", "CODE"},   {"*", "NAME", "VA", "40", "", "", "x"},
+        {"N", "SUM", "DC", "10", "2", "^", ""},  {"", "AMOUNT", "DC", "", "2", "<", "q"},
+        {"*", "ИМЯ", "*", "", "", "", "Иванов"},
     };
     const std::string text = ComposeFieldMap(rows);
-    EXPECT_EQ(text, "K:ID(I)=$CODE;NAME(VA,40)=^x;N:SUM(DC,10,2);AMOUNT(DC,,2)=<q;" + W1251("ИМЯ=^Иванов"));
+    EXPECT_EQ(text, "K:ID(I)=$CODE;NAME(VA,40)=^x;N:SUM(DC,10,2);AMOUNT(DC,,2)=<q;ИМЯ=^Иванов");
 
     std::vector<_FLD_INFO> fields;
     ASSERT_TRUE(ParseFieldMap(text, fields));

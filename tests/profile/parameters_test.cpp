@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "profile/parameters.h"
-#include "values/codepage.h"
 
 namespace koldar {
 namespace {
@@ -26,12 +25,12 @@ TEST(Parameters, ParsesItems) {
     EXPECT_EQ(params[1].strValue, "");
     EXPECT_EQ(params[1].nSize, 0);
 
-    ASSERT_TRUE(ParseParameters(W1251("  Timestamp   код ( Дата отчёта ) xx = 01.02.2024 ,\r\nfoo p()"), params));
+    ASSERT_TRUE(ParseParameters("  Timestamp   код ( Дата отчёта ) xx = 01.02.2024 ,\r\nfoo p()", params));
     ASSERT_EQ(params.size(), 2u);
     EXPECT_EQ(params[0].strTypeName, "timestamp");
     EXPECT_EQ(params[0].nType, 11);
-    EXPECT_EQ(params[0].strCode, W1251("код"));
-    EXPECT_EQ(params[0].strColumn, W1251("Дата отчёта"));
+    EXPECT_EQ(params[0].strCode, "код");
+    EXPECT_EQ(params[0].strColumn, "Дата отчёта");
     EXPECT_EQ(params[0].strValue, "01.02.2024");
     EXPECT_EQ(params[1].nType, 0);  // unknown type word
     EXPECT_EQ(params[1].strTypeName, "foo");
@@ -87,13 +86,18 @@ TEST(Parameters, ComposeWrapsAt80) {
     for (int i = 0; i < 5; ++i) rows.push_back(Param("char", "cc", t17, ""));
     const std::string item = "char cc(" + t17 + ")";
     EXPECT_EQ(ComposeParameters(rows), item + "," + item + "," + item + "," + item + ",\r\n" + item);
+    // Characters count, not bytes: Cyrillic columns fill the line the same way.
+    std::vector<_FLD_INFO> cyrillic;
+    for (int i = 0; i < 5; ++i) cyrillic.push_back(Param("char", "cc", "ЦенаТовара", ""));
+    const std::string cyr = "char cc(ЦенаТовара)";
+    EXPECT_EQ(ComposeParameters(cyrillic), cyr + "," + cyr + "," + cyr + "," + cyr + ",\r\n" + cyr);
 
     // A first item longer than 80 characters starts with a line break.
     const std::string text = ComposeParameters({Param("char", "x", std::string(80, 'n'), "")});
     EXPECT_EQ(text.substr(0, 2), "\r\n");
 
     // What the dialog writes parses back into the same rows.
-    rows.push_back(Param("numeric", "z", W1251("Сумма"), "12.5"));
+    rows.push_back(Param("numeric", "z", "Сумма", "12.5"));
     std::vector<_FLD_INFO> back;
     ASSERT_TRUE(ParseParameters(ComposeParameters(rows), back));
     ASSERT_EQ(back.size(), rows.size());

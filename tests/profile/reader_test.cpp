@@ -29,31 +29,31 @@ TEST(ProfileReader, ReadsFixtureWithCyrillicTexts) {
     ASSERT_TRUE(ReadProfile(DataPath("sample.ppl"), data, &rejected));
     EXPECT_TRUE(rejected.empty());
 
-    EXPECT_EQ(data.strParameters, W1251("I cnt(Количество строк)=10,D day(Дата отчёта),\nVA who(Автор)=Иванов"));
-    EXPECT_EQ(data.strSource, W1251("DSN=Склад;UID=оператор"));
-    EXPECT_EQ(data.strDestination, W1251("DSN=Учёт;UID=sa"));
+    EXPECT_EQ(data.strParameters, "I cnt(Количество строк)=10,D day(Дата отчёта),\nVA who(Автор)=Иванов");
+    EXPECT_EQ(data.strSource, "DSN=Склад;UID=оператор");
+    EXPECT_EQ(data.strDestination, "DSN=Учёт;UID=sa");
     ASSERT_EQ(data.arrJobs.size(), 3u);
 
     const _KOLDAR_INFO& a = data.arrJobs[0];
-    EXPECT_EQ(a.strJobName, W1251("Клиенты"));
+    EXPECT_EQ(a.strJobName, "Клиенты");
     EXPECT_EQ(a.nSchema, SCHEMA_COLUMNS);
     EXPECT_EQ(a.nConvertText, CONVERT_UNCHANGED);
-    EXPECT_EQ(a.strSource, W1251("select код, наименование from клиенты where дата >= :day and f(x) in (1,2)"));
-    EXPECT_EQ(a.strMessage, W1251("Клиент ? загружен"));
+    EXPECT_EQ(a.strSource, "select код, наименование from клиенты where дата >= :day and f(x) in (1,2)");
+    EXPECT_EQ(a.strMessage, "Клиент ? загружен");
     EXPECT_EQ(a.nProcess, PROCESS_REPLACE);
     EXPECT_EQ(a.strOwner, "dbo");
     EXPECT_EQ(a.strTable, "CLIENTS");
-    EXPECT_EQ(a.strCondition, W1251("REGION = 'Москва'"));
-    EXPECT_EQ(a.strColumns, W1251("K:ID(I)=$код;NAME(VA,40)=$наименование;N:STAMP(TS)=+"));
+    EXPECT_EQ(a.strCondition, "REGION = 'Москва'");
+    EXPECT_EQ(a.strColumns, "K:ID(I)=$код;NAME(VA,40)=$наименование;N:STAMP(TS)=+");
     EXPECT_EQ(a.strTabCommands,
-              W1251("OnStart(delete from LOG)\nOnChange.NAME(insert into LOG values (#ID, 'имя изменено'))"));
+              "OnStart(delete from LOG)\nOnChange.NAME(insert into LOG values (#ID, 'имя изменено'))");
     EXPECT_EQ(a.bPrepared, 0);
     EXPECT_EQ(a.bRun, 0);
 
     const _KOLDAR_INFO& b = data.arrJobs[1];
     EXPECT_EQ(b.nSchema, SCHEMA_COMPLEX);
     EXPECT_EQ(b.nConvertText, CONVERT_OEMTOANSI);
-    EXPECT_EQ(b.strSubSQL, W1251("select * from строки where заказ = $номер"));
+    EXPECT_EQ(b.strSubSQL, "select * from строки where заказ = $номер");
     EXPECT_EQ(b.strMessage, "");
     EXPECT_EQ(b.nProcess, PROCESS_FULL);
     EXPECT_EQ(b.strOwner, "");
@@ -62,11 +62,11 @@ TEST(ProfileReader, ReadsFixtureWithCyrillicTexts) {
     EXPECT_EQ(b.strSubOwner, "dbo");
     EXPECT_EQ(b.strSubTable, "ORDER_LINES");
     EXPECT_EQ(b.strSubCondition, "");
-    EXPECT_EQ(b.strSubColumns, W1251("ORDER_NUM(I)=#NUM;QTY(DC,10,2)=~колво"));
+    EXPECT_EQ(b.strSubColumns, "ORDER_NUM(I)=#NUM;QTY(DC,10,2)=~колво");
     EXPECT_EQ(b.strSubCommands, "OnInsert(update ORDERS set TOTAL = TOTAL + !QTY where NUM = #NUM)");
 
     const _KOLDAR_INFO& c = data.arrJobs[2];
-    EXPECT_EQ(c.strJobName, W1251("Копия остатков"));
+    EXPECT_EQ(c.strJobName, "Копия остатков");
     EXPECT_EQ(c.nSchema, SCHEMA_COPY);
     EXPECT_EQ(c.nConvertText, CONVERT_ANSITOOEM);
     EXPECT_EQ(c.nProcess, PROCESS_CREATE);
@@ -79,6 +79,42 @@ TEST(ProfileReader, MissingFileGivesFalseAndLeavesRecord) {
     EXPECT_FALSE(ReadProfile(TempPath("does_not_exist.ppl"), data));
     EXPECT_FALSE(ReadProfile(::testing::TempDir(), data));  // a folder, not a file
     EXPECT_EQ(data.strSource, "kept");
+}
+
+// Profiles are Windows-1251; one saved as UTF-8 by another editor is refused
+// by name rather than read as other letters. A file of ASCII only is both.
+TEST(ProfileReader, Utf8FileIsRefusedWithItsName) {
+    const std::string strText = "// t\r\nCONNECT{\r\nSource(DSN=Склад)\r\n}\r\n";
+    struct Case {
+        const char* szName;
+        std::string bytes;
+        bool bRead;
+    };
+    const Case cases[] = {
+        {"utf8.ppl", strText, false},
+        {"bom.ppl", "\xEF\xBB\xBF// t\r\n", false},
+        {"cp1251.ppl", W1251(strText), true},
+        {"ascii.ppl", "// t\r\nCONNECT{\r\nSource(DSN=a)\r\n}\r\n", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.szName);
+        WriteBytes(TempPath(c.szName), c.bytes);
+        _PPL_DATA data;
+        data.strSource = "kept";
+        std::string strError;
+        EXPECT_EQ(ReadProfile(TempPath(c.szName), data, nullptr, &strError), c.bRead);
+        if (c.bRead) {
+            EXPECT_EQ(strError, "");
+            EXPECT_NE(data.strSource, "kept");
+        } else {
+            EXPECT_EQ(strError, "Файл профиля " + TempPath(c.szName) +
+                                    " записан в кодировке UTF-8; профили хранятся в кодировке Windows-1251");
+            EXPECT_EQ(data.strSource, "kept");
+        }
+    }
+    _PPL_DATA data;
+    ASSERT_TRUE(ReadProfile(TempPath("cp1251.ppl"), data));
+    EXPECT_EQ(data.strSource, "DSN=Склад");
 }
 
 TEST(ProfileReader, BareLfAndCrLfFilesReadTheSame) {
@@ -226,11 +262,11 @@ TEST(ProfileReader, RejectedSectionsAreReportedAndSkipped) {
     EXPECT_EQ(data.arrJobs[0].nSchema, SCHEMA_COLUMNS);  // nothing of the first section
     EXPECT_EQ(data.arrJobs[0].strTable, "B");
     ASSERT_EQ(rejected.size(), 4u);
-    EXPECT_EQ(rejected[0], W1251("Ошибка в описании:\n<Source>") + ":\nName(first) Schema(COPY) Destination(table=A)");
-    EXPECT_EQ(rejected[1], W1251("Ошибка в описании:\n<Name>") + ":\nSource(s3) Destination(table=C)");
-    EXPECT_EQ(rejected[2], W1251("Ошибка в описании:\n<Destination>") + ":\nName(fourth) Source(s4)");
+    EXPECT_EQ(rejected[0], "Ошибка в описании:\n<Source>:\nName(first) Schema(COPY) Destination(table=A)");
+    EXPECT_EQ(rejected[1], "Ошибка в описании:\n<Name>:\nSource(s3) Destination(table=C)");
+    EXPECT_EQ(rejected[2], "Ошибка в описании:\n<Destination>:\nName(fourth) Source(s4)");
     // The unbalanced Source( makes the element missing.
-    EXPECT_EQ(rejected[3], W1251("Ошибка в описании:\n<Source>") + ":\nName(fifth) Source(s5");
+    EXPECT_EQ(rejected[3], "Ошибка в описании:\n<Source>:\nName(fifth) Source(s5");
 }
 
 TEST(ProfileReader, BraceInsideJobCutsTheSection) {

@@ -28,8 +28,9 @@ const std::string kFixture = std::string(KOLDAR_PROFILE_DATA) + "/sample.ppl";
 TEST(ProfileWriter, FixtureComesBackByteForByte) {
     _PPL_DATA data;
     ASSERT_TRUE(ReadProfile(kFixture, data));
-    const std::string strTitle = W1251("Выгрузка справочников");
-    EXPECT_EQ(ComposeProfile(strTitle, data), ReadBytes(kFixture));
+    const std::string strTitle = "Выгрузка справочников";
+    // The text is composed in UTF-8; the file holds it in Windows-1251.
+    EXPECT_EQ(ComposeProfile(strTitle, data), ToUtf8(ReadBytes(kFixture), CodePage::Win1251));
 
     // Write, read, write again: identical files and equal records.
     const std::string first = TempPath("first.ppl"), second = TempPath("second.ppl");
@@ -170,6 +171,29 @@ TEST(ProfileWriter, ParametersAndFailure) {
     std::ofstream(strPath, std::ios::binary) << std::string(5000, 'x');
     ASSERT_TRUE(WriteProfile(strPath, "t", data));
     EXPECT_EQ(ReadBytes(strPath), text);
+}
+
+// The file is Windows-1251: a text with a character it lacks is not written,
+// and the profile there stays as it was.
+TEST(ProfileWriter, CharacterOutsideWindows1251IsRefusedAndTheOldFileKept) {
+    const std::string strPath = TempPath("refused.ppl");
+    const std::string strOld = W1251("// старый\r\n");
+    std::ofstream(strPath, std::ios::binary) << strOld;
+    _PPL_DATA data;
+    data.arrJobs.emplace_back();
+    data.arrJobs[0].strJobName = "Кафе";
+    data.arrJobs[0].strColumns = "NAME(VA,20)=^café";
+    std::string strError;
+    EXPECT_FALSE(WriteProfile(strPath, "t", data, &strError));
+    EXPECT_EQ(ReadBytes(strPath), strOld);
+    EXPECT_FALSE(std::filesystem::exists(strPath + ".tmp"));
+    EXPECT_NE(strError.find("\"é\" (U+00E9)"), std::string::npos) << strError;
+    EXPECT_NE(strError.find(strPath), std::string::npos) << strError;
+
+    // Without the character the same profile is written, in Windows-1251.
+    data.arrJobs[0].strColumns = "NAME(VA,20)=^кафе";
+    ASSERT_TRUE(WriteProfile(strPath, "t", data, &strError));
+    EXPECT_EQ(ReadBytes(strPath), W1251(ComposeProfile("t", data)));
 }
 
 // Where no temporary file can be made next to the profile, it is written in

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "run/command_line.h"
-#include "values/codepage.h"
 
 namespace koldar {
 namespace {
@@ -127,8 +126,8 @@ TEST(RunCommandLine, Assignments) {
             EXPECT_EQ(params[i].strValue, c.values[i]) << "«" << c.szAssign << "» parameter " << i;
     }
     // Cyrillic codes match without regard to case as well.
-    auto params = Params({{W1251("дата"), "d"}});
-    ApplyParameterAssignments(params, W1251("ДАТА=01.01.2012"));
+    auto params = Params({{"дата", "d"}});
+    ApplyParameterAssignments(params, "ДАТА=01.01.2012");
     EXPECT_EQ(params[0].strValue, "01.01.2012");
 }
 

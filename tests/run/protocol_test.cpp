@@ -71,11 +71,11 @@ TEST_F(ProtocolTest, ProtocolPathJoinsDirectoryAndFileName) {
 TEST_F(ProtocolTest, LineKindsAreWrittenExactlyWithCrLf) {
     ASSERT_TRUE(m_files.OpenProtocol());
     m_files.WriteRunStart();
-    m_files.WriteProgress(W1251("Чтение профиля"));
+    m_files.WriteProgress("Чтение профиля");
     m_now = At(5, 3, 2012, 14, 7, 10);
     m_files.WriteStatementTrace(StatementKind::Select, "select a\nfrom t");
     m_files.WriteStatementTrace(StatementKind::Command, "exec p");
-    m_files.WriteMessage(W1251("Ошибка\nвторая строка"));
+    m_files.WriteMessage("Ошибка\nвторая строка");
     m_files.WriteJobFailure("Job1", "Failed");
     m_files.WriteRunEnd();
     EXPECT_TRUE(m_files.CloseProtocol());
@@ -86,6 +86,41 @@ TEST_F(ProtocolTest, LineKindsAreWrittenExactlyWithCrLf) {
                          W1251("Чтение профиля") + "\r\n" + ts2 + "SQL SELECT:\r\nselect a\r\nfrom t\r\n\r\n" + ts2 +
                          "SQL COMMAND:\r\nexec p\r\n\r\n" + W1251("Ошибка\r\nвторая строка") + "\r\n" + ts2 +
                          "Job1:\r\nFailed\r\n" + ts2 + W1251("Останов передачи данных") + "\r\n>>> STOP KOLDAR\r\n");
+}
+
+// The files are Windows-1251: a character the code page lacks is written by
+// its number, a byte that is no UTF-8 by its value. With LogUtf8 on they are
+// UTF-8 and every text goes in as it is. No line is cut, however long.
+TEST_F(ProtocolTest, CharactersOutsideWindows1251AreWrittenByNumberOrAsTheyAreWithLogUtf8) {
+    const std::string strLong = std::string(70000, 'x') + "é";
+    struct Case {
+        uint32_t nLogUtf8;
+        std::string strLog, strMsg;
+    };
+    const Case cases[] = {
+        {0,
+         W1251("Кафе «") + "caf<U+00E9> <U+1F600> <0xFF>" + W1251("»") + "\r\n" + std::string(70000, 'x') +
+             "<U+00E9>\r\n",
+         W1251("Добавлен: ") + "<U+00E9>t<U+00E9>\r\n"},
+        {1, "Кафе «café 😀 \xFF»\r\n" + strLong + "\r\n", "Добавлен: été\r\n"},
+    };
+    const std::string name = "05-03-2012_14-07-09_imp.txt";
+    m_settings.DirMsg = m_settings.DirLog;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.nLogUtf8);
+        fs::remove(m_dir + "/log/run.log");
+        m_settings.LogUtf8 = c.nLogUtf8;
+        ASSERT_TRUE(m_files.OpenProtocol());
+        m_files.WriteMessage("Кафе «café 😀 \xFF»");
+        m_files.WriteMessage(strLong);
+        EXPECT_TRUE(m_files.CloseProtocol());
+        EXPECT_EQ(Log(), c.strLog);
+
+        ASSERT_TRUE(m_files.OpenMessageFile(m_now));
+        m_files.WriteRowMessage(RowEvent::Inserted, "été");
+        ASSERT_TRUE(m_files.CloseMessageFile());
+        EXPECT_EQ(ReadFile(m_dir + "/log/" + name), c.strMsg);
+    }
 }
 
 TEST_F(ProtocolTest, TwoRunsAppendAndLineEndsAreNotDoubled) {
@@ -118,7 +153,7 @@ TEST_F(ProtocolTest, AProtocolThatCannotBeOpenedReportsErrorTwentyTwoOnceAndIsSk
     EXPECT_FALSE(m_files.OpenProtocol());
     ASSERT_EQ(m_errors.size(), 1u);
     EXPECT_EQ(m_errors[0], GetErrorText(22, m_dir + "/missing/run.log"));
-    EXPECT_EQ(m_errors[0], W1251("Невозможно открыть файл:\n") + m_dir + "/missing/run.log");
+    EXPECT_EQ(m_errors[0], "Невозможно открыть файл:\n" + m_dir + "/missing/run.log");
     m_files.WriteRunStart();
     m_files.WriteMessage("lost");
     EXPECT_FALSE(m_files.CloseProtocol());

@@ -73,8 +73,8 @@ protected:
         ASSERT_TRUE(src.Exec("create table goods (id integer not null, name varchar(40), price numeric(10,2))"));
         ASSERT_TRUE(src.Exec("create unique index goods_pk on goods (id)"));
         for (int i = 1; i <= 3; ++i) {
-            ASSERT_TRUE(src.Exec("insert into goods values (" + std::to_string(i) + ", '" + W1251("Товар ") +
-                                 std::to_string(i) + "', " + std::to_string(i * 10) + ")"));
+            ASSERT_TRUE(src.Exec("insert into goods values (" + std::to_string(i) + ", 'Товар " + std::to_string(i) +
+                                 "', " + std::to_string(i * 10) + ")"));
         }
     }
     void TearDown() override { std::filesystem::remove_all(dir); }
@@ -107,7 +107,7 @@ protected:
     int Run(const std::string& strPath, bool bInteractive, const std::string& strAssign = "", int nKind = 0) {
         RunRequest req;
         req.strPath = strPath;
-        req.strTitle = W1251("Проба");
+        req.strTitle = "Проба";
         req.nKind = nKind;
         req.bInteractive = bInteractive;
         req.strAssignments = strAssign;
@@ -128,7 +128,7 @@ TEST_F(RunDriverTest, SilentRunCopiesAndWritesTheProtocolLines) {
     EXPECT_EQ(DestCount("goods_copy"), "3");
     std::string name;
     ASSERT_TRUE(dst.QueryText("select name from goods_copy where id = 2", name));
-    EXPECT_EQ(name, W1251("Товар 2"));
+    EXPECT_EQ(name, "Товар 2");
 
     const std::string expected = FileText(
         "\n>>> START KOLDAR\n" + kTs + "Старт передачи данных\n" + kTs + "Чтение профиля\n" + kTs +
@@ -153,7 +153,7 @@ TEST_F(RunDriverTest, WithoutWriteOprOnlyTheClosingLinesAreWritten) {
 
 struct EarlyStopCase {
     const char* szName;
-    int nWhat;  // 0 empty path, 1 missing file, 2 parameter syntax, 3 unknown DSN, 4 destination
+    int nWhat;  // 0 empty path, 1 missing file, 2 parameter syntax, 3 unknown DSN, 4 destination, 5 UTF-8 file
     const char* szMessageStart;
 };
 
@@ -173,24 +173,35 @@ TEST_P(RunDriverEarlyStop, StopsWithTheMessageClosesEverythingAndReturnsZero) {
         case 4:
             path = Profile("", src.ConnectString(), "DSN=koldar_no_such_dsn;PWD=Secret42", {CopyJob("Копия", "t")});
             break;
+        case 5:
+            // Saved as UTF-8 by another editor: refused rather than misread.
+            path = (dir / "utf8.ppl").string();
+            std::ofstream(path, std::ios::binary) << "// Test\r\nCONNECT{\r\nSource(" + src.ConnectString() +
+                                                         ")\r\nDestination(" + dst.ConnectString() +
+                                                         ")\r\n}\r\nKOLDAR{\r\n" + CopyJob("Копия", "t") + "\r\n}\r\n";
+            break;
     }
     for (bool bInteractive : {false, true}) {
         SCOPED_TRACE(bInteractive ? "interactive" : "silent");
         std::filesystem::remove(dir / "koldar.log");
         ui.arrBoxes.clear();
         EXPECT_EQ(Run(path, bInteractive), 0);
-        const std::string strMessage = ToUtf8(out.strError);
+        const std::string& strMessage = out.strError;
         EXPECT_EQ(strMessage.rfind(c.szMessageStart, 0), 0u) << strMessage;
         EXPECT_EQ(strMessage.find("Secret42"), std::string::npos) << strMessage;
         if (c.nWhat == 1) {
             EXPECT_NE(strMessage.find("missing.ppl"), std::string::npos);
         }
-        if (c.nWhat >= 3) {
+        if (c.nWhat == 5) {
+            EXPECT_EQ(strMessage, "Ошибка чтения файла:\nФайл профиля " + path +
+                                      " записан в кодировке UTF-8; профили хранятся в кодировке Windows-1251");
+        }
+        if (c.nWhat == 3 || c.nWhat == 4) {
             EXPECT_NE(strMessage.find("PWD="), std::string::npos) << strMessage;
         }
 
         const std::string strProtocol = ToUtf8(Protocol());
-        const std::string strTail = ToUtf8(FileText(ToUtf8(out.strError) + "\n>>> STOP KOLDAR\n"));
+        const std::string strTail = ToUtf8(FileText(out.strError + "\n>>> STOP KOLDAR\n"));
         ASSERT_GE(strProtocol.size(), strTail.size());
         EXPECT_EQ(strProtocol.substr(strProtocol.size() - strTail.size()), strTail);
         EXPECT_EQ(strProtocol.find("Останов передачи данных"), std::string::npos);
@@ -214,7 +225,8 @@ INSTANTIATE_TEST_SUITE_P(
                       EarlyStopCase{"UnreadableFile", 1, "Ошибка чтения файла:\n"},
                       EarlyStopCase{"ParameterSyntax", 2, "Ошибка синтаксиса параметров"},
                       EarlyStopCase{"UnknownSourceDsn", 3, "Ошибка соединения с БД источника:\n"},
-                      EarlyStopCase{"UnknownDestinationDsn", 4, "Ошибка соединения с БД приемника:\n"}),
+                      EarlyStopCase{"UnknownDestinationDsn", 4, "Ошибка соединения с БД приемника:\n"},
+                      EarlyStopCase{"Utf8File", 5, "Ошибка чтения файла:\n"}),
     [](const auto& paramInfo) { return std::string(paramInfo.param.szName); });
 
 TEST_F(RunDriverTest, StartDialogGetsNormalisedValuesAndCancelRunsNothing) {
@@ -222,7 +234,7 @@ TEST_F(RunDriverTest, StartDialogGetsNormalisedValuesAndCancelRunsNothing) {
                                "N sum(Сумма)=1 25x, I cnt(Кол)=5, D day(Дата)=never, A who(Кто)");
     ui.startScript = ScriptedRunUi::StartScript{};
     ui.startScript->bOk = false;
-    EXPECT_EQ(Run(path, true, W1251("CNT=77 who=Петров")), 1);
+    EXPECT_EQ(Run(path, true, "CNT=77 who=Петров"), 1);
     EXPECT_TRUE(out.bCancelled);
     ASSERT_EQ(ui.nStartDialogs, 1);
     const auto& values = ui.lastStartState.arrValues;
@@ -230,7 +242,7 @@ TEST_F(RunDriverTest, StartDialogGetsNormalisedValuesAndCancelRunsNothing) {
     EXPECT_EQ(values[0], "125");
     EXPECT_EQ(values[1], "77");
     EXPECT_EQ(values[2].size(), 10u);  // today's date, dd.mm.yyyy
-    EXPECT_EQ(ToUtf8(values[3]), "Петров");
+    EXPECT_EQ(values[3], "Петров");
     EXPECT_EQ(ui.lastStartState.arrChecked, std::vector<int>{1});
     // Nothing ran, the closing lines are there, no summary box.
     EXPECT_EQ(out.nExecuted, 0);
@@ -258,9 +270,9 @@ TEST_F(RunDriverTest, FailedPreparationIsListedDisabledAndNotCounted) {
     EXPECT_EQ(DestCount("goods_copy"), "3");
     // The preparation box (caption: the job), then the success box.
     ASSERT_EQ(ui.arrBoxes.size(), 2u);
-    EXPECT_EQ(ToUtf8(ui.arrBoxes[0].strCaption), "Без ключа");
-    EXPECT_NE(Protocol().find(FileText(ToUtf8(ui.arrBoxes[0].strText) + "\n")), std::string::npos);
-    EXPECT_EQ(ToUtf8(ui.arrBoxes[1].strText), "Успешно завершено");
+    EXPECT_EQ(ui.arrBoxes[0].strCaption, "Без ключа");
+    EXPECT_NE(Protocol().find(FileText(ui.arrBoxes[0].strText + "\n")), std::string::npos);
+    EXPECT_EQ(ui.arrBoxes[1].strText, "Успешно завершено");
     EXPECT_EQ(ui.arrBoxes[1].icon, Icon::Information);
 }
 
@@ -280,7 +292,7 @@ TEST_F(RunDriverTest, RowErrorsLeadToTheSummaryAndItsProtocolOffer) {
     EXPECT_EQ(out.nErrors, 1);
     EXPECT_EQ(DestCount("nums"), "1");
     ASSERT_EQ(ui.arrBoxes.size(), 2u);
-    const std::string strSummary = ToUtf8(ui.arrBoxes[1].strText);
+    const std::string& strSummary = ui.arrBoxes[1].strText;
     EXPECT_EQ(strSummary, "Завершено с ошибками!\n\nПредупреждений: 0\nОшибок: 1\n\nПоказать файл протокола ошибок?");
     EXPECT_EQ(ui.arrBoxes[1].buttons, IRunUi::Buttons::YesNo);
     ASSERT_EQ(ui.arrOpened.size(), 1u);
@@ -315,11 +327,11 @@ TEST_F(RunDriverTest, FailedExecutionIsCountedAndTheNextJobRuns) {
     ASSERT_TRUE(src.QueryText("select count(*) from goods_copy", n));
     EXPECT_EQ(n, "3");
     ASSERT_EQ(ui.arrBoxes.size(), 1u);
-    EXPECT_EQ(ToUtf8(ui.arrBoxes[0].strCaption), "Сбой");
-    EXPECT_EQ(ToUtf8(ui.arrBoxes[0].strText).rfind("Сбой:\n", 0), 0u);
+    EXPECT_EQ(ui.arrBoxes[0].strCaption, "Сбой");
+    EXPECT_EQ(ui.arrBoxes[0].strText.rfind("Сбой:\n", 0), 0u);
     // The failure line carries the time stamp and the job name.
-    const std::string strDetail = ui.arrBoxes[0].strText.substr(W1251("Сбой:\n").size());
-    EXPECT_NE(Protocol().find(FileText(kTs + "Сбой:\n") + FileText(ToUtf8(strDetail) + "\n")), std::string::npos);
+    const std::string strDetail = ui.arrBoxes[0].strText.substr(std::string("Сбой:\n").size());
+    EXPECT_NE(Protocol().find(FileText(kTs + "Сбой:\n") + FileText(strDetail + "\n")), std::string::npos);
 }
 
 TEST_F(RunDriverTest, MinimisedRunReportsInTheTitleAndShowsNoSuccessBox) {
@@ -327,8 +339,8 @@ TEST_F(RunDriverTest, MinimisedRunReportsInTheTitleAndShowsNoSuccessBox) {
     EXPECT_EQ(Run(Profile({CopyJob("Копия", "goods_copy")}), true), 1);
     EXPECT_EQ(DestCount("goods_copy"), "3");
     EXPECT_EQ(ui.Count("CreateStatus"), 0);
-    EXPECT_GT(ui.Count("SetMainTitle " + W1251("Чтение профиля")), 0);
-    EXPECT_EQ(ToUtf8(ui.strMainTitle), "Колдар");
+    EXPECT_GT(ui.Count("SetMainTitle Чтение профиля"), 0);
+    EXPECT_EQ(ui.strMainTitle, "Колдар");
     EXPECT_TRUE(ui.arrBoxes.empty());
 }
 
@@ -359,7 +371,7 @@ TEST_F(RunDriverTest, MessageFileThatCannotBeWrittenIsOneErrorOfTheRun) {
     ASSERT_EQ(ui.arrBoxes.size(), 1u);
     EXPECT_EQ(ui.arrBoxes[0].strText, strError);
     const std::string strProtocol = Protocol();
-    const std::string strLine = FileText(ToUtf8(strError) + "\n");
+    const std::string strLine = FileText(strError + "\n");
     ASSERT_NE(strProtocol.find(strLine), std::string::npos) << ToUtf8(strProtocol);
     EXPECT_EQ(strProtocol.find(strLine, strProtocol.find(strLine) + 1), std::string::npos);
     EXPECT_EQ(out.strProtocol, (dir / "koldar.log").string());  // the protocol itself is whole
@@ -390,7 +402,7 @@ TEST_F(RunDriverTest, ExceptionEndsTheRunWithAStopLine) {
             return ScriptedRunUi::RunStartDialog(strTitle, jobs, params);
         }
         void SetStatusText(const std::string& s) override {
-            Check(ToUtf8("SetStatusText " + s));
+            Check("SetStatusText " + s);
             ScriptedRunUi::SetStatusText(s);
         }
     };
@@ -405,7 +417,7 @@ TEST_F(RunDriverTest, ExceptionEndsTheRunWithAStopLine) {
         ctx.bRunAbort = false;
         EXPECT_EQ(Run(path, c.bInteractive), 0);
         EXPECT_TRUE(out.bAborted);
-        EXPECT_EQ(ToUtf8(out.strError), c.szReason);
+        EXPECT_EQ(out.strError, c.szReason);
         EXPECT_EQ(out.nExecuted, 0);
         const std::string strProtocol = ToUtf8(Protocol());
         const std::string strTail = ToUtf8(FileText(std::string(c.szReason) + "\n>>> STOP KOLDAR\n"));
@@ -453,7 +465,7 @@ TEST(RunDriverPostgres, WrongPasswordIsHidden) {
     req.bInteractive = true;
     RunOutcome out;
     EXPECT_EQ(RunProfile(ctx, req, &out), 0);
-    EXPECT_EQ(ToUtf8(out.strError).rfind("Ошибка соединения с БД источника:\n", 0), 0u);
+    EXPECT_EQ(out.strError.rfind("Ошибка соединения с БД источника:\n", 0), 0u);
     EXPECT_NE(out.strError.find("UID=" + pg.UserName()), std::string::npos) << out.strError;
     EXPECT_EQ(out.strError.find(strWrong), std::string::npos) << out.strError;
     ASSERT_EQ(ui.arrBoxes.size(), 1u);

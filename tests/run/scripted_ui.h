@@ -1,5 +1,5 @@
 // The run interface of the tests: records every call as one line of text and
-// answers from a script. Texts stay Windows-1251 as the run passes them.
+// answers from a script. Texts stay as the run passes them (UTF-8).
 #pragma once
 
 #include <deque>

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "run/start_values.h"
-#include "values/codepage.h"
 
 namespace koldar {
 namespace {
@@ -121,8 +120,8 @@ TEST(StartValues, OkNeedsAValueWhereTheTypeIsKnown) {
     s.arrValues[2] = "z";
     ApplyStartDialog(s, params, jobs);
     EXPECT_EQ(params[2].strValue, "z");
-    EXPECT_EQ(StartMissingValueText(), W1251("Введите значение!"));
-    EXPECT_EQ(StartInvalidValueText(), W1251("Неверное значение:\n"));
+    EXPECT_EQ(StartMissingValueText(), "Введите значение!");
+    EXPECT_EQ(StartInvalidValueText(), "Неверное значение:\n");
 }
 
 }  // namespace

@@ -26,7 +26,6 @@
 #include "ui/progress_dlg.h"
 #include "ui/select_dlg.h"
 #include "ui/start_dlg.h"
-#include "values/codepage.h"
 
 namespace koldar {
 namespace {
@@ -54,8 +53,8 @@ protected:
         WriteRegString(HKEY_LOCAL_MACHINE, kOptionsKey, "DirLog", strDir);
         WriteRegString(HKEY_LOCAL_MACHINE, kOptionsKey, "FileLog", "run.log");
         WriteRegDword(HKEY_LOCAL_MACHINE, kOptionsKey, "WriteOpr", 1u);
-        ASSERT_GE(ProfileList.StoreEntry(-1, kPplImport, "other.ppl", W1251("Другой")), 0);
-        ASSERT_GE(ProfileList.StoreEntry(-1, kPplTransfer, "p.ppl", W1251("Товары")), 0);
+        ASSERT_GE(ProfileList.StoreEntry(-1, kPplImport, "other.ppl", "Другой"), 0);
+        ASSERT_GE(ProfileList.StoreEntry(-1, kPplTransfer, "p.ppl", "Товары"), 0);
         LoadSettings();
     }
     void TearDown() override {
@@ -104,8 +103,8 @@ TEST_F(DesktopRunTest, RunFromTheMenuWithEveryWindow) {
     ASSERT_EQ(script.arrBoxTexts.size(), 1u);
     EXPECT_EQ(script.arrBoxTexts[0], "Успешно завершено");
     EXPECT_EQ(script.arrBoxCaptions[0], "Товары");
-    // The value typed into the start dialog went in as Windows-1251.
-    EXPECT_EQ(Count(dst, "select count(*) from goods where note = '" + W1251("с экрана") + "'"), "3");
+    // The value typed into the start dialog went in as it was typed.
+    EXPECT_EQ(Count(dst, "select count(*) from goods where note = 'с экрана'"), "3");
     const std::string strLog = Protocol();
     EXPECT_NE(strLog.find(">>> START KOLDAR"), std::string::npos);
     EXPECT_NE(strLog.find(">>> STOP KOLDAR"), std::string::npos);

@@ -42,14 +42,14 @@ using test::ModalScript;
 _FLD_INFO Param(int nType, const char* szTitle, const char* szValue) {
     _FLD_INFO f;
     f.nType = nType;
-    f.strColumn = W1251(szTitle);
-    f.strValue = W1251(szValue);
+    f.strColumn = szTitle;
+    f.strValue = szValue;
     return f;
 }
 
 _KOLDAR_INFO Job(const char* szName, int bPrepared, int bRun) {
     _KOLDAR_INFO j;
-    j.strJobName = W1251(szName);
+    j.strJobName = szName;
     j.bPrepared = bPrepared;
     j.bRun = bRun;
     return j;
@@ -80,7 +80,7 @@ protected:
 };
 
 TEST_F(StartDialogTest, OpensWithNormalisedValuesAndJobLines) {
-    CKoldarStartDlg dlg(nullptr, W1251("Профиль"), jobs, params);
+    CKoldarStartDlg dlg(nullptr, "Профиль", jobs, params);
     EXPECT_EQ(dlg.windowTitle(), QString::fromUtf8("Профиль"));
     EXPECT_EQ(Cell(dlg, 0), "125");
     EXPECT_EQ(Cell(dlg, 1), "12");
@@ -159,7 +159,7 @@ TEST_F(StartDialogTest, TextTheCheckRefusesStaysOutOfTheGrid) {
     // A text that fails the value check (here typed past the editor's
     // limits) is refused with the box; the cell keeps its value.
     std::vector<_FLD_INFO> one = {Param(2, "Сумма", "5")};
-    CKoldarStartDlg dlg(nullptr, W1251("Проф"), jobs, one);
+    CKoldarStartDlg dlg(nullptr, "Проф", jobs, one);
     dlg.show();
     dlg.Grid()->editItem(dlg.Grid()->item(0, 2));
     auto* pEdit = qobject_cast<QLineEdit*>(Editor(dlg, 0));
@@ -178,7 +178,7 @@ TEST_F(StartDialogTest, TextTheCheckRefusesStaysOutOfTheGrid) {
 }
 
 TEST(SelectionDialog, ListsTheFilterAndReturnsTheChosenEntry) {
-    std::vector<_PPL> list = {{0, 1, "a.ppl", W1251("Импорт А")}, {1, 2, "e.ppl", "E"}, {2, 1, "b.ppl", "B"}};
+    std::vector<_PPL> list = {{0, 1, "a.ppl", "Импорт А"}, {1, 2, "e.ppl", "E"}, {2, 1, "b.ppl", "B"}};
     CGetPPLDlg dlg(nullptr, list, kPplImport, "b.ppl", "");
     ASSERT_EQ(dlg.List()->count(), 2);
     EXPECT_EQ(dlg.List()->item(0)->text(), QString::fromUtf8("Импорт А"));
@@ -197,8 +197,8 @@ class OptionsDialogTest : public ::testing::Test {
 protected:
     void SetUp() override {
         std::filesystem::remove(RegFilePath(HKEY_LOCAL_MACHINE));
-        ASSERT_GE(ProfileList.StoreEntry(-1, kPplImport, "imp.ppl", W1251("Загрузка")), 0);
-        ASSERT_GE(ProfileList.StoreEntry(-1, kPplExport, "exp.ppl", W1251("Выгрузка")), 0);
+        ASSERT_GE(ProfileList.StoreEntry(-1, kPplImport, "imp.ppl", "Загрузка"), 0);
+        ASSERT_GE(ProfileList.StoreEntry(-1, kPplExport, "exp.ppl", "Выгрузка"), 0);
         ASSERT_GE(ProfileList.StoreEntry(-1, kPplImport, "imp2.ppl", "Two"), 0);
         WriteRegString(HKEY_LOCAL_MACHINE, kOptionsKey, "PplImp", "IMP2.PPL");
         WriteRegString(HKEY_LOCAL_MACHINE, kOptionsKey, "PplExp", "gone.ppl");
@@ -226,12 +226,15 @@ TEST_F(OptionsDialogTest, PagesShowTheOptionsAndOkStoresThem) {
     EXPECT_EQ(dlg.ExcPage()->pExcTime->text(), "15");
     EXPECT_TRUE(dlg.PrcPage()->pShowErr->isChecked());
     EXPECT_EQ(dlg.PrcPage()->pBatchRows->value(), 5000);  // the default
+    EXPECT_EQ(dlg.PrcPage()->pLogUtf8->text(), QString::fromUtf8("Протокол и файл сообщений в UTF-8"));
+    EXPECT_FALSE(dlg.PrcPage()->pLogUtf8->isChecked());  // Windows-1251 by default
 
     pOpt->pPplImp->setCurrentIndex(0);
     EXPECT_EQ(pOpt->pImpName->text(), QString::fromUtf8("Загрузка"));
     pOpt->pDirLog->setText(QString::fromUtf8("/журнал/"));
     dlg.PrcPage()->pTraceSel->setChecked(true);
     dlg.PrcPage()->pBatchRows->setValue(1);
+    dlg.PrcPage()->pLogUtf8->setChecked(true);
     ModalScript script;
     script.nOtherBoxes = QMessageBox::Ok;
     dlg.accept();
@@ -241,11 +244,23 @@ TEST_F(OptionsDialogTest, PagesShowTheOptionsAndOkStoresThem) {
     LoadOptions(stored);
     EXPECT_EQ(stored.PplImp, "imp.ppl");
     EXPECT_EQ(stored.PplExp, "");  // stale export profile cleared
-    EXPECT_EQ(stored.DirLog, W1251("/журнал/"));
+    EXPECT_EQ(stored.DirLog, "/журнал/");
     EXPECT_EQ(stored.TraceSel, 1u);
     EXPECT_EQ(stored.LangID, "ENG");
     EXPECT_EQ(stored.ExcTime, 15u);
     EXPECT_EQ(stored.BatchRows, 1u);
+    EXPECT_EQ(stored.LogUtf8, 1u);
+    EXPECT_EQ(AppSettings.LogUtf8, 1u);  // the run takes it from here
+
+    // Unchecked again, it is stored as 0; in English the box has its own text.
+    ASSERT_TRUE(Resources.Load(KOLDAR_ENGLISH_TABLE));
+    CPropDlg english(nullptr, KOLDAR_ENGLISH_TABLE);
+    EXPECT_EQ(english.PrcPage()->pLogUtf8->text(), "Protocol and message file in UTF-8");
+    EXPECT_TRUE(english.PrcPage()->pLogUtf8->isChecked());
+    english.PrcPage()->pLogUtf8->setChecked(false);
+    english.accept();
+    LoadOptions(stored);
+    EXPECT_EQ(stored.LogUtf8, 0u);
 }
 
 TEST_F(OptionsDialogTest, IntervalMustBeAnInteger) {
@@ -308,12 +323,12 @@ TEST_F(OptionsDialogTest, LanguageRule) {
 TEST(EnglishResources, WholeTextsLinesAndInsertions) {
     CResourceSet set;
     ASSERT_TRUE(set.Load(KOLDAR_ENGLISH_TABLE));
-    EXPECT_EQ(set.Translate(W1251("Успешно завершено")), "Completed successfully");
-    EXPECT_EQ(set.Translate(W1251("Невозможно открыть файл:\n/tmp/x.log")), "Cannot open the file:\n/tmp/x.log");
-    EXPECT_EQ(set.Translate(W1251("Завершено с ошибками!\n\nПредупреждений: 0\nОшибок: 3\n\nПоказать файл протокола "
-                                  "ошибок?")),
+    EXPECT_EQ(set.Translate("Успешно завершено"), "Completed successfully");
+    EXPECT_EQ(set.Translate("Невозможно открыть файл:\n/tmp/x.log"), "Cannot open the file:\n/tmp/x.log");
+    EXPECT_EQ(set.Translate("Завершено с ошибками!\n\nПредупреждений: 0\nОшибок: 3\n\nПоказать файл протокола "
+                            "ошибок?"),
               "Completed with errors!\n\nWarnings: 0\nErrors: 3\n\nShow the protocol file?");
-    EXPECT_EQ(set.Translate(W1251("нет такого")), W1251("нет такого"));
+    EXPECT_EQ(set.Translate("нет такого"), "нет такого");
     EXPECT_FALSE(set.Load("/nonexistent/file"));
     EXPECT_FALSE(set.IsLoaded());
 }
@@ -384,6 +399,7 @@ TEST_F(EditorTest, ReadsAndWritesWindows1251WithCrLf) {
     { std::ofstream(strPath, std::ios::binary) << W1251("Первая строка\r\nВторая\r\n"); }
     CPadView view;
     ASSERT_TRUE(view.Open(strPath));
+    EXPECT_FALSE(view.IsUtf8());
     EXPECT_EQ(view.toPlainText(), QString::fromUtf8("Первая строка\nВторая\n"));
     EXPECT_EQ(view.font().family(), "Arial");
     EXPECT_EQ(view.font().pointSize(), 10);
@@ -397,6 +413,63 @@ TEST_F(EditorTest, ReadsAndWritesWindows1251WithCrLf) {
     EXPECT_FALSE(view.Open((dir / "missing.txt").string()));
     ASSERT_EQ(script.arrBoxTexts.size(), 1u);
     EXPECT_EQ(script.arrBoxTexts[0].rfind(Utf8("Невозможно открыть файл:\n"), 0), 0u);
+}
+
+// A character Windows-1251 lacks is not saved into a Windows-1251 file: the
+// box names it, the file stays and the text keeps its change. A new
+// document is Windows-1251 as well.
+TEST_F(EditorTest, CharacterOutsideWindows1251IsNotSavedSilently) {
+    const std::string strPath = (dir / "b.txt").string();
+    const std::string strOld = W1251("Кофе\r\n");
+    { std::ofstream(strPath, std::ios::binary) << strOld; }
+    CPadView view;
+    ASSERT_TRUE(view.Open(strPath));
+    view.appendPlainText(QString::fromUtf8("café"));
+    ModalScript script;
+    script.nOtherBoxes = QMessageBox::Ok;
+    EXPECT_FALSE(view.SaveTo(strPath));
+    ASSERT_EQ(script.arrBoxTexts.size(), 1u);
+    EXPECT_EQ(script.arrBoxTexts[0],
+              "Символа \"é\" (U+00E9) нет в кодировке Windows-1251 этого файла; файл не "
+              "сохранен:\n" +
+                  strPath);
+    EXPECT_EQ(test::ReadFile(strPath), strOld);
+    EXPECT_TRUE(view.document()->isModified());
+
+    // The same box in English.
+    ASSERT_TRUE(Resources.Load(KOLDAR_ENGLISH_TABLE));
+    EXPECT_FALSE(view.SaveTo(strPath));
+    Resources.Release();
+    ASSERT_EQ(script.arrBoxTexts.size(), 2u);
+    EXPECT_EQ(script.arrBoxTexts[1],
+              "The character \"é\" (U+00E9) is not in the Windows-1251 code page of this "
+              "file; the file was not saved:\n" +
+                  strPath);
+
+    CPadView fresh;
+    EXPECT_FALSE(fresh.IsUtf8());
+    fresh.setPlainText(QString::fromUtf8("Новый\n"));
+    const std::string strNew = (dir / "new.txt").string();
+    ASSERT_TRUE(fresh.SaveTo(strNew));
+    EXPECT_EQ(test::ReadFile(strNew), W1251("Новый\r\n"));
+}
+
+// A protocol written with LogUtf8 is UTF-8: read as such and saved back as
+// UTF-8, any character included; a byte order mark stays where it was.
+TEST_F(EditorTest, Utf8ProtocolStaysUtf8) {
+    const std::string strPath = (dir / "koldar.log").string();
+    const std::string strBom = "\xEF\xBB\xBF";
+    for (const std::string& strStart : {std::string(), strBom}) {
+        SCOPED_TRACE(strStart.size());
+        { std::ofstream(strPath, std::ios::binary) << strStart + "05.03.2012 14:07:09: Старт café 😀\r\n"; }
+        CPadView view;
+        ASSERT_TRUE(view.Open(strPath));
+        EXPECT_TRUE(view.IsUtf8());
+        EXPECT_EQ(view.toPlainText(), QString::fromUtf8("05.03.2012 14:07:09: Старт café 😀\n"));
+        view.appendPlainText(QString::fromUtf8("中文 ё"));
+        ASSERT_TRUE(view.SaveTo(strPath));
+        EXPECT_EQ(test::ReadFile(strPath), strStart + "05.03.2012 14:07:09: Старт café 😀\r\n\r\n中文 ё");
+    }
 }
 
 TEST_F(EditorTest, CloseAsksCtrlF4DoesNot) {

@@ -23,7 +23,6 @@
 #include "ui/card_view.h"
 #include "ui/list_view.h"
 #include "ui/main_frame.h"
-#include "values/codepage.h"
 
 namespace koldar {
 namespace {
@@ -120,7 +119,7 @@ protected:
 TEST_F(ProfileWindowsTest, DeleteRenumbersTheStoreAndSelectsTheNextRow) {
     Store(kPplImport, "a.ppl", "A");
     Store(kPplExport, "b.ppl", "B");
-    Store(kPplTransfer, "c.ppl", W1251("Ц, с запятой"));
+    Store(kPplTransfer, "c.ppl", "Ц, с запятой");
     CListPPLView* pList = frame->OpenProfileList();
     ASSERT_NE(pList, nullptr);
     EXPECT_FALSE(frame->ProfileBar()->isHidden());
@@ -143,7 +142,7 @@ TEST_F(ProfileWindowsTest, DeleteRenumbersTheStoreAndSelectsTheNextRow) {
     EXPECT_EQ(pList->rowCount(), 2);
     EXPECT_EQ(pList->currentRow(), 1);
     EXPECT_EQ(StoredCount(), 2u);
-    EXPECT_EQ(Stored("PPL1"), W1251("0,c.ppl,Ц, с запятой"));
+    EXPECT_EQ(Stored("PPL1"), "0,c.ppl,Ц, с запятой");
     EXPECT_EQ(Stored("PPL2"), "<missing>");
     EXPECT_EQ(ProfileList.FindByFile("C.PPL"), 1);
 
@@ -260,7 +259,7 @@ TEST_F(ProfileWindowsTest, AddedProfileIsSavedAndSelectedInTheList) {
     pCard->Button(IDC_PPL_SAVE)->click();
     EXPECT_EQ(pCard->windowTitle(), QString::fromUtf8("Профиль"));
     EXPECT_EQ(StoredCount(), 6u);
-    EXPECT_EQ(Stored("PPL5"), W1251("1,new.ppl,Новый профиль"));
+    EXPECT_EQ(Stored("PPL5"), "1,new.ppl,Новый профиль");
     ASSERT_EQ(pList->rowCount(), 6);
     EXPECT_EQ(pList->currentRow(), 5);
     EXPECT_EQ(pList->item(5, 0)->text(), "new.ppl");

@@ -32,7 +32,6 @@
 #include "ui/select_dlg.h"
 #include "ui/start_dlg.h"
 #include "ui/startup.h"
-#include "values/codepage.h"
 
 using namespace koldar;
 
@@ -65,15 +64,15 @@ void AnswerAndSave(test::ModalScript& script, const char* szName, QMessageBox::S
 // The parameters dialog and the five pages of the job sheet on a job with
 // a subtable, field maps and commands.
 void SaveProfileEditors(QWidget* pOwner, const std::string& strSrc, const std::string& strDst) {
-    CKoldarParmDlg params(pOwner, W1251("D day(Дата выгрузки),N shop(Магазин)=12,A note(Примечание)"));
+    CKoldarParmDlg params(pOwner, "D day(Дата выгрузки),N shop(Магазин)=12,A note(Примечание)");
     params.show();
     Save(&params, "15-parameters-dialog");
     params.reject();
 
     _KOLDAR_INFO job;
-    job.strJobName = W1251("Товары");
+    job.strJobName = "Товары";
     job.nSchema = SCHEMA_COMPLEX;
-    job.strMessage = W1251("Товар $id: $name");
+    job.strMessage = "Товар $id: $name";
     job.strSource = "select * from goods\r\norder by id";
     job.strSubSQL = "select * from goods where id = $id";
     job.strTable = "goods";
@@ -150,9 +149,9 @@ int main(int argc, char** argv) {
     WriteRegString(HKEY_LOCAL_MACHINE, kOptionsKey, "FileLog", "koldar.log");
     WriteRegDword(HKEY_LOCAL_MACHINE, kOptionsKey, "WriteOpr", 1u);
     WriteRegString(HKEY_LOCAL_MACHINE, kOptionsKey, "PplImp", "goods.ppl");
-    ProfileList.StoreEntry(-1, kPplImport, "goods.ppl", W1251("Товары магазина"));
-    ProfileList.StoreEntry(-1, kPplExport, "prices.ppl", W1251("Цены для филиалов"));
-    ProfileList.StoreEntry(-1, kPplTransfer, "all.ppl", W1251("Полная передача"));
+    ProfileList.StoreEntry(-1, kPplImport, "goods.ppl", "Товары магазина");
+    ProfileList.StoreEntry(-1, kPplExport, "prices.ppl", "Цены для филиалов");
+    ProfileList.StoreEntry(-1, kPplTransfer, "all.ppl", "Полная передача");
     LoadSettings();
 
     CMainFrame frame(EnglishResourcePath());

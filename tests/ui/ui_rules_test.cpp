@@ -6,7 +6,6 @@
 #include "ui/main_frame.h"
 #include "ui/startup.h"
 #include "ui/ui_rules.h"
-#include "values/codepage.h"
 
 namespace koldar {
 namespace {
@@ -19,7 +18,7 @@ TEST(ProgressText, PercentOwnerTitleAndQuestion) {
     EXPECT_EQ(ProgressPercent(0, 2000000000, 2000000000), 100);  // no overflow
     EXPECT_EQ(PercentText(42), "42 %");
     EXPECT_EQ(ProgressOwnerTitle(42, "Orders"), "42 % - Orders");
-    EXPECT_EQ(AbortQuestionText(), W1251("Прервать процесс?"));
+    EXPECT_EQ(AbortQuestionText(), "Прервать процесс?");
 }
 
 std::vector<_PPL> List() {
@@ -51,7 +50,7 @@ TEST(ProfileSelection, PreselectionRule) {
 }
 
 TEST(OptionsRules, ListItemsAndLanguage) {
-    const std::vector<std::string> items = {W1251("RUS  Русский"), W1251("ENU  Английский (U.S.)")};
+    const std::vector<std::string> items = {"RUS  Русский", "ENU  Английский (U.S.)"};
     EXPECT_EQ(FirstItemStartingWith(items, "enu"), 1);
     EXPECT_EQ(FirstItemStartingWith(items, "RUS"), 0);
     EXPECT_EQ(FirstItemStartingWith(items, "ENG"), -1);  // the default LangID selects nothing

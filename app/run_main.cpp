@@ -135,8 +135,8 @@ int RunMain(int argc, char** argv) {
     if (cl.bNoMessages) AppSettings.ShowErr = 0;  // this run only, never stored
 
     if (cl.bRunFile && req.strPath.empty() && AppSettings.ShowErr)
-        ui.MessageBox(IRunUi::Icon::Warning, std::string("Колдар"), std::string("Не указан файл профиля"), IRunUi::Buttons::Ok,
-                      IRunUi::Answer::Ok);
+        ui.MessageBox(IRunUi::Icon::Warning, std::string("Колдар"), std::string("Не указан файл профиля"),
+                      IRunUi::Buttons::Ok, IRunUi::Answer::Ok);
 
     RunContext ctx;
     ctx.pSettings = &AppSettings;
@@ -145,9 +145,8 @@ int RunMain(int argc, char** argv) {
     CDryRunFile dryRun;
     if (!cl.strDryRun.empty()) {
         // The check file never takes the place of a file of the run.
-        for (const std::string& strOwn :
-             {req.strPath, RegFilePath(HKEY_LOCAL_MACHINE), files.ProtocolPath(),
-              PathInDir(AppSettings.DirMsg, AppSettings.FileMsg)}) {
+        for (const std::string& strOwn : {req.strPath, RegFilePath(HKEY_LOCAL_MACHINE), files.ProtocolPath(),
+                                          PathInDir(AppSettings.DirMsg, AppSettings.FileMsg)}) {
             if (SameExistingFile(cl.strDryRun, strOwn)) {
                 ui.PrintError(std::string("Файл проверки не может быть файлом профиля, настроек, протокола или "
                                           "сообщений: ") +

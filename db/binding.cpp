@@ -1,15 +1,18 @@
 #include "db/binding.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <limits>
 
 #include "db/diagnostics.h"
 #include "errors/errors.h"
-#include "values/text_utf8.h"
 #include "values/date_text.h"
+#include "values/number_text.h"
+#include "values/text_utf8.h"
 #include "values/type_catalog.h"
 
 namespace koldar {
@@ -31,11 +34,34 @@ bool IsDateTimeType(int nType) { return nType == SQL_DATE || nType == SQL_TIME |
 // text.
 bool DatesAsText(const _CONNECT_INFO& info) { return info.strDbmsName == "SQLite"; }
 
+// SQLite keeps any text in a column declared a number, and its driver hands
+// such a text over as the number it starts with, or as NULL ('12.5abc' as
+// 12.5, 'abc' as NULL, a real in an integer column cut): its number columns
+// are read as their text and parsed here, so that a text that is no number
+// fails its row. The driver writes a real with the same digits either way.
+bool NumbersAsText(const _CONNECT_INFO& info) { return info.strDbmsName == "SQLite"; }
+bool IsNumberType(int nType) {
+    switch (nType) {
+        case SQL_NUMERIC:
+        case SQL_DECIMAL:
+        case SQL_FLOAT:
+        case SQL_REAL:
+        case SQL_DOUBLE:
+        case SQL_INTEGER:
+        case SQL_SMALLINT:
+        case SQL_TINYINT:
+        case SQL_BIGINT:
+        case SQL_BIT: return true;
+        default: return false;
+    }
+}
+
 // Columns read with SQLGetData after each fetch instead of a binding. Times
 // are read as text everywhere: TIME_STRUCT has no fraction, and a driver
 // drops it without a word.
 bool IsUnbound(const _CONNECT_INFO& info, int nType) {
-    return IsReadWhole(nType) || nType == SQL_TIME || (IsDateTimeType(nType) && DatesAsText(info));
+    return IsReadWhole(nType) || nType == SQL_TIME || (IsDateTimeType(nType) && DatesAsText(info)) ||
+           (IsNumberType(nType) && NumbersAsText(info));
 }
 
 // The ISO text of a timestamp with its fraction, for a data source that
@@ -383,6 +409,55 @@ bool TextFromSource(const _CONNECT_INFO& info, _FLD_INFO& column, std::string& s
     return TextFromSource(info, column.strColumn, column.value, strError);
 }
 
+// A number column read as its text: NULL stays NULL, the text must be one
+// whole number the value's type holds, or the row fails with it.
+bool ReadNumberText(SQLHSTMT hstmt, SQLUSMALLINT nColumn, _FLD_INFO& column, std::string& strError) {
+    char szText[80] = {};
+    SQLLEN nInd = 0;
+    SQLRETURN nRet = SQLGetData(hstmt, nColumn, SQL_C_CHAR, szText, sizeof szText, &nInd);
+    if (!SqlSucceeded(nRet)) {
+        CheckSql(nRet, SQL_HANDLE_STMT, hstmt, strError);
+        return false;
+    }
+    CDataValue& v = column.value;
+    if (nInd == SQL_NULL_DATA) {
+        v.SetNull();
+        v.indicator = SQL_NULL_DATA;
+        return true;
+    }
+    bool bOk = nRet == SQL_SUCCESS && std::string_view(szText).find_first_not_of(" \t") != std::string_view::npos;
+    long long nValue = 0;
+    double dValue = 0;
+    if (bOk) {
+        switch (v.type) {
+            case SQL_C_SBIGINT: bOk = ReadWholeInt64(szText, nValue) && v.SetBigint(nValue) != 0; break;
+            case SQL_C_DOUBLE:
+                bOk = ReadWholeDouble(szText, dValue) && std::isfinite(dValue) && v.SetDouble(dValue) != 0;
+                break;
+            case SQL_C_FLOAT:
+                bOk = ReadWholeDouble(szText, dValue) && std::isfinite(dValue) &&
+                      std::fabs(dValue) <= std::numeric_limits<float>::max() &&
+                      v.SetFloat(static_cast<float>(dValue)) != 0;
+                break;
+            case SQL_C_BIT:
+                bOk = ReadWholeInt64(szText, nValue) && (nValue == 0 || nValue == 1) &&
+                      v.SetBit(static_cast<int>(nValue)) != 0;
+                break;
+            case SQL_C_CHAR:
+                if (v.IsDecimal()) bOk = v.SetDecimal(szText) != 0;
+                else bOk = v.SetText(szText) != 0;
+                break;
+            default: bOk = v.ConvertFromText(szText) != 0; break;
+        }
+    }
+    if (bOk) {
+        v.indicator = static_cast<SQLLEN>(v.length);
+        return true;
+    }
+    strError = GetErrorText(kErrInvalidValue, column.strColumn + ": '" + szText + "'");
+    return false;
+}
+
 // A date, time or timestamp column read as its text: NULL stays NULL, a text
 // that is no date fails the row.
 bool ReadDateText(SQLHSTMT hstmt, SQLUSMALLINT nColumn, _FLD_INFO& column, std::string& strError) {
@@ -419,7 +494,10 @@ bool ReadFetchedRow(const _CONNECT_INFO& info, SQLHSTMT hstmt, std::vector<_FLD_
         }
         if (IsUnbound(info, nType)) {
             std::string strValueError;
-            if (!ReadDateText(hstmt, static_cast<SQLUSMALLINT>(i + 1), c, strValueError) && bOk) {
+            const bool bRead = IsNumberType(nType)
+                                   ? ReadNumberText(hstmt, static_cast<SQLUSMALLINT>(i + 1), c, strValueError)
+                                   : ReadDateText(hstmt, static_cast<SQLUSMALLINT>(i + 1), c, strValueError);
+            if (!bRead && bOk) {
                 strError = strValueError;
                 bOk = false;
             }

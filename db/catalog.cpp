@@ -420,7 +420,8 @@ bool ListTables(const _CONNECT_INFO& info, std::string_view strOwner, std::vecto
     for (;;) {
         table[0] = 0;
         if (!SqlSucceeded(SQLFetch(h))) break;
-        if (ind[3] != SQL_NULL_DATA) arrTables.emplace_back(TextFromDriver(h, reinterpret_cast<const char*>(table.data())));
+        if (ind[3] != SQL_NULL_DATA)
+            arrTables.emplace_back(TextFromDriver(h, reinterpret_cast<const char*>(table.data())));
     }
     SQLFreeStmt(h, SQL_CLOSE);
     SQLFreeStmt(h, SQL_UNBIND);

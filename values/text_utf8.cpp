@@ -1,6 +1,8 @@
 #include "values/text_utf8.h"
 
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 namespace koldar {
 namespace {
@@ -112,26 +114,52 @@ void AppendUtf8(std::string& out, char32_t u) {
 }
 
 bool IsUtf8(std::string_view text, size_t* pBadAt) {
-    size_t i = 0;
+    // Every fetched text passes here: ASCII is taken eight bytes at a time,
+    // and a character of two to four bytes is checked in place (the ranges
+    // of RFC 3629: no overlong forms, no surrogates, nothing past U+10FFFF).
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     const size_t n = text.size();
+    size_t i = 0;
     while (i < n) {
-        // Runs of ASCII, the common case, eight bytes at a time.
-        while (i + 8 <= n) {
-            unsigned long long w = 0;
-            for (int k = 0; k < 8; ++k) w |= static_cast<unsigned long long>(static_cast<unsigned char>(text[i + k]));
-            if (w & 0x80) break;
-            i += 8;
-        }
-        if (i >= n) break;
-        if (static_cast<unsigned char>(text[i]) < 0x80) {
+        const unsigned c = p[i];
+        if (c < 0x80) {
             ++i;
+            while (i + 8 <= n) {
+                std::uint64_t w;
+                std::memcpy(&w, p + i, sizeof w);
+                if (w & 0x8080808080808080ULL) break;
+                i += 8;
+            }
             continue;
         }
-        const size_t nAt = i;
-        if (NextCodePoint(text, i) == kBadUtf8) {
-            if (pBadAt) *pBadAt = nAt;
-            return false;
+        if (c >= 0xC2 && c <= 0xDF) {
+            if (i + 1 < n && (p[i + 1] & 0xC0) == 0x80) {
+                i += 2;
+                continue;
+            }
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            if (i + 2 < n) {
+                const unsigned c1 = p[i + 1];
+                const unsigned nLow = c == 0xE0 ? 0xA0 : 0x80;
+                const unsigned nHigh = c == 0xED ? 0x9F : 0xBF;
+                if (c1 >= nLow && c1 <= nHigh && (p[i + 2] & 0xC0) == 0x80) {
+                    i += 3;
+                    continue;
+                }
+            }
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            if (i + 3 < n) {
+                const unsigned c1 = p[i + 1];
+                const unsigned nLow = c == 0xF0 ? 0x90 : 0x80;
+                const unsigned nHigh = c == 0xF4 ? 0x8F : 0xBF;
+                if (c1 >= nLow && c1 <= nHigh && (p[i + 2] & 0xC0) == 0x80 && (p[i + 3] & 0xC0) == 0x80) {
+                    i += 4;
+                    continue;
+                }
+            }
         }
+        if (pBadAt) *pBadAt = i;
+        return false;
     }
     return true;
 }

@@ -206,5 +206,35 @@ TEST(TextUtf8, FilesThatLookLikeUtf8) {
     for (const auto& c : cases) EXPECT_EQ(LooksLikeUtf8(c.bytes), c.bUtf8) << c.bytes;
 }
 
+// The fast check of fetched texts agrees with the decoder on every byte
+// string: random mixes of ASCII, lead bytes, continuation bytes and the
+// boundaries of the ranges (E0 A0, ED 9F, F0 90, F4 8F and one past each).
+TEST(TextUtf8, FastCheckAgreesWithTheDecoder) {
+    const unsigned char kBytes[] = {'a',  ' ',  0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC0, 0xC1, 0xC2,
+                                    0xD0, 0xDF, 0xE0, 0xE1, 0xED, 0xEE, 0xEF, 0xF0, 0xF3, 0xF4, 0xF5, 0xFF};
+    unsigned nSeed = 12345;
+    for (int nCase = 0; nCase < 200000; ++nCase) {
+        std::string text;
+        nSeed = nSeed * 1103515245u + 12345u;
+        const size_t nLen = (nSeed >> 16) % 12;
+        for (size_t k = 0; k < nLen; ++k) {
+            nSeed = nSeed * 1103515245u + 12345u;
+            text += static_cast<char>(kBytes[(nSeed >> 16) % sizeof kBytes]);
+        }
+        size_t nExpectedBad = std::string::npos;
+        for (size_t i = 0; i < text.size();) {
+            const size_t nAt = i;
+            if (NextCodePoint(text, i) == kBadUtf8) {
+                nExpectedBad = nAt;
+                break;
+            }
+        }
+        size_t nBad = std::string::npos;
+        const bool bOk = IsUtf8(text, &nBad);
+        ASSERT_EQ(bOk, nExpectedBad == std::string::npos) << testing::PrintToString(text);
+        if (!bOk) ASSERT_EQ(nBad, nExpectedBad) << testing::PrintToString(text);
+    }
+}
+
 }  // namespace
 }  // namespace koldar

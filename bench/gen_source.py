@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Source data of the run benchmark: a SQLite file with one table of N rows
-and ten columns of mixed types, texts in Windows-1251 as the program reads
+and ten columns of mixed types, Cyrillic texts in UTF-8 as SQLite keeps
 them.
 
   gen_source.py create <file.db> <rows>   new file with the table "goods"
@@ -27,10 +27,10 @@ NOUNS = ["Молоко", "Кефир", "Сыр", "Масло", "Хлеб", "Ба
 UNITS = ["л", "кг", "шт", "уп"]
 
 
-def w1251(text):
+def utf8_text(text):
     # Bound as bytes and cast to text in the insert: SQLite then keeps the
-    # Windows-1251 bytes as a text value (bytes alone would make a blob).
-    return text.encode("cp1251")
+    # UTF-8 bytes as a text value (bytes alone would make a blob).
+    return text.encode("utf-8")
 
 
 def create(path, rows):
@@ -46,14 +46,14 @@ def create(path, rows):
         batch.append((
             i,
             "A%010d" % i,
-            w1251("%s №%d, партия %d" % (NOUNS[i % 10], i, i % 97)),
-            w1251(UNITS[i % 4]),
+            utf8_text("%s №%d, партия %d" % (NOUNS[i % 10], i, i % 97)),
+            utf8_text(UNITS[i % 4]),
             round((i * 37) % 9000 / 10 + 0.99, 2),
             (i * 13) % 1000,
             (i % 311) * 0.125,
             "2012-%02d-%02d" % (i % 12 + 1, i % 28 + 1),
             i % 2,
-            w1251("примечание %d" % (i % 1000)),
+            utf8_text("примечание %d" % (i % 1000)),
         ))
         if len(batch) == 10000:
             db.executemany(INSERT, batch)
@@ -95,7 +95,7 @@ def utf8(path, copy):
         db.execute(sql.decode("ascii"))
 
     def recode(value):
-        return value.decode("cp1251") if isinstance(value, bytes) else value
+        return value.decode("utf-8") if isinstance(value, bytes) else value
     rows = 0
     cur = src.execute("select * from goods order by id")
     while True:

@@ -108,9 +108,9 @@ if [ "${KOLDAR_BENCH_NO_PG:-0}" != 1 ]; then
   [ -n "$port" ] || { echo "PostgreSQL did not start" >&2; exit 1; }
   pg_fetch="${KOLDAR_BENCH_PG_FETCH-}"
   "$pgbin/psql" -X -q -h 127.0.0.1 -p "$port" -U postgres -d postgres \
-    -c "create database bench encoding 'WIN1251' lc_collate 'C' lc_ctype 'C' template template0"
-  pg_sql() { PGCLIENTENCODING=WIN1251 "$pgbin/psql" -X -qAt -v ON_ERROR_STOP=1 -h 127.0.0.1 -p "$port" -U postgres "$@"; }
-  dst_pg="DRIVER=PostgreSQL ANSI;Servername=127.0.0.1;Port=$port;Database=bench;UID=postgres;${pg_fetch:+$pg_fetch;}ConnSettings=set client_encoding to 'WIN1251'"
+    -c "create database bench encoding 'UTF8' template template0"
+  pg_sql() { PGCLIENTENCODING=UTF8 "$pgbin/psql" -X -qAt -v ON_ERROR_STOP=1 -h 127.0.0.1 -p "$port" -U postgres "$@"; }
+  dst_pg="DRIVER=PostgreSQL ANSI;Servername=127.0.0.1;Port=$port;Database=bench;UID=postgres${pg_fetch:+;$pg_fetch}"
 fi
 
 columns="id, code, name, unit, price, qty, weight, received, active, note"
@@ -155,7 +155,7 @@ measure() {  # measure <label> <command...>; the last run's standard output in $
   local rps
   rps=$(awk -v n="$rows" -v s="$secs" 'BEGIN { printf "%.0f", (s > 0 ? n / s : 0) }')
   local warn
-  warn=$(iconv -f CP1251 -t UTF-8 "$work/out.txt" 2>/dev/null | sed -n 's/^Предупреждений: //p' || true)
+  warn=$(sed -n 's/^Предупреждений: //p' "$work/out.txt" 2>/dev/null || true)
   results+=("$(printf '%-34s %10s %12s %10s %5s %6s' "$label" "$secs" "$rps" "$((kb / 1024))" "$rc" "${warn:-0}")")
   echo "   $label: ${secs}s, $rps rows/s, $((kb / 1024)) MB peak, exit $rc"
   [ "$rc" -eq 0 ] || sed -n '1,5p' "$work/out.txt"
@@ -266,7 +266,7 @@ if [ -n "$dst_pg" ]; then
   fi
   if [ -n "$pgloader_bin" ]; then
     python3 "$bench/gen_source.py" utf8 "$work/source.db" "$work/source-utf8.db" >/dev/null
-    pgl_db="create database bench_pgl encoding 'WIN1251' lc_collate 'C' lc_ctype 'C' template template0"
+    pgl_db="create database bench_pgl encoding 'UTF8' template template0"
     pg_sql -d postgres -c "$pgl_db"
     reset='pg_sql -d postgres -c "drop database bench_pgl" && pg_sql -d postgres -c "$pgl_db" -c checkpoint && sync'
     measure "pgloader SQLite->PostgreSQL" "$pgloader_bin" --root-dir "$work/pgloader" \
@@ -279,13 +279,13 @@ if [ -n "$dst_pg" ]; then
   fi
 
   echo "== psql \\copy of the CSV export (the server's limit)"
-  # The texts stay in Windows-1251: the database and psql's client encoding.
+  # The texts stay in UTF-8: the database and psql's client encoding.
   sqlite3 -csv "$work/source.db" "select $columns from goods order by id" > "$work/goods.csv"
   pg_sql -d bench -c "create table goods_csv (id integer not null primary key, code varchar(12), name varchar(60),
     unit varchar(5), price numeric(12,2), qty integer, weight double precision, received date, active smallint,
     note varchar(40))"
   reset="pg_sql -d bench -c 'truncate goods_csv' -c checkpoint && sync"
-  measure "psql \\copy CSV->PostgreSQL" env PGCLIENTENCODING=WIN1251 "$pgbin/psql" -X -q -v ON_ERROR_STOP=1 \
+  measure "psql \\copy CSV->PostgreSQL" env PGCLIENTENCODING=UTF8 "$pgbin/psql" -X -q -v ON_ERROR_STOP=1 \
     -h 127.0.0.1 -p "$port" -U postgres -d bench -c "\\copy goods_csv from '$work/goods.csv' csv"
   reset=""
   results[-1]+="  $(pg_sql -d bench -c "select count(*) from goods_csv")"

@@ -24,7 +24,7 @@ public:
     virtual Answer AskSave() = 0;
     // "Вы действительно хотите удалить?" with Yes and No; true on Yes.
     virtual bool AskDelete() = 0;
-    // A warning box (Windows-1251 text), after the focus went to `nFocus`.
+    // A warning box, after the focus went to `nFocus`.
     virtual void Warn(const std::string& strText, CardField nFocus = CardField::None) = 0;
     // A save has stored the profile: the entry for the list window.
     virtual void EntrySaved(const _PPL& entry) = 0;

@@ -2,7 +2,7 @@
 // window: the parameters grid of the parameters dialog, the field-map grid
 // of the table pages and the command grid of the command pages. Each check
 // returns what the window is to do (the message to show, the cell to focus)
-// and shows nothing itself. Every text is Windows-1251.
+// and shows nothing itself.
 #pragma once
 
 #include <string>

@@ -1,5 +1,5 @@
 // The error table: every failure of the program is a small code turned into
-// a Russian message (Windows-1251). An inner message travels as the detail
+// a Russian message (UTF-8). An inner message travels as the detail
 // text and becomes the second line of the outer one.
 #pragma once
 

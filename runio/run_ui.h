@@ -1,7 +1,7 @@
 // The one boundary between a run (driver and engine) and the person who
 // watches it. The console runner, the tests (a scripted implementation) and
 // the Qt interface each implement it; nothing below ui/ knows about windows.
-// Every text passed through it is Windows-1251; an implementation converts
+// Every text passed through it is the program's UTF-8; an implementation converts
 // at its own edge.
 #pragma once
 

@@ -1,4 +1,4 @@
-// The editable grid of the profile editors: a table of Windows-1251 texts
+// The editable grid of the profile editors: a table of texts
 // with a fixed header row and a fixed number column, an editor per column
 // kind (text, multi-line text, list of label and value pairs, digits up to
 // a limit), read-only cells, row heights, rows appended, inserted and

@@ -28,10 +28,10 @@ public:
     CWaitCursor& operator=(const CWaitCursor&) = delete;
 };
 
-QString Shown(const std::string& str1251) {
+QString Shown(const std::string& strText) {
     std::string strOut;
-    for (size_t i = 0; i < str1251.size(); ++i)
-        if (!(str1251[i] == '\r' && i + 1 < str1251.size() && str1251[i + 1] == '\n')) strOut += str1251[i];
+    for (size_t i = 0; i < strText.size(); ++i)
+        if (!(strText[i] == '\r' && i + 1 < strText.size() && strText[i + 1] == '\n')) strOut += strText[i];
     return ToQ(strOut);
 }
 

@@ -67,8 +67,8 @@ CMessageDlg::CMessageDlg(QWidget* pOwner) : QDialog(pOwner) {
     pLayout->addWidget(m_pAbort, 0, Qt::AlignHCenter);
 }
 
-void CMessageDlg::SetText(const std::string& str1251) {
-    m_pText->setText(TrQ(str1251));
+void CMessageDlg::SetText(const std::string& strText) {
+    m_pText->setText(TrQ(strText));
     m_pText->repaint();
 }
 
@@ -115,9 +115,9 @@ CProgressDlg::~CProgressDlg() {
     if ((bHiddenForOwner || bOwnerMinimised) && m_pOwner) m_pOwner->setWindowTitle(m_strOwnerTitle);
 }
 
-void CProgressDlg::SetTopText(const std::string& str1251) { m_pTop->setText(TrQ(str1251)); }
-void CProgressDlg::SetSecondText(const std::string& str1251) { m_pSecond->setText(TrQ(str1251)); }
-void CProgressDlg::SetBottomText(const std::string& str1251) { m_pBottom->setText(TrQ(str1251)); }
+void CProgressDlg::SetTopText(const std::string& strText) { m_pTop->setText(TrQ(strText)); }
+void CProgressDlg::SetSecondText(const std::string& strText) { m_pSecond->setText(TrQ(strText)); }
+void CProgressDlg::SetBottomText(const std::string& strText) { m_pBottom->setText(TrQ(strText)); }
 
 void CProgressDlg::EnableAbort(bool bEnable) {
     m_pAbort->setEnabled(bEnable);

@@ -36,7 +36,7 @@ bool ConfirmAbort(QWidget* pParent, const QString& strCaption);
 class CMessageDlg : public QDialog {
 public:
     explicit CMessageDlg(QWidget* pOwner);
-    void SetText(const std::string& str1251);
+    void SetText(const std::string& strText);
     QString Text() const;
     int bAbort = 0;
 
@@ -56,9 +56,9 @@ public:
     explicit CProgressDlg(QWidget* pOwner);
     ~CProgressDlg() override;
 
-    void SetTopText(const std::string& str1251);
-    void SetSecondText(const std::string& str1251);
-    void SetBottomText(const std::string& str1251);
+    void SetTopText(const std::string& strText);
+    void SetSecondText(const std::string& strText);
+    void SetBottomText(const std::string& strText);
     void EnableAbort(bool bEnable);
     void SetRange(int nLow, int nHigh);
     void SetPos(int nPos);

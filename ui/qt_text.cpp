@@ -84,21 +84,21 @@ std::string CResourceSet::TranslateLine(const std::string& strLine) const {
     return strLine;
 }
 
-std::string CResourceSet::Translate(const std::string& str1251) const {
-    if (!m_bLoaded || str1251.empty()) return str1251;
-    auto it = m_mapTexts.find(str1251);
+std::string CResourceSet::Translate(const std::string& strText) const {
+    if (!m_bLoaded || strText.empty()) return strText;
+    auto it = m_mapTexts.find(strText);
     if (it != m_mapTexts.end()) return it->second;
     // A message with its inner message on the next lines: each line alone
     // (a pattern line takes the rest of the text as its insertion).
     std::string strOut;
     size_t nStart = 0;
-    while (nStart <= str1251.size()) {
-        size_t nEnd = str1251.find('\n', nStart);
-        std::string strLine = str1251.substr(nStart, nEnd == std::string::npos ? std::string::npos : nEnd - nStart);
+    while (nStart <= strText.size()) {
+        size_t nEnd = strText.find('\n', nStart);
+        std::string strLine = strText.substr(nStart, nEnd == std::string::npos ? std::string::npos : nEnd - nStart);
         std::string strTrans = TranslateLine(strLine);
         if (strTrans == strLine && nEnd != std::string::npos) {
             // "Message:\n%1" entries: the line and everything after it.
-            std::string strRest = str1251.substr(nStart);
+            std::string strRest = strText.substr(nStart);
             std::string strWhole = TranslateLine(strRest);
             if (strWhole != strRest) return strOut + strWhole;
         }
@@ -112,6 +112,6 @@ std::string CResourceSet::Translate(const std::string& str1251) const {
 
 QString Tr(std::string_view strUtf8) { return ToQ(Resources.Translate(std::string(strUtf8))); }
 
-QString TrQ(const std::string& str1251) { return ToQ(Resources.Translate(str1251)); }
+QString TrQ(const std::string& strText) { return ToQ(Resources.Translate(strText)); }
 
 }  // namespace koldar

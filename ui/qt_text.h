@@ -26,7 +26,7 @@ public:
     bool IsLoaded() const { return m_bLoaded; }
     // The English text of a Russian one, or the text itself when the table
     // is not loaded or has no entry: whole text first, then line by line.
-    std::string Translate(const std::string& str1251) const;
+    std::string Translate(const std::string& strText) const;
 
 private:
     std::string TranslateLine(const std::string& strLine) const;
@@ -44,7 +44,7 @@ inline constexpr const char* kEnglishResourceFile = "Koldar33enu.txt";
 // A program text written here in UTF-8 (the sources' encoding), as the
 // current resource set shows it.
 QString Tr(std::string_view strUtf8);
-// A Windows-1251 text of the run or the engine, as the current set shows it.
-QString TrQ(const std::string& str1251);
+// A text of the run or the engine, as the current set shows it.
+QString TrQ(const std::string& strText);
 
 }  // namespace koldar

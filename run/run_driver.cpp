@@ -30,6 +30,9 @@ std::string CountsLine(const _KOLDAR_INFO& job, const DryRunCounts& counts) {
            std::to_string(counts.nUpdates) + std::string(", удалено ") + std::to_string(counts.nDeletes);
 }
 
+// The line of a run the user stopped.
+std::string AbortedText() { return "Выполнение прервано"; }
+
 using Icon = IRunUi::Icon;
 using Buttons = IRunUi::Buttons;
 using Answer = IRunUi::Answer;
@@ -347,6 +350,9 @@ void CRunDriver::ReportDryRun(const _KOLDAR_INFO& job, const DryRunCounts& count
 void CRunDriver::EndJobStage() {
     m_out.bAborted = m_ctx.bRunAbort;
     ReleaseJobsAndConnections();
+    // A stopped run says so before its last line, never looking like one
+    // that did all it was asked.
+    if (m_out.bAborted && m_files.IsProtocolOpen()) m_files.WriteProgress(AbortedText());
     if (m_files.IsProtocolOpen()) m_files.WriteRunEnd();
     CloseFiles();
 }
@@ -374,12 +380,16 @@ void CRunDriver::CloseFiles() {
 void CRunDriver::Summary() {
     if (m_out.nWarnings > 0 || m_out.nErrors > 0) {
         if (!ShowErr()) return;  // counted failures are never reported as success
-        const std::string strText = std::string("Завершено с ошибками!") + "\n\n" + std::string("Предупреждений: ") +
-                                    std::to_string(m_out.nWarnings) + "\n" + std::string("Ошибок: ") +
-                                    std::to_string(m_out.nErrors) + "\n\n" +
+        const std::string strText = std::string(m_out.bAborted ? AbortedText() : "Завершено с ошибками!") + "\n\n" +
+                                    std::string("Предупреждений: ") + std::to_string(m_out.nWarnings) + "\n" +
+                                    std::string("Ошибок: ") + std::to_string(m_out.nErrors) + "\n\n" +
                                     std::string("Показать файл протокола ошибок?");
         if (m_ui.MessageBox(Icon::Warning, m_req.strTitle, strText, Buttons::YesNo, Answer::Yes) == Answer::Yes)
             m_ui.OpenDocument(m_files.ProtocolPath());
+    } else if (m_out.bAborted) {
+        // A stop is no success, whatever the counters say.
+        if (ShowErr() || m_bMainVisible)
+            m_ui.MessageBox(Icon::Warning, m_req.strTitle, AbortedText(), Buttons::Ok, Answer::Ok);
     } else if (m_out.bExecutionEntered && m_bMainVisible) {
         m_ui.MessageBox(Icon::Information, m_req.strTitle, std::string("Успешно завершено"), Buttons::Ok, Answer::Ok);
     }

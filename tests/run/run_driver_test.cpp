@@ -353,6 +353,23 @@ TEST_F(RunDriverTest, AbortFlagSetBeforehandSkipsTheDialogAndEveryJob) {
     EXPECT_EQ(DestCount("goods_copy"), "0");  // created by the preparation, never filled
 }
 
+// A run stopped in the middle of its job is no success: the summary box and
+// the protocol say it was stopped, with the rows done before the stop kept.
+TEST_F(RunDriverTest, StoppedRunSaysSoInTheBoxAndTheProtocol) {
+    ui.nAbortAfterPumps = 2;
+    EXPECT_EQ(Run(Profile({CopyJob("Копия", "goods_copy")}), true), 1);
+    EXPECT_TRUE(out.bAborted);
+    EXPECT_EQ(out.nErrors, 0);
+    ASSERT_FALSE(ui.arrBoxes.empty());
+    EXPECT_EQ(ui.arrBoxes.back().strText, "Выполнение прервано");
+    EXPECT_EQ(ui.arrBoxes.back().icon, Icon::Warning);
+    for (const auto& box : ui.arrBoxes) EXPECT_EQ(box.strText.find("Успешно"), std::string::npos) << box.strText;
+    const std::string strProtocol = Protocol();
+    EXPECT_NE(strProtocol.find(FileText("Выполнение прервано\n" + kTs + "Останов передачи данных\n")),
+              std::string::npos)
+        << ToUtf8(strProtocol);
+}
+
 // A message file that fills the disk (a link to /dev/full) is reported once
 // with its path, in a box and in the protocol, and counts as one error.
 TEST_F(RunDriverTest, MessageFileThatCannotBeWrittenIsOneErrorOfTheRun) {

@@ -505,7 +505,14 @@ void CMainFrame::DirectOrChoose(bool bUse, const std::string& strFile, int nFilt
     }
     // A profile that is not in the list: nothing happens.
     const int nIndex = ProfileList.FindByFile(strFile);
-    if (nIndex >= 0) RunListed(nIndex, true);
+    if (nIndex >= 0) RunDirect(nIndex, strFile, nFilter);
+}
+
+void CMainFrame::RunDirect(int nIndex, const std::string& strFile, int nKind) {
+    // The command's own profile, run as the command says (Import writes the
+    // message file), whatever type its list entry was given since.
+    const _PPL& ppl = ProfileList[static_cast<size_t>(nIndex)];
+    RunEntry(AppSettings.DirPpl + strFile, ppl.strPplName, nKind, true);
 }
 
 void CMainFrame::ChooseAndRun(int nFilter) {
@@ -513,14 +520,12 @@ void CMainFrame::ChooseAndRun(int nFilter) {
     CGetPPLDlg dlg(this, ProfileList.Entries(), nFilter, AppSettings.PplImp, AppSettings.PplExp);
     if (dlg.exec() != QDialog::Accepted || dlg.Result() < 0) return;
     repaint();
-    RunListed(dlg.Result(), false);
+    RunListed(dlg.Result());
 }
 
-void CMainFrame::RunListed(int nIndex, bool bDirect) {
+void CMainFrame::RunListed(int nIndex) {
     const _PPL& ppl = ProfileList[static_cast<size_t>(nIndex)];
-    std::string strFile = ppl.strPplFile;
-    if (bDirect) strFile = ppl.nPplType == kPplExport ? AppSettings.PplExp : AppSettings.PplImp;
-    RunEntry(AppSettings.DirPpl + strFile, ppl.strPplName, ppl.nPplType, true);
+    RunEntry(AppSettings.DirPpl + ppl.strPplFile, ppl.strPplName, ppl.nPplType, true);
 }
 
 int CMainFrame::RunEntry(const std::string& strPath, const std::string& strTitle, int nKind, bool bInteractive,

@@ -139,7 +139,10 @@ private:
     void BuildStatusBar();
     void UpdateCommands();
     void ChooseAndRun(int nFilter);
-    void RunListed(int nIndex, bool bDirect);
+    // Runs the profile of a list entry as its type says.
+    void RunListed(int nIndex);
+    // Runs the file of the Import or Export command (nKind) directly.
+    void RunDirect(int nIndex, const std::string& strFile, int nKind);
     void DirectOrChoose(bool bUse, const std::string& strFile, int nFilter);
     // Adds a child window; `pFrame` a frame of its own, placed at `pRect`.
     QMdiSubWindow* AddChild(QWidget* pWidget, QMdiSubWindow* pFrame = nullptr, const QRect* pRect = nullptr);

@@ -211,6 +211,39 @@ TEST_F(DesktopRunTest, DirectImportAndAMissingProfile) {
     EXPECT_EQ(script.arrBoxTexts.size(), 1u);
 }
 
+// Import and Export run the file of their own command, whatever type the
+// list entries were given since (Export ran the import profile when the
+// export entry was of the import type). The files are missing: the box
+// names the one that was run.
+TEST_F(DesktopRunTest, ImportAndExportRunTheFileOfTheCommand) {
+    WriteRegDword(HKEY_LOCAL_MACHINE, kOptionsKey, "UseImp", 1u);
+    WriteRegDword(HKEY_LOCAL_MACHINE, kOptionsKey, "UseExp", 1u);
+    WriteRegString(HKEY_LOCAL_MACHINE, kOptionsKey, "PplImp", "imp.ppl");
+    WriteRegString(HKEY_LOCAL_MACHINE, kOptionsKey, "PplExp", "exp.ppl");
+    for (int nImpType : {kPplTransfer, kPplImport, kPplExport}) {
+        for (int nExpType : {kPplTransfer, kPplImport, kPplExport}) {
+            SCOPED_TRACE(std::to_string(nImpType) + "/" + std::to_string(nExpType));
+            const int nImp = ProfileList.StoreEntry(-1, nImpType, "imp.ppl", "Импорт товаров");
+            const int nExp = ProfileList.StoreEntry(-1, nExpType, "exp.ppl", "Выгрузка товаров");
+            ASSERT_GE(nImp, 0);
+            ASSERT_GE(nExp, 0);
+            LoadSettings();
+            CMainFrame frame("");
+            frame.show();
+            for (const auto& [nId, strFile] : {std::pair{ID_IMPORT, "imp.ppl"}, std::pair{ID_EXPORT, "exp.ppl"}}) {
+                ModalScript script;
+                script.AnswerBox(QMessageBox::Ok);
+                frame.Action(nId)->trigger();
+                EXPECT_TRUE(script.Done());
+                ASSERT_EQ(script.arrBoxTexts.size(), 1u);
+                EXPECT_EQ(script.arrBoxTexts[0], "Ошибка чтения файла:\n" + dir.string() + "/" + strFile);
+            }
+            ProfileList.DeleteEntry(nExp);
+            ProfileList.DeleteEntry(nImp);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace koldar
 

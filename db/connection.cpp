@@ -41,6 +41,13 @@ bool CDbConnection::OpenConnection(std::string_view strConnect, std::string& str
     std::string strIn = strCharsetName ? WithoutAttribute(strConnect, kTextCharsetAttribute) : std::string(strConnect);
     CCharset charset;
     if (strCharsetName && !charset.Open(*strCharsetName, strDriverError)) return fail();
+    // An empty user or password (the profile card writes "UID=;PWD=" when
+    // none is typed) leaves the data source's own: some drivers take the
+    // empty one instead.
+    for (const char* szKey : {"UID", "PWD"}) {
+        const std::optional<std::string> strValue = ConnectionAttribute(strIn, szKey);
+        if (strValue && strValue->empty()) strIn = WithoutAttribute(strIn, szKey);
+    }
     if (!Connect(strIn, strDriverError)) return fail();
     // Servers that can speak UTF-8 are asked for it, whatever the data
     // source or a session setting of the user chose: the server converts

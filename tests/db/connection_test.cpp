@@ -141,6 +141,16 @@ TEST_F(ConnectionFailure, RefusedLogin) {
     EXPECT_NE(strError.find("password authentication failed"), std::string::npos) << strError;
 }
 
+// The card writes "UID=;PWD=" when the user typed none: the data source's
+// own login then holds (the driver took the empty user as "no user").
+TEST_F(ConnectionFailure, EmptyUserAndPasswordLeaveTheDataSourcesOwn) {
+    CDbConnection conn;
+    std::string strError;
+    EXPECT_TRUE(conn.OpenConnection("DSN=koldar_pg_login;UID=;PWD=", strError)) << strError;
+    EXPECT_TRUE(conn.OpenConnection("DSN=koldar_pg_login;PWD=;UID=", strError)) << strError;
+    EXPECT_FALSE(conn.OpenConnection("DSN=koldar_pg_login;UID=nobody_here;PWD=", strError));
+}
+
 TEST_F(ConnectionFailure, DataSourceNeedingMoreLoginInformationDoesNotPrompt) {
     // No user name and no password: the driver must fail, not ask.
     std::string strError = FailToOpen("DSN=koldar_pg");

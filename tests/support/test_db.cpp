@@ -101,6 +101,9 @@ void UseTestOdbcIni() {
             std::ofstream ini(dir + "/odbc.ini");
             ini << "[koldar_pg]\nDriver=PostgreSQL ANSI\nServername=" << get("host") << "\nPort=" << get("port")
                 << "\nDatabase=" << get("database") << "\n\n"
+                << "[koldar_pg_login]\nDriver=PostgreSQL ANSI\nServername=" << get("host") << "\nPort=" << get("port")
+                << "\nDatabase=" << get("database") << "\nUsername=" << get("user") << "\nPassword=" << get("password")
+                << "\n\n"
                 << "[koldar_pg1251]\nDriver=PostgreSQL ANSI\nServername=" << get("host") << "\nPort=" << get("port")
                 << "\nDatabase=" << get("database1251") << "\n\n"
                 << "[koldar_pg_down]\nDriver=PostgreSQL ANSI\nServername=127.0.0.1\nPort=1\nDatabase=koldar\n";

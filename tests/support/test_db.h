@@ -22,7 +22,9 @@ inline std::ostream& operator<<(std::ostream& os, DbKind kind) { return os << Ki
 // Writes odbcinst.ini and odbc.ini into a folder of this process and points
 // unixODBC at them (ODBCSYSINI, ODBCINI). Call before the first SQLAllocEnv;
 // later calls do nothing. DSNs: "koldar_pg" (the test server) and
-// "koldar_pg_down" (a loopback port where no server listens).
+// "koldar_pg_down" (a loopback port where no server listens), "koldar_pg_login"
+// (the test server with its login in the DSN), "koldar_pg1251" (its
+// Windows-1251 database).
 void UseTestOdbcIni();
 
 // The folder of this process's own files (ini files, SQLite databases).

@@ -232,7 +232,9 @@ TEST(TextUtf8, FastCheckAgreesWithTheDecoder) {
         size_t nBad = std::string::npos;
         const bool bOk = IsUtf8(text, &nBad);
         ASSERT_EQ(bOk, nExpectedBad == std::string::npos) << testing::PrintToString(text);
-        if (!bOk) ASSERT_EQ(nBad, nExpectedBad) << testing::PrintToString(text);
+        if (!bOk) {
+            ASSERT_EQ(nBad, nExpectedBad) << testing::PrintToString(text);
+        }
     }
 }
 

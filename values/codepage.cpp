@@ -1,6 +1,8 @@
-// Single-byte code pages of the program: Windows-1251 (the program's own texts)
-// and the OEM code page 866 (the text conversion of a job), with UTF-8 at the edges.
+// Single-byte code pages of the program's files: Windows-1251 (profiles,
+// settings, protocol) and the OEM code page 866 (the text conversion of a job).
 #include "values/codepage.h"
+
+#include "values/text_utf8.h"
 
 #include <array>
 
@@ -68,24 +70,6 @@ struct CrossMap {
     }
 };
 
-void AppendUtf8(std::string& out, char32_t u) {
-    if (u < 0x80) {
-        out += static_cast<char>(u);
-    } else if (u < 0x800) {
-        out += static_cast<char>(0xC0 | (u >> 6));
-        out += static_cast<char>(0x80 | (u & 0x3F));
-    } else if (u < 0x10000) {
-        out += static_cast<char>(0xE0 | (u >> 12));
-        out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (u & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (u >> 18));
-        out += static_cast<char>(0x80 | ((u >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (u & 0x3F));
-    }
-}
-
 }  // namespace
 
 char32_t ToUnicode(CodePage cp, unsigned char byte) {
@@ -103,52 +87,10 @@ int FromUnicode(CodePage cp, char32_t u) {
 std::string FromUtf8(std::string_view utf8, CodePage cp) {
     std::string out;
     out.reserve(utf8.size());
-    const ReverseMap& rev = Reverse(cp);
-    size_t i = 0;
-    const size_t n = utf8.size();
-    while (i < n) {
-        unsigned char c = static_cast<unsigned char>(utf8[i]);
-        char32_t u = 0;
-        int extra = 0;
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-            ++i;
-            continue;
-        } else if ((c & 0xE0) == 0xC0) {
-            u = c & 0x1F;
-            extra = 1;
-        } else if ((c & 0xF0) == 0xE0) {
-            u = c & 0x0F;
-            extra = 2;
-        } else if ((c & 0xF8) == 0xF0) {
-            u = c & 0x07;
-            extra = 3;
-        } else {
-            out += '?';
-            ++i;
-            continue;
-        }
-        if (i + extra >= n) {
-            out += '?';
-            break;
-        }
-        bool ok = true;
-        for (int k = 1; k <= extra; ++k) {
-            unsigned char cc = static_cast<unsigned char>(utf8[i + k]);
-            if ((cc & 0xC0) != 0x80) {
-                ok = false;
-                break;
-            }
-            u = (u << 6) | (cc & 0x3F);
-        }
-        if (!ok) {
-            out += '?';
-            ++i;
-            continue;
-        }
-        i += extra + 1;
-        unsigned char b = u < 0x10000 ? rev.bytes[u] : 0;
-        out += (b == 0) ? '?' : static_cast<char>(b);
+    for (size_t i = 0; i < utf8.size();) {
+        const char32_t u = NextCodePoint(utf8, i);
+        const int b = u == kBadUtf8 ? -1 : FromUnicode(cp, u);
+        out += b < 0 ? '?' : static_cast<char>(b);
     }
     return out;
 }

@@ -27,23 +27,35 @@ char32_t LowerOf(char32_t u) {
     return u;
 }
 
+// Calls fn(u, bytes) for each character of the text in turn: its code
+// point (kBadUtf8 for a byte that is no UTF-8) and its bytes. The walk ends
+// early when fn returns false; the result says whether it went to the end.
+template <typename Fn>
+bool ForEachCharacter(std::string_view text, Fn fn) {
+    size_t i = 0;
+    while (i < text.size()) {
+        const size_t nAt = i;
+        const char32_t u = NextCodePoint(text, i);
+        if (!fn(u, text.substr(nAt, i - nAt))) return false;
+    }
+    return true;
+}
+
+std::string ByteName(std::string_view bytes) {
+    char sz[8];
+    std::snprintf(sz, sizeof sz, "0x%02X", static_cast<unsigned>(static_cast<unsigned char>(bytes[0])));
+    return sz;
+}
+
 template <typename Map>
 std::string MapText(std::string_view text, Map map) {
     std::string out;
     out.reserve(text.size());
-    size_t i = 0;
-    while (i < text.size()) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c < 0x80) {
-            out += static_cast<char>(map(c));
-            ++i;
-            continue;
-        }
-        const size_t nStart = i;
-        const char32_t u = NextCodePoint(text, i);
-        if (u == kBadUtf8) out += text[nStart];
+    ForEachCharacter(text, [&](char32_t u, std::string_view bytes) {
+        if (u == kBadUtf8) out += bytes;
         else AppendUtf8(out, map(u));
-    }
+        return true;
+    });
     return out;
 }
 
@@ -199,53 +211,27 @@ std::string CodePointName(char32_t u) {
 bool FromUtf8Exact(std::string_view utf8, CodePage cp, std::string& out, std::string* pBad) {
     out.clear();
     out.reserve(utf8.size());
-    size_t i = 0;
-    while (i < utf8.size()) {
-        const unsigned char c = static_cast<unsigned char>(utf8[i]);
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-            ++i;
-            continue;
-        }
-        const size_t nAt = i;
-        const char32_t u = NextCodePoint(utf8, i);
+    return ForEachCharacter(utf8, [&](char32_t u, std::string_view bytes) {
         const int b = u == kBadUtf8 ? -1 : FromUnicode(cp, u);
-        if (b < 0) {
-            if (pBad) {
-                char sz[16];
-                std::snprintf(sz, sizeof sz, "0x%02X", static_cast<unsigned>(c));
-                *pBad = u == kBadUtf8 ? std::string(sz)
-                                      : "\"" + std::string(utf8.substr(nAt, i - nAt)) + "\" (" + CodePointName(u) + ")";
-            }
-            return false;
+        if (b >= 0) {
+            out += static_cast<char>(b);
+            return true;
         }
-        out += static_cast<char>(b);
-    }
-    return true;
+        if (pBad) *pBad = u == kBadUtf8 ? ByteName(bytes) : "\"" + std::string(bytes) + "\" (" + CodePointName(u) + ")";
+        return false;
+    });
 }
 
 std::string FromUtf8Escaped(std::string_view utf8, CodePage cp) {
     std::string out;
     out.reserve(utf8.size());
-    size_t i = 0;
-    while (i < utf8.size()) {
-        const unsigned char c = static_cast<unsigned char>(utf8[i]);
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-            ++i;
-            continue;
-        }
-        const char32_t u = NextCodePoint(utf8, i);
-        if (u == kBadUtf8) {
-            char sz[16];
-            std::snprintf(sz, sizeof sz, "<0x%02X>", static_cast<unsigned>(c));
-            out += sz;
-            continue;
-        }
-        const int b = FromUnicode(cp, u);
+    ForEachCharacter(utf8, [&](char32_t u, std::string_view bytes) {
+        const int b = u == kBadUtf8 ? -1 : FromUnicode(cp, u);
         if (b >= 0) out += static_cast<char>(b);
+        else if (u == kBadUtf8) out += "<" + ByteName(bytes) + ">";
         else out += "<" + CodePointName(u) + ">";
-    }
+        return true;
+    });
     return out;
 }
 
@@ -254,20 +240,12 @@ namespace {
 std::string ReadAs(std::string_view utf8, CodePage cpFrom, CodePage cpTo) {
     std::string out;
     out.reserve(utf8.size());
-    size_t i = 0;
-    while (i < utf8.size()) {
-        const unsigned char c = static_cast<unsigned char>(utf8[i]);
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-            ++i;
-            continue;
-        }
-        const size_t nAt = i;
-        const char32_t u = NextCodePoint(utf8, i);
+    ForEachCharacter(utf8, [&](char32_t u, std::string_view bytes) {
         const int b = u == kBadUtf8 ? -1 : FromUnicode(cpFrom, u);
-        if (b < 0) out.append(utf8.substr(nAt, i - nAt));
+        if (b < 0) out += bytes;
         else AppendUtf8(out, ToUnicode(cpTo, static_cast<unsigned char>(b)));
-    }
+        return true;
+    });
     return out;
 }
 

@@ -276,6 +276,19 @@ TEST_P(BatchTest, SnapshotOfIntegerKeysGivesTheRowByRowResult) {
     EXPECT_GT(o.nWarnings, 0);
     // Most of the unchanged rows skipped their lookups.
     EXPECT_GT(nSnapshotHits, 100u);
+
+    // The option off: no view is taken, every row is looked up, and the
+    // outcome stays the row-by-row one.
+    auto replace = Job(PROCESS_REPLACE, SCHEMA_COLUMNS, "K:id=$id;name=$name;price=$price;qty=$qty");
+    replace.strSource = "select id, name, price, qty from s order by n";
+    replace.strTable = "t";
+    const std::string strSorted = "select id, name, price, qty from t order by id, name";
+    EXPECT_TRUE(RunWith(replace, 500, reset, strSorted).bSnapshotUsed);
+    bSnapshotOption = false;
+    const size_t nHitsBefore = nSnapshotHits;
+    ExpectSameOutcome(replace, reset, strSorted);
+    EXPECT_EQ(nSnapshotHits, nHitsBefore);
+    EXPECT_FALSE(RunWith(replace, 500, reset, strSorted).bSnapshotUsed);
 }
 
 // CREATE makes the table and carries every row in multi-row inserts.

@@ -185,7 +185,9 @@ TEST_P(BatchRunTest, ImportOfAListEntryWritesTheMessageFile) {
     // option off it does not take the view.
     const std::string strViewLine = FileText("Товары: сравнение со снимком приемника на начало задания\n");
     EXPECT_NE(ReadFile(run.logs / "run.log").find(strViewLine), std::string::npos);
-    run.Config({"1,daily goods.ppl,Загрузка товаров"}, "\"Snapshot\"=dword:00000000\n");
+    run.Config(
+        {"0,daily goods.ppl,Ежедневно", "1,daily goods.ppl,Загрузка товаров", "2,daily goods.ppl,Выгрузка товаров"},
+        "\"Snapshot\"=dword:00000000\n");
     Exec(dst, "update goods set name = 'old pear' where id = 2");
     fs::remove(run.logs / "run.log");
     ASSERT_EQ(run.Run({"--import", "загрузка ТОВАРОВ"}), 0) << run.strOut << run.strErr;

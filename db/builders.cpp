@@ -250,6 +250,8 @@ bool BuildCreateTable(const _CONNECT_INFO& info, int nSchema, const std::vector<
             arrDest.clear();
             return false;
         }
+        // A UUID where the destination has no such type: its text.
+        if (NormalizeSqlType(c.nType) == SQL_GUID && nMapped != SQL_GUID) c.nSize = kGuidTextLength;
         c.nType = nMapped;
         c.strTypeName = GetTypeInfo(info.arrTypes, nMapped).strTypeName;
         c.value.PrepareForSqlType(c.nType, c.nSize, true);

@@ -315,6 +315,7 @@ CKoldar::RowStep CKoldar::GatherBatches(int& i, int n, std::string& strError) {
                 strError = GetErrorText(kErrFetchSourceRow, strRowError);
                 return RowStep::End;
             }
+            SetUnreadRowStage(i);
             if (RowError(kErrFetchSourceRow, strRowError) == RowStep::End || RunAborted()) return RowStep::End;
             continue;
         }

@@ -42,6 +42,10 @@ bool CKoldar::Commit(std::string& strError) {
     return false;
 }
 
+void CKoldar::SetUnreadRowStage(int i) {
+    if (bHasMessageLine) SetStage(CounterLine(i, 0));
+}
+
 void CKoldar::ShowProgress(int i, int n, bool bSecondLine) {
     IRunUi* pUi = Ui();
     if (!pUi || !bProgressShown) return;

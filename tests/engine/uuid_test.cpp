@@ -59,8 +59,8 @@ TEST_P(UuidTest, CreateMakesTheTypeOrItsText) {
     if (!src.IsPg()) GTEST_SKIP() << "a text source makes a text column";
     const DryRunCounts c = RunJob(job, 500);
     EXPECT_EQ(c.nInserts, 3);
-    EXPECT_EQ(DestRows(), (Rows{std::string(kA) + "|a|" + kD, std::string(kB) + "|b|NULL",
-                                std::string(kC) + "|c|" + kA}));
+    EXPECT_EQ(DestRows(),
+              (Rows{std::string(kA) + "|a|" + kD, std::string(kB) + "|b|NULL", std::string(kC) + "|c|" + kA}));
     if (dst.IsPg()) {
         EXPECT_EQ(dst.One("select data_type from information_schema.columns where table_name = 'u' and "
                           "column_name = 'id'"),
@@ -89,8 +89,8 @@ TEST_P(UuidTest, KeyForReplaceAndFull) {
         c = RunJob(UuidJob(PROCESS_FULL), nBatch);
         EXPECT_EQ(c.nDeletes, 1);
         EXPECT_EQ(c.nInserts + c.nUpdates, 0);
-        EXPECT_EQ(DestRows(), (Rows{std::string(kA) + "|a|" + kD, std::string(kB) + "|b|NULL",
-                                    std::string(kC) + "|c|" + kA}));
+        EXPECT_EQ(DestRows(),
+                  (Rows{std::string(kA) + "|a|" + kD, std::string(kB) + "|b|NULL", std::string(kC) + "|c|" + kA}));
         c = RunJob(UuidJob(PROCESS_FULL), nBatch);
         EXPECT_EQ(c.nInserts + c.nUpdates + c.nDeletes, 0);
     }
@@ -111,12 +111,11 @@ TEST_P(UuidTest, TextThatIsNoUuidFailsItsRow) {
     EXPECT_EQ(DestRows().size(), 3u);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Drivers, UuidTest,
-    ::testing::Values(DriverPair{test::DbKind::PostgreSQL, test::DbKind::PostgreSQL},
-                      DriverPair{test::DbKind::PostgreSQL, test::DbKind::SQLite},
-                      DriverPair{test::DbKind::SQLite, test::DbKind::PostgreSQL}),
-    DriverPairName);
+INSTANTIATE_TEST_SUITE_P(Drivers, UuidTest,
+                         ::testing::Values(DriverPair{test::DbKind::PostgreSQL, test::DbKind::PostgreSQL},
+                                           DriverPair{test::DbKind::PostgreSQL, test::DbKind::SQLite},
+                                           DriverPair{test::DbKind::SQLite, test::DbKind::PostgreSQL}),
+                         DriverPairName);
 
 }  // namespace
 }  // namespace koldar

@@ -59,6 +59,7 @@ const std::vector<_OPTION_INFO>& OptionTable() {
         Text("NameArc", &S::NameArc),
         Dword("BatchRows", &S::BatchRows, kDefaultBatchRows),
         Dword("LogUtf8", &S::LogUtf8),
+        Dword("LockWait", &S::LockWait, kDefaultLockWait),
     };
     return table;
 }

@@ -1,5 +1,8 @@
 #include "db/connect_info.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <initializer_list>
@@ -242,6 +245,19 @@ std::string ResolvedPath(const std::string& strPath) {
 
 }  // namespace
 
+bool SameDatabaseFile(const std::string& strPath, const std::string& strOther) {
+    // One file under two names (a hard link, a symbolic link, another
+    // spelling of the path) is one file by its identity; a file that does
+    // not exist yet is known by its resolved path only.
+    struct stat a {};
+    struct stat b {};
+    if (stat(strPath.c_str(), &a) == 0 && stat(strOther.c_str(), &b) == 0)
+        return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+    return ResolvedPath(strPath) == ResolvedPath(strOther);
+}
+
+namespace {}  // namespace
+
 std::string StreamingOptions(const _CONNECT_INFO& info, std::string_view strConnect, std::string_view strOther,
                              bool bSource) {
     // The destination's large select, the scan of FULL, reads a cursor of
@@ -255,7 +271,35 @@ std::string StreamingOptions(const _CONNECT_INFO& info, std::string_view strConn
     if (!db || db->empty()) return {};  // a data source name: the file is not known here
     const auto other = ConnectionAttribute(strOther, "Database");
     if (!other || ConnectionAttribute(strOther, "DSN")) return {};
-    return ResolvedPath(*db) == ResolvedPath(*other) ? std::string() : "StepAPI=1";
+    return SameDatabaseFile(*db, *other) ? std::string() : "StepAPI=1";
+}
+
+std::string LockWaitOptions(const _CONNECT_INFO& info, std::string_view strConnect, uint32_t nSeconds) {
+    if (info.strDbmsName != "SQLite" || ConnectionAttribute(strConnect, "Timeout")) return {};
+    // The driver's own busy handler, which SQLCancel interrupts; its
+    // milliseconds are a 32-bit number.
+    const uint64_t nMs = nSeconds == 0 ? 0x7fffffffULL : std::min<uint64_t>(nSeconds * 1000ULL, 0x7fffffffULL);
+    return "Timeout=" + std::to_string(nMs);
+}
+
+std::vector<std::string> LockWaitStatements(std::string_view strDbmsName, uint32_t nSeconds) {
+    if (strDbmsName == "PostgreSQL") {
+        // In milliseconds, the server's unit; 0 is no limit there too.
+        return {"set lock_timeout = " + std::to_string(std::min<uint64_t>(nSeconds * 1000ULL, 0x7fffffffULL))};
+    }
+    if (strDbmsName == "MySQL" || strDbmsName == "MariaDB") {
+        // The servers know no "no limit": their largest value is a year and more.
+        const std::string strSeconds = std::to_string(nSeconds == 0 ? 31536000U : nSeconds);
+        return {"set session innodb_lock_wait_timeout = " + strSeconds,
+                "set session lock_wait_timeout = " + strSeconds};
+    }
+    return {};
+}
+
+bool ApplyLockWait(CDbConnection& connection, const _CONNECT_INFO& info, uint32_t nSeconds, std::string& strError) {
+    for (const std::string& strSql : LockWaitStatements(info.strDbmsName, nSeconds))
+        if (!connection.ExecuteStatement(strSql, strError)) return false;
+    return true;
 }
 
 bool SetManualCommit(SQLHDBC hdbc) {

@@ -230,7 +230,9 @@ bool CRunDriver::ReadAndParse() {
 // set that option. Should that second connection fail, the first stays.
 void CRunDriver::StreamResults(RunConnection& conn, const std::string& strConnect, const std::string& strOther,
                                bool bSource) {
-    const std::string strOptions = StreamingOptions(conn.info, strConnect, strOther, bSource);
+    std::string strOptions = StreamingOptions(conn.info, strConnect, strOther, bSource);
+    const std::string strLockWait = LockWaitOptions(conn.info, strConnect, m_settings.LockWait);
+    if (!strLockWait.empty()) strOptions += (strOptions.empty() ? "" : ";") + strLockWait;
     if (strOptions.empty()) return;
     std::string strWith = strConnect;
     if (!strWith.empty() && strWith.back() != ';') strWith += ';';
@@ -241,6 +243,7 @@ void CRunDriver::StreamResults(RunConnection& conn, const std::string& strConnec
     CollectConnectionInfo(streaming.connection.Handle(), streaming.info);
     streaming.info.hdbc = streaming.connection.Handle();
     if (!ApplySessionSettings(streaming.connection, streaming.info, strError)) return;
+    ApplyLockWait(streaming.connection, streaming.info, m_settings.LockWait, strError);
     conn.connection = std::move(streaming.connection);
     conn.info = std::move(streaming.info);
 }
@@ -272,6 +275,8 @@ bool CRunDriver::Connect(RunConnection& conn, const std::string& strConnect, con
         EarlyStop(nErrorCode, MaskPassword(strConnect) + "\n" + HidePasswords(strError, strConnect));
         return false;
     }
+    // A server that cannot bound the wait (too old) waits as it always did.
+    ApplyLockWait(conn.connection, conn.info, m_settings.LockWait, strError);
     return true;
 }
 

@@ -152,6 +152,10 @@ CKoldarPrcPage::CKoldarPrcPage(QWidget* pParent, const _APP_SETTINGS& s) : QWidg
     pBatchRows->setRange(1, 100000);
     pBatchRows->setValue(static_cast<int>(std::clamp<uint32_t>(s.BatchRows, 1, 100000)));
     pForm->addRow(Tr("Строк в пакете (1 - каждая строка отдельно)"), pBatchRows);
+    pLockWait = new QSpinBox(this);
+    pLockWait->setRange(0, 86400);
+    pLockWait->setValue(static_cast<int>(std::min<uint32_t>(s.LockWait, 86400)));
+    pForm->addRow(Tr("Ожидание блокировки, с (0 - без ограничения)"), pLockWait);
     pLayout->addLayout(pForm);
     pLayout->addStretch();
 }
@@ -168,6 +172,7 @@ void CKoldarPrcPage::Store(_APP_SETTINGS& s) const {
     s.TraceCmd = Checked(pTraceCmd);
     s.TraceSel = Checked(pTraceSel);
     s.BatchRows = static_cast<uint32_t>(pBatchRows->value());
+    s.LockWait = static_cast<uint32_t>(pLockWait->value());
 }
 
 CKoldarIntPage::CKoldarIntPage(QWidget* pParent, const _APP_SETTINGS& s) : QWidget(pParent), strLangID(s.LangID) {

@@ -47,6 +47,7 @@ public:
     QCheckBox *pDefType, *pAutoExc, *pDelFile, *pWriteOpr, *pWriteMsg, *pShowErr, *pTraceOpr, *pTraceCmd, *pTraceSel;
     QCheckBox* pLogUtf8;   // the protocol and message file in UTF-8, not Windows-1251
     QSpinBox* pBatchRows;  // rows written together; 1 every row on its own
+    QSpinBox* pLockWait;   // seconds a statement waits for a lock; 0 for ever
 };
 
 // Page "Интерфейс": language, start-up and window switches.

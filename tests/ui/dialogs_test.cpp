@@ -226,6 +226,7 @@ TEST_F(OptionsDialogTest, PagesShowTheOptionsAndOkStoresThem) {
     EXPECT_EQ(dlg.ExcPage()->pExcTime->text(), "15");
     EXPECT_TRUE(dlg.PrcPage()->pShowErr->isChecked());
     EXPECT_EQ(dlg.PrcPage()->pBatchRows->value(), 5000);  // the default
+    EXPECT_EQ(dlg.PrcPage()->pLockWait->value(), 30);     // the default
     EXPECT_EQ(dlg.PrcPage()->pLogUtf8->text(), QString::fromUtf8("Протокол и файл сообщений в UTF-8"));
     EXPECT_FALSE(dlg.PrcPage()->pLogUtf8->isChecked());  // Windows-1251 by default
 
@@ -234,6 +235,7 @@ TEST_F(OptionsDialogTest, PagesShowTheOptionsAndOkStoresThem) {
     pOpt->pDirLog->setText(QString::fromUtf8("/журнал/"));
     dlg.PrcPage()->pTraceSel->setChecked(true);
     dlg.PrcPage()->pBatchRows->setValue(1);
+    dlg.PrcPage()->pLockWait->setValue(0);
     dlg.PrcPage()->pLogUtf8->setChecked(true);
     ModalScript script;
     script.nOtherBoxes = QMessageBox::Ok;
@@ -249,6 +251,7 @@ TEST_F(OptionsDialogTest, PagesShowTheOptionsAndOkStoresThem) {
     EXPECT_EQ(stored.LangID, "ENG");
     EXPECT_EQ(stored.ExcTime, 15u);
     EXPECT_EQ(stored.BatchRows, 1u);
+    EXPECT_EQ(stored.LockWait, 0u);
     EXPECT_EQ(stored.LogUtf8, 1u);
     EXPECT_EQ(AppSettings.LogUtf8, 1u);  // the run takes it from here
 

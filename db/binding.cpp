@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "db/diagnostics.h"
+#include "db/stop_watch.h"
 #include "errors/errors.h"
 #include "values/date_text.h"
 #include "values/number_text.h"
@@ -532,6 +533,7 @@ bool ReadFetchedRow(const _CONNECT_INFO& info, SQLHSTMT hstmt, std::vector<_FLD_
 }
 
 SQLRETURN ExecuteBound(SQLHSTMT hstmt, std::span<_FLD_INFO> arrParams, const std::string* pSql, std::string& strError) {
+    const CRunningStatement running(hstmt);
     SQLRETURN nRet;
     if (pSql) {
         std::string strText = *pSql;
@@ -597,7 +599,11 @@ SQLRETURN FetchRow(const _CONNECT_INFO& info, CStmtHandle& hStmt, std::vector<_F
         SetError(strError, kErrBindColumns);
         return SQL_ERROR;
     }
-    const SQLRETURN nRet = SQLFetch(hStmt.Get());
+    SQLRETURN nRet;
+    {
+        const CRunningStatement running(hStmt.Get());
+        nRet = SQLFetch(hStmt.Get());
+    }
     if (nRet == SQL_NO_DATA) {
         strError.clear();
         return SQL_NO_DATA;

@@ -3,6 +3,7 @@
 #include "db/diagnostics.h"
 #include "db/field_lists.h"
 #include "db/odbc_handles.h"
+#include "db/stop_watch.h"
 #include "errors/errors.h"
 #include "profile/text.h"
 #include "values/type_catalog.h"
@@ -348,6 +349,7 @@ bool CreateTable(const _CONNECT_INFO& info, int nSchema, const std::vector<_FLD_
     }
     auto run = [&](std::string& strSql) {
         if (!SqlForDriver(hStmt.Get(), strSql, strDriver)) return false;
+        const CRunningStatement running(hStmt.Get());
         return CheckSql(SQLExecDirect(hStmt.Get(), reinterpret_cast<SQLCHAR*>(strSql.data()), SQL_NTS), SQL_HANDLE_STMT,
                         hStmt.Get(), strDriver);
     };

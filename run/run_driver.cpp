@@ -9,6 +9,7 @@
 #include "db/connect_info.h"
 #include "db/connection.h"
 #include "db/diagnostics.h"
+#include "db/stop_watch.h"
 #include "engine/koldar.h"
 #include "errors/errors.h"
 #include "profile/model.h"
@@ -316,6 +317,9 @@ void CRunDriver::EndStatus() {
 }
 
 void CRunDriver::ExecuteJobs() {
+    // A stop asked for while a statement runs cancels it, so that a run
+    // waiting for a lock or a long statement is stopped at once.
+    const CStopWatch watch([this] { return m_ui.StopAsked(); });
     for (size_t i = 0; i < m_data.arrJobs.size(); ++i) {
         // A stop asked for while no job was looking (the console's signals
         // during the preparation or between jobs) keeps the next job from

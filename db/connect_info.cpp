@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <initializer_list>
@@ -300,6 +302,25 @@ bool ApplyLockWait(CDbConnection& connection, const _CONNECT_INFO& info, uint32_
     for (const std::string& strSql : LockWaitStatements(info.strDbmsName, nSeconds))
         if (!connection.ExecuteStatement(strSql, strError)) return false;
     return true;
+}
+
+std::string LocalZoneName() {
+    if (const char* szTz = std::getenv("TZ"); szTz && *szTz) return *szTz == ':' ? std::string(szTz + 1) : szTz;
+    std::error_code ec;
+    const std::string strLink = std::filesystem::read_symlink("/etc/localtime", ec).string();
+    const size_t nPos = strLink.find("zoneinfo/");
+    if (!ec && nPos != std::string::npos) return strLink.substr(nPos + 9);
+    return "UTC";
+}
+
+bool ApplySessionZone(CDbConnection& connection, const _CONNECT_INFO& info, std::string& strError) {
+    if (info.strDbmsName != "PostgreSQL") return true;
+    std::string strZone = LocalZoneName();
+    // A name is letters, digits and "/_+-"; anything else is not sent.
+    for (char c : strZone)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && std::string_view("/_+-").find(c) == std::string_view::npos)
+            return true;
+    return connection.ExecuteStatement("set timezone = '" + strZone + "'", strError);
 }
 
 bool SetManualCommit(SQLHDBC hdbc) {

@@ -184,6 +184,16 @@ std::vector<std::string> LockWaitStatements(std::string_view strDbmsName, uint32
 // Sends them on the connection; false with the driver's text.
 bool ApplyLockWait(CDbConnection& connection, const _CONNECT_INFO& info, uint32_t nSeconds, std::string& strError);
 
+// The time zone of this machine as a zone name ("Europe/Moscow"): TZ, else
+// the zone /etc/localtime names; "UTC" when neither says (the C library's
+// own default).
+std::string LocalZoneName();
+// A PostgreSQL session is set to this machine's time zone: a timestamp with
+// time zone then reads and writes as the same instant whatever zone either
+// server or login is set to, and agrees with the program's own local time.
+// Nothing for other data sources. False with the driver's text.
+bool ApplySessionZone(CDbConnection& connection, const _CONNECT_INFO& info, std::string& strError);
+
 // True when two SQLite database paths name one file: the same file by its
 // identity (device and inode: hard links, symbolic links), or, for a file
 // that does not exist yet, the same resolved path.

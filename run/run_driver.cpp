@@ -245,6 +245,7 @@ void CRunDriver::StreamResults(RunConnection& conn, const std::string& strConnec
     streaming.info.hdbc = streaming.connection.Handle();
     if (!ApplySessionSettings(streaming.connection, streaming.info, strError)) return;
     ApplyLockWait(streaming.connection, streaming.info, m_settings.LockWait, strError);
+    if (!ApplySessionZone(streaming.connection, streaming.info, strError)) return;
     conn.connection = std::move(streaming.connection);
     conn.info = std::move(streaming.info);
 }
@@ -278,6 +279,12 @@ bool CRunDriver::Connect(RunConnection& conn, const std::string& strConnect, con
     }
     // A server that cannot bound the wait (too old) waits as it always did.
     ApplyLockWait(conn.connection, conn.info, m_settings.LockWait, strError);
+    // Timestamps with a time zone keep their instant between servers and
+    // logins of different zones.
+    if (!ApplySessionZone(conn.connection, conn.info, strError)) {
+        EarlyStop(nErrorCode, MaskPassword(strConnect) + "\n" + HidePasswords(strError, strConnect));
+        return false;
+    }
     return true;
 }
 

@@ -304,13 +304,30 @@ bool ApplyLockWait(CDbConnection& connection, const _CONNECT_INFO& info, uint32_
     return true;
 }
 
-std::string LocalZoneName() {
-    if (const char* szTz = std::getenv("TZ"); szTz && *szTz) return *szTz == ':' ? std::string(szTz + 1) : szTz;
+namespace {
+
+// The zone a zone file stands for: ".../zoneinfo/Europe/Moscow", or the file
+// a link such as /etc/localtime points at; empty when it says none.
+std::string ZoneOfFile(const std::string& strPath) {
+    std::string strFile = strPath;
     std::error_code ec;
-    const std::string strLink = std::filesystem::read_symlink("/etc/localtime", ec).string();
-    const size_t nPos = strLink.find("zoneinfo/");
-    if (!ec && nPos != std::string::npos) return strLink.substr(nPos + 9);
-    return "UTC";
+    const std::filesystem::path link = std::filesystem::read_symlink(strPath, ec);
+    if (!ec) strFile = link.string();
+    const size_t nPos = strFile.find("zoneinfo/");
+    return nPos == std::string::npos ? std::string() : strFile.substr(nPos + 9);
+}
+
+}  // namespace
+
+std::string LocalZoneName() {
+    if (const char* szTz = std::getenv("TZ"); szTz && *szTz) {
+        std::string strTz = *szTz == ':' ? std::string(szTz + 1) : std::string(szTz);
+        if (strTz.empty() || strTz[0] != '/') return strTz;
+        const std::string strZone = ZoneOfFile(strTz);  // TZ=:/etc/localtime
+        if (!strZone.empty()) return strZone;
+    }
+    const std::string strZone = ZoneOfFile("/etc/localtime");
+    return strZone.empty() ? "UTC" : strZone;
 }
 
 bool ApplySessionZone(CDbConnection& connection, const _CONNECT_INFO& info, std::string& strError) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -197,6 +198,25 @@ TEST(StreamingOptions, SqliteSourceThatIsTheDestinationsFileUnderAnotherName) {
     // A file not made yet is known by its path.
     EXPECT_TRUE(SameDatabaseFile((dir / "new.db").string(), (dir / "sub" / ".." / "new.db").string()));
     fs::remove_all(dir);
+}
+
+// PostgreSQL sessions are set to the zone of this machine, named as the
+// server knows zones: from TZ in its forms, or the zone file of the system.
+TEST(LocalZoneName, FromTzInItsForms) {
+    const char* szOld = std::getenv("TZ");
+    const std::string strOld = szOld ? szOld : "";
+    const std::pair<const char*, const char*> cases[] = {
+        {"Europe/Moscow", "Europe/Moscow"},
+        {":Asia/Tokyo", "Asia/Tokyo"},
+        {":/usr/share/zoneinfo/America/New_York", "America/New_York"},
+    };
+    for (const auto& [szTz, szZone] : cases) {
+        setenv("TZ", szTz, 1);
+        EXPECT_EQ(LocalZoneName(), szZone) << szTz;
+    }
+    unsetenv("TZ");
+    EXPECT_FALSE(LocalZoneName().empty());
+    if (szOld) setenv("TZ", strOld.c_str(), 1);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QSystemTrayIcon>
+#include <QTimer>
 #include <QToolBar>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -560,6 +561,10 @@ int CMainFrame::RunEntry(const std::string& strPath, const std::string& strTitle
     m_pMdi->setEnabled(true);
     setWindowTitle(Tr("Колдар"));
     UpdateCommands();
+    if (m_bCloseAfterRun) {
+        m_bCloseAfterRun = false;
+        QTimer::singleShot(0, this, &QWidget::close);
+    }
     return nResult;
 }
 
@@ -635,13 +640,20 @@ void CMainFrame::LoadToolbarLayout(QToolBar* pBar, int nNumber) {
 }
 
 void CMainFrame::PlaceWindow() {
+    // Without a stored place the window takes a desktop's usual share of
+    // the screen (600 by 400 is smaller than a profile card).
     QRect rc(kFrameX, kFrameY, kFrameW, kFrameH);
-    if (AppSettings.SavePos) {
-        int32_t x = kFrameX, y = kFrameY, w = kFrameW, h = kFrameH;
+    if (QScreen* pScreen = QGuiApplication::primaryScreen()) {
+        const QRect rcFree = pScreen->availableGeometry();
+        const _WINDOW_RECT r = FirstStartRect({rcFree.x(), rcFree.y(), rcFree.width(), rcFree.height()});
+        rc = QRect(r.x, r.y, r.w, r.h);
+    }
+    int32_t w = kFrameW, h = kFrameH;
+    if (AppSettings.SavePos && ReadRegDword(HKEY_LOCAL_MACHINE, kWindowKey, "FrameW", w, kFrameW) &&
+        ReadRegDword(HKEY_LOCAL_MACHINE, kWindowKey, "FrameH", h, kFrameH)) {
+        int32_t x = kFrameX, y = kFrameY;
         ReadRegDword(HKEY_LOCAL_MACHINE, kWindowKey, "FrameX", x, kFrameX);
         ReadRegDword(HKEY_LOCAL_MACHINE, kWindowKey, "FrameY", y, kFrameY);
-        ReadRegDword(HKEY_LOCAL_MACHINE, kWindowKey, "FrameW", w, kFrameW);
-        ReadRegDword(HKEY_LOCAL_MACHINE, kWindowKey, "FrameH", h, kFrameH);
         rc = QRect(x, y, std::max(w, 200), std::max(h, 150));
     }
     // A window that would lie off every screen comes back to the default
@@ -730,10 +742,18 @@ void CMainFrame::ArrangeIcons() {
 
 void CMainFrame::closeEvent(QCloseEvent* pEvent) {
     if (IsRunning()) {
-        // The run stops after the row in hand; the window stays until then.
+        // Closing stops a run only when the person says so; the run stops
+        // after the row in hand and the window closes once it has ended.
+        pEvent->ignore();
+        if (m_bAskingStop) return;
+        m_bAskingStop = true;
+        const bool bStop = ShowMessageBox(this, IRunUi::Icon::Question, Tr("Колдар"), Tr("Прервать процесс?"),
+                                          IRunUi::Buttons::YesNo, IRunUi::Answer::No) == IRunUi::Answer::Yes;
+        m_bAskingStop = false;
+        if (!bStop || !IsRunning()) return;
         m_pRun->bRunAbort = true;
         if (CQtRunUi* pUi = dynamic_cast<CQtRunUi*>(m_pRun->pUi); pUi && pUi->Progress()) pUi->Progress()->bAbort = 1;
-        pEvent->ignore();
+        m_bCloseAfterRun = true;
         return;
     }
     // Text documents are offered for saving.

@@ -165,6 +165,8 @@ private:
     RunContext* m_pRun = nullptr;
     RunOutcome m_lastOutcome;
     bool m_bPlaced = false;
+    bool m_bAskingStop = false;     // "Прервать процесс?" is open for a close during a run
+    bool m_bCloseAfterRun = false;  // the person closed the window and stopped the run
     int m_nChildren = 0;
     QObject* m_pDyingChild = nullptr;                               // the child window whose destruction is under way
     std::shared_ptr<bool> m_pAlive = std::make_shared<bool>(true);  // false once the frame is being destroyed

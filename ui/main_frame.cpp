@@ -535,7 +535,10 @@ int CMainFrame::RunEntry(const std::string& strPath, const std::string& strTitle
     RunContext ctx;
     ctx.pSettings = &AppSettings;
     ctx.pFiles = &RunFiles();
-    CQtRunUi ui(this, [this](const std::string& strPath2) { OpenDocument(strPath2); });
+    // The protocol opens at the start of this run (the file holds every run before it).
+    CQtRunUi ui(this, [this](const std::string& strPath2) {
+        if (CPadView* pPad = OpenDocument(strPath2)) pPad->ShowLast(">>> START KOLDAR");
+    });
     ctx.pUi = &ui;
     ctx.bRunAbort = false;
     m_pRun = &ctx;
@@ -711,7 +714,7 @@ void CMainFrame::ShowTrayIcon() {
         pStart->setEnabled(false);
         pStop->setEnabled(false);
         m_pTrayMenu->addSeparator();
-        connect(m_pTrayMenu->addAction(Tr("Параметры")), &QAction::triggered, this, [this] { OnOptions(); });
+        connect(m_pTrayMenu->addAction(TrIn("tray", "Параметры")), &QAction::triggered, this, [this] { OnOptions(); });
         m_pTrayMenu->addSeparator();
         connect(m_pTrayMenu->addAction(Tr("Выход")), &QAction::triggered, this, [this] { close(); });
         m_pTray->setContextMenu(m_pTrayMenu);

@@ -158,6 +158,12 @@ std::string CResourceSet::Translate(const std::string& strText) const {
 
 QString Tr(std::string_view strUtf8) { return ToQ(Resources.Translate(std::string(strUtf8))); }
 
+QString TrIn(std::string_view strContext, std::string_view strUtf8) {
+    const std::string strKey = std::string(strContext) + "|" + std::string(strUtf8);
+    const std::string strOut = Resources.Translate(strKey);
+    return strOut != strKey ? ToQ(strOut) : Tr(strUtf8);
+}
+
 QString TrQ(const std::string& strText) { return ToQ(Resources.Translate(strText)); }
 
 }  // namespace koldar

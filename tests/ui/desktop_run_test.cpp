@@ -11,6 +11,7 @@
 #include <QScreen>
 #include <QTableWidget>
 #include <QTest>
+#include <QTextBlock>
 #include <QTimer>
 
 #include <cstdlib>
@@ -120,6 +121,8 @@ TEST_F(DesktopRunTest, RowErrorsAnsweredAndTheProtocolOpensInTheEditor) {
     ASSERT_TRUE(dst.Exec("create unique index goods_pk on goods (id)"));
     WriteProfile("select id, name from goods order by name", "ADD", "K:id=$id;name=$name;note=:note");
 
+    // A run before this one in the same protocol file.
+    std::ofstream(dir / "run.log", std::ios::binary) << "\r\n>>> START KOLDAR\r\nearlier\r\n>>> STOP KOLDAR\r\n";
     CMainFrame frame("");
     frame.show();
     ModalScript script;
@@ -144,6 +147,11 @@ TEST_F(DesktopRunTest, RowErrorsAnsweredAndTheProtocolOpensInTheEditor) {
     EXPECT_EQ(pPad->Path(), (dir / "run.log").string());
     EXPECT_TRUE(pPad->toPlainText().contains(">>> STOP KOLDAR"));
     EXPECT_FALSE(pPad->toPlainText().contains('\r'));
+    // The editor shows this run, not the first line of the file: the cursor
+    // stands on the last start line.
+    const QString strText = pPad->toPlainText();
+    EXPECT_EQ(pPad->textCursor().block().text(), ">>> START KOLDAR");
+    EXPECT_EQ(pPad->textCursor().position(), strText.lastIndexOf(">>> START KOLDAR"));
 }
 
 TEST_F(DesktopRunTest, AbortFromTheProgressDialogInTheMiddleOfALongJob) {

@@ -547,6 +547,8 @@ TEST_F(JobSheetTest, FailingSourceCheckKeepsThePage) {
     EXPECT_EQ(script.arrBoxTexts[0], "Невозможно определить основную таблицу");
     EXPECT_EQ(script.arrBoxCaptions[0], "Колдар: Новый");
     EXPECT_EQ(script.arrBoxTexts[1], "Невозможно определить основную таблицу");
+    // The driver's refusal names the query it refused.
+    EXPECT_EQ(script.arrBoxTexts[2].rfind("SQL запрос таблицы источника:\n", 0), 0u) << script.arrBoxTexts[2];
     EXPECT_NE(script.arrBoxTexts[2].find("nosuch"), std::string::npos) << script.arrBoxTexts[2];
     EXPECT_EQ(script.arrBoxTexts[3], "Ошибка синтаксиса параметра:\np");
     EXPECT_EQ(sheet.Result().strSource, "select * from nosuch where a = :p(I");
@@ -876,6 +878,7 @@ TEST(ProfileEditorsInEnglish, EveryTextIsTranslated) {
         arrTexts.push_back(old.windowTitle());
         CKoldarParmDlg dlg(nullptr, "");
         collect(&dlg);
+        EXPECT_EQ(dlg.windowTitle(), "Parameters");  // not the options
     }
     for (int nCode : {8, 9, 11, 12, 13, 14, 15, 16, 17, 18, 19, 24, 25, 32, 33, 34, 35, 36, 37, 38, 39, 92, 93, 119})
         arrTexts.push_back(TrQ(GetErrorText(nCode, "x")));

@@ -21,6 +21,7 @@ class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
 class QSystemTrayIcon;
+class QTextBrowser;
 class QToolBar;
 
 namespace koldar {
@@ -99,6 +100,8 @@ public:
 
     void OnOptions();
     void OnAbout();
+    // F1: the user guide (null when its file cannot be read, after the message).
+    QWidget* ShowHelp();
 
     // 32774: the profile list window, opened or activated.
     CListPPLView* OpenProfileList();
@@ -138,6 +141,7 @@ private:
     void BuildToolbars();
     void BuildStatusBar();
     void UpdateCommands();
+    void UpdateCaption();
     void ChooseAndRun(int nFilter);
     // Runs the profile of a list entry as its type says.
     void RunListed(int nIndex);
@@ -160,6 +164,7 @@ private:
     QToolBar *m_pMainBar = nullptr, *m_pPplBar = nullptr;
     QSystemTrayIcon* m_pTray = nullptr;
     QMenu* m_pTrayMenu = nullptr;
+    QTextBrowser* m_pHelp = nullptr;
     QMenu *m_pEditMenu = nullptr, *m_pActionsMenu = nullptr;
     std::map<int, QAction*> m_mapActions;
     RunContext* m_pRun = nullptr;

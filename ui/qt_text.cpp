@@ -1,5 +1,8 @@
 #include "ui/qt_text.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <fstream>
 #include <sstream>
 #include <vector>
@@ -157,6 +160,14 @@ std::string CResourceSet::Translate(const std::string& strText) const {
 }
 
 QString Tr(std::string_view strUtf8) { return ToQ(Resources.Translate(std::string(strUtf8))); }
+
+QString ProgramDataFile(const QString& strName) {
+    const QString strDir = QCoreApplication::applicationDirPath();
+    const QString strBeside = strDir + "/" + strName;
+    if (QFileInfo::exists(strBeside)) return strBeside;
+    const QString strShared = QDir::cleanPath(strDir + "/../share/koldar/" + strName);
+    return QFileInfo::exists(strShared) ? strShared : strBeside;
+}
 
 QString TrIn(std::string_view strContext, std::string_view strUtf8) {
     const std::string strKey = std::string(strContext) + "|" + std::string(strUtf8);

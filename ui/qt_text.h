@@ -41,6 +41,10 @@ extern CResourceSet Resources;
 // File name of the English set, looked for beside the executable.
 inline constexpr const char* kEnglishResourceFile = "Koldar33enu.txt";
 
+// A file shipped with the program (the English set, the user guide): beside
+// the executable (a build), else in ../share/koldar/ from it (installed).
+QString ProgramDataFile(const QString& strName);
+
 // A program text written here in UTF-8 (the sources' encoding), as the
 // current resource set shows it.
 QString Tr(std::string_view strUtf8);

@@ -37,6 +37,7 @@ void CCardModel::OpenEntry(int nIndex, int nType, const std::string& strFileName
 }
 
 void CCardModel::Clear() {
+    strLoadedFile.clear();
     strSrcDsn.clear();
     strDstDsn.clear();
     strParamText.clear();
@@ -66,6 +67,7 @@ bool CCardModel::Load() {
     GetKeyValue(profile.strDestination, "DSN", strDstDsn);
     GetKeyValue(profile.strDestination, "UID", strDstUid);
     GetKeyValue(profile.strDestination, "PWD", strDstPwd);
+    strLoadedFile = strFile;
     m_ui.ShowProfile();
     return true;
 }
@@ -179,6 +181,11 @@ bool CCardModel::Save() {
         profile.strSource = SourceConnect();
         profile.strDestination = DestinationConnect();
         const std::string strPath = FilePath();
+        // A new profile never replaces another one's file unasked.
+        std::error_code ec;
+        if (bNewProfile && strFile != strLoadedFile && std::filesystem::exists(strPath, ec) &&
+            !m_ui.AskReplace(strPath))
+            return false;
         std::string strWriteError;
         if (!WriteProfile(strPath, strProfileName, profile, &strWriteError)) {
             // A character the file's code page lacks is named; the old file stays.
@@ -186,6 +193,7 @@ bool CCardModel::Save() {
             return false;
         }
         bContentChanged = false;
+        strLoadedFile = strFile;
     }
     if (bEntryChanged) {
         // A new entry goes after the last one of the list; store errors are

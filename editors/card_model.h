@@ -24,6 +24,9 @@ public:
     virtual Answer AskSave() = 0;
     // "Вы действительно хотите удалить?" with Yes and No; true on Yes.
     virtual bool AskDelete() = 0;
+    // "Файл существует. Заменить?" with Yes and No, before a new profile is
+    // written over the file `strPath`; true on Yes.
+    virtual bool AskReplace(const std::string& strPath) = 0;
     // A warning box, after the focus went to `nFocus`.
     virtual void Warn(const std::string& strText, CardField nFocus = CardField::None) = 0;
     // A save has stored the profile: the entry for the list window.
@@ -54,6 +57,8 @@ public:
     // The file field holds typed text not yet checked (`strFileText`).
     bool bFileEdited = false;
     std::string strFileText;
+    // The file whose content the card holds (read by Load), empty when none.
+    std::string strLoadedFile;
 
     // Start: a new profile (every flag set, index -1) or an empty card.
     void Start(bool bNew);
@@ -92,7 +97,9 @@ public:
     // A file chosen with the file dialog (name without directory).
     void ChooseFile(const std::string& strFileName);
 
-    // Saves what changed. False when a check or the write failed.
+    // Saves what changed. False when a check or the write failed, or when
+    // the person would not have a new profile replace an existing file
+    // (nothing is written then).
     bool Save();
     // Applies a typed file name, then saves (after asking, with `bAsk`).
     // True when nothing is left unsaved.

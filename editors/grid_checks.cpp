@@ -4,6 +4,8 @@
 #include "profile/commands.h"
 #include "profile/keywords.h"
 #include "profile/parameters.h"
+#include "values/date_text.h"
+#include "values/number_text.h"
 #include "values/type_catalog.h"
 
 namespace koldar {
@@ -81,7 +83,49 @@ _CHECK_RESULT CheckParamRow(const std::vector<_PARAM_ROW>& arrRows, int nRow) {
     if (UsedByAnotherRow(arrRows, nRow, [&](const _PARAM_ROW& other) { return other.strCode == row.strCode; }))
         return CheckFailed(kErrCodeUsed, row.strCode, nRow, kParamCode);
     if (row.strName.empty()) return CheckFailed(kErrEnterTitle, {}, nRow, kParamName);
-    return CheckPassed();
+    _CHECK_RESULT value = CheckParamValue(row.strType, row.strValue);
+    if (!value.bPassed) {
+        value.nRow = nRow;
+        value.nColumn = kParamValue;
+    }
+    return value;
+}
+
+_CHECK_RESULT CheckParamValue(std::string_view strType, std::string_view strValue) {
+    const size_t nFirst = strValue.find_first_not_of(" \t");
+    if (nFirst == std::string_view::npos) return CheckPassed();
+    const std::string strTrimmed(strValue.substr(nFirst, strValue.find_last_not_of(" \t") - nFirst + 1));
+    bool bValid = true;
+    switch (NormalizeSqlType(TypeFromName(strType))) {
+        case 4:
+        case 5:
+        case -5:
+        case -6: {
+            long long n = 0;
+            bValid = ReadWholeInt64(strTrimmed.c_str(), n);
+            break;
+        }
+        case 2:
+        case 3:
+        case 6:
+        case 7:
+        case 8: {
+            double d = 0;
+            bValid = ReadWholeDouble(strTrimmed.c_str(), d);
+            break;
+        }
+        case 9:
+        case 10:
+        case 11: {
+            // A date, a time, or a date with a time, as the start dialog reads them.
+            TIMESTAMP_STRUCT ts{};
+            bValid = ParseDateTimeText(strTrimmed.c_str(), DateTextKind::Date, ts) ||
+                     ParseDateTimeText(strTrimmed.c_str(), DateTextKind::Time, ts);
+            break;
+        }
+        default: break;
+    }
+    return bValid ? CheckPassed() : CheckFailed(kErrWrongValue, strValue);
 }
 
 bool ParamRowsFromText(std::string_view strText, std::vector<_PARAM_ROW>& arrRows) {
@@ -151,6 +195,29 @@ _TYPE_RULE MapTypeRule(std::string_view strType) {
     if (strType == "N" || strType == "DC") return {true, true};
     if (strType == "F" || strType == "A" || strType == "VA" || strType == "B" || strType == "VB") return {true, false};
     return {false, false};
+}
+
+bool TakeTypedPrefix(_MAP_ROW& row) {
+    if (!row.strPrefix.empty() && row.strPrefix != "^") return false;
+    const size_t nFirst = row.strValue.find_first_not_of(" \t");
+    if (nFirst == std::string::npos) return false;
+    static constexpr std::string_view kPrefixes = "^+:&$~#!<%@";
+    const char c = row.strValue[nFirst];
+    if (kPrefixes.find(c) == std::string_view::npos) return false;
+    std::string strRest = row.strValue.substr(nFirst + 1);
+    const size_t nStart = strRest.find_first_not_of(" \t");
+    const size_t nEnd = strRest.find_last_not_of(" \t");
+    strRest = nStart == std::string::npos ? std::string() : strRest.substr(nStart, nEnd - nStart + 1);
+    row.strPrefix.assign(1, c);
+    row.strValue = strRest;
+    return true;
+}
+
+const char* MapPrefixLegend() {
+    return "Вид значения (\"<-\"): пусто или ^ константа, + по типу поля, : параметр, & именованная константа, "
+           "$ колонка источника, ~ колонка субзапроса, < колонка источника (субзапроса для субтаблицы), "
+           "% функция, @ процедура, # колонка приемника, ! колонка субтаблицы. Значение, набранное со знаком "
+           "вида в начале, получает этот вид.";
 }
 
 void ApplyMapTypeRule(_MAP_ROW& row) {

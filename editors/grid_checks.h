@@ -59,9 +59,17 @@ const std::vector<_LIST_ITEM>& ParamTypeItems();
 _CHECK_RESULT CheckParamCell(int nColumn, std::string_view strText);
 
 // The check of row nRow before the focus leaves it: a code (8) used by no
-// other row, letter case counting (19); a name (9). A row outside the grid
-// passes.
+// other row, letter case counting (19); a name (9); a value that fits the
+// type (CheckParamValue, also after the type was changed). A row outside
+// the grid passes.
 _CHECK_RESULT CheckParamRow(const std::vector<_PARAM_ROW>& arrRows, int nRow);
+
+// The check of a parameter's default value against its type word: an
+// integer type takes a whole integer, a number type a whole number, a date,
+// time or timestamp type a date or time the program reads; blanks around
+// count for nothing, an empty value and the other types pass. Otherwise
+// error 91 with the value.
+_CHECK_RESULT CheckParamValue(std::string_view strType, std::string_view strValue);
 
 // Rows of a parameter text. False on a syntax error (error 33); the rows
 // then hold the parameters read before it.
@@ -107,6 +115,16 @@ struct _TYPE_RULE {
     bool bDecimals = false;
 };
 _TYPE_RULE MapTypeRule(std::string_view strType);
+
+// A value typed with a prefix character in front ("$id", ":day", "+") while
+// the row's kind is blank ("^") takes that kind: the character goes into the
+// prefix and the value keeps the rest, trimmed. "^" typed in front keeps the
+// rest a constant ("^$100" is the text "$100"). True when the row changed.
+bool TakeTypedPrefix(_MAP_ROW& row);
+
+// The legend of the field-map kinds (the "<-" column), for its header tip
+// and the page.
+const char* MapPrefixLegend();
 
 // Applies the type rule to a row: a cell the type does not let the user
 // edit is emptied.

@@ -77,10 +77,16 @@ std::vector<_CHECK_RESULT> CheckSourcePage(const _KOLDAR_INFO& job, CCheckConnec
     };
     if (job.strJobName.empty()) return {CheckFailed(kErrEnterTitle)};
     if (job.strSource.empty()) return {CheckFailed(kErrEnterSourceQuery)};
-    if (!add(CheckSourceQuery(job.strSource, job.nSchema, source))) return arrShown;
+    // What the driver says of a query it refused names that query first.
+    auto named = [](_CHECK_RESULT result, const char* szQuery) {
+        if (!result.bPassed && result.nError == 0) result.strText = std::string(szQuery) + "\n" + result.strText;
+        return result;
+    };
+    if (!add(named(CheckSourceQuery(job.strSource, job.nSchema, source), "SQL запрос таблицы источника:")))
+        return arrShown;
     if (job.nSchema == SCHEMA_COMPLEX) {
         if (job.strSubSQL.empty()) add(CheckFailed(kErrEnterSubSourceQuery));
-        else add(CheckSourceQuery(job.strSubSQL, job.nSchema, source));
+        else add(named(CheckSourceQuery(job.strSubSQL, job.nSchema, source), "SQL запрос субтаблицы:"));
     } else if (!job.strSubSQL.empty()) {
         add(CheckFailed(kErrSubQueryNotAllowed));
     }

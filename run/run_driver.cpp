@@ -25,10 +25,12 @@
 namespace koldar {
 namespace {
 
-// What a job changed: "<job>: добавлено 2, изменено 1, удалено 0".
-std::string CountsLine(const _KOLDAR_INFO& job, const DryRunCounts& counts) {
+// What a job changed and how many of its errors were counted:
+// "<job>: добавлено 2, изменено 1, удалено 0, ошибок 1".
+std::string CountsLine(const _KOLDAR_INFO& job, const DryRunCounts& counts, int32_t nFailed) {
     return job.strJobName + std::string(": добавлено ") + std::to_string(counts.nInserts) + std::string(", изменено ") +
-           std::to_string(counts.nUpdates) + std::string(", удалено ") + std::to_string(counts.nDeletes);
+           std::to_string(counts.nUpdates) + std::string(", удалено ") + std::to_string(counts.nDeletes) +
+           std::string(", ошибок ") + std::to_string(nFailed);
 }
 
 // The line of a run the user stopped.
@@ -338,9 +340,17 @@ void CRunDriver::ExecuteJobs() {
         Trace(std::string("Запуск колдара: ") + job.strJobName);
         ++m_out.nExecuted;
         std::string strError;
+        const int32_t nErrorsBefore = m_out.nErrors;
         const bool bDone = m_arrKoldars[i]->Execute(strError, m_out.nWarnings, m_out.nErrors);
-        if (m_ctx.pDryRun) ReportDryRun(job, m_arrKoldars[i]->Counts());
-        else m_out.arrJobCounts.push_back(CountsLine(job, m_arrKoldars[i]->Counts()));
+        if (m_ctx.pDryRun) {
+            ReportDryRun(job, m_arrKoldars[i]->Counts());
+        } else {
+            // The job's own failure counts among its errors.
+            const std::string strCounts = CountsLine(job, m_arrKoldars[i]->Counts(),
+                                                     m_out.nErrors - nErrorsBefore + (bDone ? 0 : 1));
+            m_out.arrJobCounts.push_back(strCounts);
+            Trace(strCounts);
+        }
         // Rows judged by the destination as it was at the job's start: a row
         // another program changed meanwhile was judged by what it held then.
         if (m_arrKoldars[i]->SnapshotUsed())
@@ -398,10 +408,14 @@ void CRunDriver::CloseFiles() {
 }
 
 void CRunDriver::Summary() {
+    // What each job that ran did, a line per job, under the first line of the box.
+    std::string strJobs;
+    for (const std::string& strLine : m_out.arrJobCounts) strJobs += "\n" + strLine;
+    if (!strJobs.empty()) strJobs = "\n" + strJobs;
     if (m_out.nWarnings > 0 || m_out.nErrors > 0) {
         if (!ShowErr()) return;  // counted failures are never reported as success
-        const std::string strText = std::string(m_out.bAborted ? AbortedText() : "Завершено с ошибками!") + "\n\n" +
-                                    std::string("Предупреждений: ") + std::to_string(m_out.nWarnings) + "\n" +
+        const std::string strText = std::string(m_out.bAborted ? AbortedText() : "Завершено с ошибками!") + strJobs +
+                                    "\n\n" + std::string("Предупреждений: ") + std::to_string(m_out.nWarnings) + "\n" +
                                     std::string("Ошибок: ") + std::to_string(m_out.nErrors) + "\n\n" +
                                     std::string("Показать файл протокола ошибок?");
         if (m_ui.MessageBox(Icon::Warning, m_req.strTitle, strText, Buttons::YesNo, Answer::Yes) == Answer::Yes)
@@ -409,9 +423,10 @@ void CRunDriver::Summary() {
     } else if (m_out.bAborted) {
         // A stop is no success, whatever the counters say.
         if (ShowErr() || m_bMainVisible)
-            m_ui.MessageBox(Icon::Warning, m_req.strTitle, AbortedText(), Buttons::Ok, Answer::Ok);
+            m_ui.MessageBox(Icon::Warning, m_req.strTitle, AbortedText() + strJobs, Buttons::Ok, Answer::Ok);
     } else if (m_out.bExecutionEntered && m_bMainVisible) {
-        m_ui.MessageBox(Icon::Information, m_req.strTitle, std::string("Успешно завершено"), Buttons::Ok, Answer::Ok);
+        m_ui.MessageBox(Icon::Information, m_req.strTitle, std::string("Успешно завершено") + strJobs, Buttons::Ok,
+                        Answer::Ok);
     }
 }
 

@@ -39,7 +39,8 @@ struct RunOutcome {
     std::string strProtocol;                // the protocol file the run wrote; empty when it could
                                             // not be opened or a write to it failed
     std::vector<std::string> arrDryRun;     // a dry run: per job what it would change
-    std::vector<std::string> arrJobCounts;  // a run: per job executed what it changed
+    std::vector<std::string> arrJobCounts;  // a run: per job executed what it changed and its errors,
+                                            // "<job>: добавлено 2, изменено 1, удалено 0, ошибок 0"
 };
 
 // Runs the profile. Returns 1 when the run reached the job stage (whatever

@@ -8,6 +8,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
@@ -82,10 +83,15 @@ CCardPPLView::~CCardPPLView() {
 
 void CCardPPLView::BuildForm() {
     auto* pGrid = new QGridLayout(this);
-    auto label = [this](const char* szText) { return new QLabel(Tr(szText), this); };
+    auto label = [this](const char* szText, QWidget* pBuddy) {
+        auto* p = new QLabel(Tr(szText), this);
+        if (pBuddy) p->setBuddy(pBuddy);
+        return p;
+    };
+    // Return on a button with the focus presses it.
     auto button = [this](int nId, const char* szText) {
         auto* p = new QPushButton(Tr(szText), this);
-        p->setAutoDefault(false);
+        p->setAutoDefault(true);
         m_mapButtons[nId] = p;
         return p;
     };
@@ -94,25 +100,29 @@ void CCardPPLView::BuildForm() {
         return p;
     };
 
+    // Created in the order Tab walks them: every field, the job list and
+    // every button of the form.
     m_pFile = new QLineEdit(this);
+    button(IDC_PPL_FILE_BROWSE, "...");
     m_pType = new QComboBox(this);
     m_pType->addItems({Tr("Передача"), Tr("Импорт"), Tr("Экспорт")});
     m_pName = new QLineEdit(this);
     m_pParams = new QLineEdit(this);
     m_pParams->setReadOnly(true);
+    button(IDC_PPL_PARAMS_EDIT, "...");
     const QStringList arrSources = SortedSources();
     m_pSrcDsn = new QComboBox(this);
+    m_pSrcUid = new QLineEdit(this);
+    m_pSrcPwd = new QLineEdit(this);
     m_pDstDsn = new QComboBox(this);
+    m_pDstUid = new QLineEdit(this);
+    m_pDstPwd = new QLineEdit(this);
     for (QComboBox* p : {m_pSrcDsn, m_pDstDsn}) {
         p->setEditable(true);
         p->setInsertPolicy(QComboBox::NoInsert);
         p->addItems(arrSources);
         p->setCurrentIndex(-1);
     }
-    m_pSrcUid = new QLineEdit(this);
-    m_pSrcPwd = new QLineEdit(this);
-    m_pDstUid = new QLineEdit(this);
-    m_pDstPwd = new QLineEdit(this);
     for (QLineEdit* p : {m_pSrcPwd, m_pDstPwd}) p->setEchoMode(QLineEdit::Password);
     m_pJobs = new QTreeWidget(this);
     m_pJobs->setColumnCount(2);
@@ -125,6 +135,16 @@ void CCardPPLView::BuildForm() {
     m_pJobs->header()->setStretchLastSection(false);
     m_pJobs->setContextMenuPolicy(Qt::CustomContextMenu);
     m_pJobs->installEventFilter(this);
+    button(IDC_PPL_OK, "OK");
+    button(IDC_PPL_SAVE, "&Запись");
+    button(IDC_PPL_CANCEL, "Отмена");
+    button(IDC_PPL_JOB_ADD, "Доб&авить");
+    button(IDC_PPL_JOB_INSERT, "В&ставить");
+    button(IDC_PPL_JOB_EDIT, "Изм&енить");
+    button(IDC_PPL_JOB_DELETE, "&Удалить");
+    // The two "..." buttons have no letter: their tips name them.
+    m_mapButtons[IDC_PPL_FILE_BROWSE]->setToolTip(Tr("Выбрать файл профиля"));
+    m_mapButtons[IDC_PPL_PARAMS_EDIT]->setToolTip(Tr("Изменить параметры"));
 
     // Fields grow with the card; the type box, the user and password fields
     // and the buttons keep to the right edge.
@@ -134,68 +154,44 @@ void CCardPPLView::BuildForm() {
         pBox->addWidget(pButton);
         return pBox;
     };
-    pGrid->addWidget(label("Файл:"), 0, 0);
-    pGrid->addLayout(withButton(m_pFile, button(IDC_PPL_FILE_BROWSE, "...")), 0, 1, 1, 3);
-    pGrid->addWidget(label("Тип:"), 0, 4);
+    pGrid->addWidget(label("Фай&л:", m_pFile), 0, 0);
+    pGrid->addLayout(withButton(m_pFile, m_mapButtons[IDC_PPL_FILE_BROWSE]), 0, 1, 1, 3);
+    pGrid->addWidget(label("&Тип:", m_pType), 0, 4);
     pGrid->addWidget(small(m_pType), 0, 5);
-    pGrid->addWidget(label("Название:"), 1, 0);
+    pGrid->addWidget(label("&Название:", m_pName), 1, 0);
     pGrid->addWidget(m_pName, 1, 1, 1, 5);
-    pGrid->addWidget(label("Параметры:"), 2, 0);
-    pGrid->addLayout(withButton(m_pParams, button(IDC_PPL_PARAMS_EDIT, "...")), 2, 1, 1, 5);
-    pGrid->addWidget(label("Источник:"), 3, 0);
+    pGrid->addWidget(label("Пара&метры:", m_mapButtons[IDC_PPL_PARAMS_EDIT]), 2, 0);
+    pGrid->addLayout(withButton(m_pParams, m_mapButtons[IDC_PPL_PARAMS_EDIT]), 2, 1, 1, 5);
+    pGrid->addWidget(label("&Источник:", m_pSrcDsn), 3, 0);
     pGrid->addWidget(m_pSrcDsn, 3, 1);
-    pGrid->addWidget(label("UID:"), 3, 2);
+    pGrid->addWidget(label("UID:", m_pSrcUid), 3, 2);
     pGrid->addWidget(small(m_pSrcUid), 3, 3);
-    pGrid->addWidget(label("PWD:"), 3, 4);
+    pGrid->addWidget(label("PWD:", m_pSrcPwd), 3, 4);
     pGrid->addWidget(small(m_pSrcPwd), 3, 5);
-    pGrid->addWidget(label("Приемник:"), 4, 0);
+    pGrid->addWidget(label("П&риемник:", m_pDstDsn), 4, 0);
     pGrid->addWidget(m_pDstDsn, 4, 1);
-    pGrid->addWidget(label("UID:"), 4, 2);
+    pGrid->addWidget(label("UID:", m_pDstUid), 4, 2);
     pGrid->addWidget(small(m_pDstUid), 4, 3);
-    pGrid->addWidget(label("PWD:"), 4, 4);
+    pGrid->addWidget(label("PWD:", m_pDstPwd), 4, 4);
     pGrid->addWidget(small(m_pDstPwd), 4, 5);
     pGrid->addWidget(m_pJobs, 5, 0, 1, 6);
     auto* pTop = new QVBoxLayout;
-    pTop->addWidget(button(IDC_PPL_OK, "OK"));
-    pTop->addWidget(button(IDC_PPL_SAVE, "Запись"));
-    pTop->addWidget(button(IDC_PPL_CANCEL, "Отмена"));
+    pTop->addWidget(m_mapButtons[IDC_PPL_OK]);
+    pTop->addWidget(m_mapButtons[IDC_PPL_SAVE]);
+    pTop->addWidget(m_mapButtons[IDC_PPL_CANCEL]);
     pTop->addStretch();
     pGrid->addLayout(pTop, 0, 6, 5, 1);
     auto* pJobButtons = new QVBoxLayout;
-    pJobButtons->addWidget(button(IDC_PPL_JOB_ADD, "Добавить"));
-    pJobButtons->addWidget(button(IDC_PPL_JOB_INSERT, "Вставить"));
-    pJobButtons->addWidget(button(IDC_PPL_JOB_EDIT, "Изменить"));
-    pJobButtons->addWidget(button(IDC_PPL_JOB_DELETE, "Удалить"));
+    pJobButtons->addWidget(m_mapButtons[IDC_PPL_JOB_ADD]);
+    pJobButtons->addWidget(m_mapButtons[IDC_PPL_JOB_INSERT]);
+    pJobButtons->addWidget(m_mapButtons[IDC_PPL_JOB_EDIT]);
+    pJobButtons->addWidget(m_mapButtons[IDC_PPL_JOB_DELETE]);
     pJobButtons->addStretch();
     pGrid->addLayout(pJobButtons, 5, 6);
     pGrid->setColumnStretch(1, 1);
     pGrid->setRowStretch(5, 1);
     m_mapButtons[IDC_PPL_FILE_BROWSE]->setFixedWidth(28);
     m_mapButtons[IDC_PPL_PARAMS_EDIT]->setFixedWidth(28);
-
-    // The tab order of the form.
-    const QWidget* arrOrder[] = {m_pFile,
-                                 m_mapButtons[IDC_PPL_FILE_BROWSE],
-                                 m_pType,
-                                 m_pName,
-                                 m_pParams,
-                                 m_mapButtons[IDC_PPL_PARAMS_EDIT],
-                                 m_pSrcDsn,
-                                 m_pSrcUid,
-                                 m_pSrcPwd,
-                                 m_pDstDsn,
-                                 m_pDstUid,
-                                 m_pDstPwd,
-                                 m_pJobs,
-                                 m_mapButtons[IDC_PPL_OK],
-                                 m_mapButtons[IDC_PPL_SAVE],
-                                 m_mapButtons[IDC_PPL_CANCEL],
-                                 m_mapButtons[IDC_PPL_JOB_ADD],
-                                 m_mapButtons[IDC_PPL_JOB_INSERT],
-                                 m_mapButtons[IDC_PPL_JOB_EDIT],
-                                 m_mapButtons[IDC_PPL_JOB_DELETE]};
-    for (size_t i = 1; i < std::size(arrOrder); ++i)
-        setTabOrder(const_cast<QWidget*>(arrOrder[i - 1]), const_cast<QWidget*>(arrOrder[i]));
 
     // Every edit goes to the card's rules as it is made.
     auto edited = [this](QLineEdit* p, void (CCardModel::*set)(const std::string&)) {
@@ -242,6 +238,29 @@ void CCardPPLView::BuildForm() {
     connect(m_pJobs, &QWidget::customContextMenuRequested, this, [this](const QPoint& pt) {
         if (m_pActionsMenu) m_pActionsMenu->exec(m_pJobs->viewport()->mapToGlobal(pt));
     });
+}
+
+std::vector<QWidget*> CCardPPLView::TabOrder() const {
+    return {m_pFile,
+            Button(IDC_PPL_FILE_BROWSE),
+            m_pType,
+            m_pName,
+            m_pParams,
+            Button(IDC_PPL_PARAMS_EDIT),
+            m_pSrcDsn,
+            m_pSrcUid,
+            m_pSrcPwd,
+            m_pDstDsn,
+            m_pDstUid,
+            m_pDstPwd,
+            m_pJobs,
+            Button(IDC_PPL_OK),
+            Button(IDC_PPL_SAVE),
+            Button(IDC_PPL_CANCEL),
+            Button(IDC_PPL_JOB_ADD),
+            Button(IDC_PPL_JOB_INSERT),
+            Button(IDC_PPL_JOB_EDIT),
+            Button(IDC_PPL_JOB_DELETE)};
 }
 
 QWidget* CCardPPLView::Control(int nId) const {
@@ -480,6 +499,12 @@ bool CCardPPLView::AskDelete() {
                           IRunUi::Buttons::YesNo, IRunUi::Answer::Yes) == IRunUi::Answer::Yes;
 }
 
+bool CCardPPLView::AskReplace(const std::string&) {
+    m_pFile->setFocus();
+    return ShowMessageBox(this, IRunUi::Icon::Question, windowTitle(), Tr("Файл существует. Заменить?"),
+                          IRunUi::Buttons::YesNo, IRunUi::Answer::No) == IRunUi::Answer::Yes;
+}
+
 void CCardPPLView::Warn(const std::string& strText, CardField nFocus) {
     if (nFocus == CardField::File) m_pFile->setFocus();
     else if (nFocus == CardField::Name) m_pName->setFocus();
@@ -497,6 +522,50 @@ void CCardPPLView::closeEvent(QCloseEvent* pEvent) {
     }
     pEvent->accept();
     if (m_pList) m_pList->CardClosed(this);
+}
+
+bool CCardPPLView::focusNextPrevChild(bool bNext) {
+    const std::vector<QWidget*> arrOrder = TabOrder();
+    const int nCount = static_cast<int>(arrOrder.size());
+    QWidget* pFocus = focusWidget();
+    int nAt = -1;
+    for (int i = 0; i < nCount && pFocus; ++i)
+        if (arrOrder[static_cast<size_t>(i)] == pFocus || arrOrder[static_cast<size_t>(i)]->isAncestorOf(pFocus))
+            nAt = i;
+    if (nAt < 0) nAt = bNext ? nCount - 1 : 0;
+    // The next control that can take the focus; the card never hands Tab on
+    // to the other windows of the main window.
+    for (int nStep = 1; nStep <= nCount; ++nStep) {
+        QWidget* p = arrOrder[static_cast<size_t>(((nAt + (bNext ? nStep : -nStep)) % nCount + nCount) % nCount)];
+        if (p->isVisibleTo(this) && p->isEnabled() && p->focusPolicy() & Qt::TabFocus) {
+            p->setFocus(bNext ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return true;
+        }
+    }
+    return false;
+}
+
+void CCardPPLView::keyPressEvent(QKeyEvent* pEvent) {
+    // What a field leaves unhandled comes here: the card answers Return and
+    // Escape as a dialog does.
+    if (pEvent->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier)) {
+        QWidget::keyPressEvent(pEvent);
+        return;
+    }
+    switch (pEvent->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            if (focusWidget() == m_pJobs) {
+                m_bJobListActive = true;
+                EditJob();
+            } else {
+                OnOk();
+            }
+            return;
+        case Qt::Key_Escape: OnCommand(ID_PPL_CLOSE); return;
+        default: break;
+    }
+    QWidget::keyPressEvent(pEvent);
 }
 
 bool CCardPPLView::eventFilter(QObject* pObject, QEvent* pEvent) {

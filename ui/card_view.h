@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "editors/card_model.h"
 #include "ui/child_frame.h"
@@ -90,11 +91,14 @@ public:
     QComboBox* DestinationBox() const { return m_pDstDsn; }
     QTreeWidget* Jobs() const { return m_pJobs; }
     QPushButton* Button(int nId) const;
+    // Every field, the job list and every button, in the order Tab walks them.
+    std::vector<QWidget*> TabOrder() const;
     bool IsJobListActive() const { return m_bJobListActive; }
 
     // ICardUi.
     Answer AskSave() override;
     bool AskDelete() override;
+    bool AskReplace(const std::string& strPath) override;
     void Warn(const std::string& strText, CardField nFocus) override;
     void EntrySaved(const _PPL& entry) override;
     void ShowProfile() override;
@@ -102,6 +106,11 @@ public:
 protected:
     void closeEvent(QCloseEvent* pEvent) override;
     bool eventFilter(QObject* pObject, QEvent* pEvent) override;
+    // Return presses OK (on a button: that button; in the job list: edits
+    // the job), Escape presses "Отмена".
+    void keyPressEvent(QKeyEvent* pEvent) override;
+    // Tab and Shift+Tab go round the card's own controls in TabOrder().
+    bool focusNextPrevChild(bool bNext) override;
 
 private:
     void BuildForm();

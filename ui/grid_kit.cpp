@@ -46,6 +46,7 @@ QVariant CGridModel::headerData(int nSection, Qt::Orientation orientation, int n
     if (orientation != Qt::Horizontal || nSection < 0 || static_cast<size_t>(nSection) >= m_columns.size()) return {};
     const GridColumn& column = m_columns[static_cast<size_t>(nSection)];
     if (nRole == Qt::DisplayRole) return Tr(column.szHeader);
+    if (nRole == Qt::ToolTipRole && column.szTip) return Tr(column.szTip);
     if (nRole == Qt::TextAlignmentRole) return QVariant::fromValue(column.align | Qt::AlignVCenter);
     return {};
 }
@@ -179,6 +180,7 @@ void CGridDelegate::setModelData(QWidget* pEditor, QAbstractItemModel* pModel, c
     m_pKit->SetText(nRow, nColumn, strStored);
     (void)pModel;
     if (bList && bChanged && m_pKit->OnListChosen) m_pKit->OnListChosen(nRow, nColumn, strStored);
+    if (!bList && bChanged && m_pKit->OnCellEdited) m_pKit->OnCellEdited(nRow, nColumn);
 }
 
 void CGridDelegate::destroyEditor(QWidget* pEditor, const QModelIndex& index) const {
@@ -247,6 +249,10 @@ CGridKit::CGridKit(QWidget* pParent, std::vector<GridColumn> columns)
     m_pView->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                              QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
     m_pView->setWordWrap(true);
+    // Tab leaves the grid for the next control (the arrows move between
+    // cells); a label's letter and the page's focus reach the table itself.
+    m_pView->setTabKeyNavigation(false);
+    setFocusProxy(m_pView);
     for (int i = 0; i < ColumnCount(); ++i) m_pView->setColumnWidth(i, Column(i).nWidth);
     m_pView->horizontalHeader()->setStretchLastSection(true);
     pLayout->addWidget(m_pView);

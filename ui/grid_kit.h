@@ -34,6 +34,7 @@ struct GridColumn {
     GridEditor editor = GridEditor::Text;
     std::vector<_LIST_ITEM> arrItems;
     int nDigits = 0;
+    const char* szTip = nullptr;  // the header's tip (UTF-8 program text), or none
 };
 
 class CGridModel : public QAbstractTableModel {
@@ -155,6 +156,8 @@ public:
     std::function<bool(int nRow, int nColumn, const std::string& strText)> OnCellEdit;
     std::function<bool(int nRow, int nNewRow)> OnRowLeave;
     std::function<void(int nRow, int nColumn, const std::string& strValue)> OnListChosen;
+    // A typed text was taken into a cell and changed it.
+    std::function<void(int nRow, int nColumn)> OnCellEdited;
 
 private:
     friend class CGridView;

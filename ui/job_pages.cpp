@@ -35,6 +35,13 @@ QString Shown(const std::string& strText) {
     return ToQ(strOut);
 }
 
+// A label whose letter puts the focus on `pBuddy`.
+QLabel* Buddy(QWidget* pPage, const char* szText, QWidget* pBuddy) {
+    auto* pLabel = new QLabel(Tr(szText), pPage);
+    pLabel->setBuddy(pBuddy);
+    return pLabel;
+}
+
 QComboBox* AddList(QWidget* pPage, std::initializer_list<const char*> items, int nIndex) {
     auto* pCombo = new QComboBox(pPage);
     for (const char* sz : items) pCombo->addItem(Tr(sz));
@@ -44,9 +51,9 @@ QComboBox* AddList(QWidget* pPage, std::initializer_list<const char*> items, int
 
 QHBoxLayout* RowButtons(QWidget* pPage, QPushButton*& pAdd, QPushButton*& pInsert, QPushButton*& pDelete) {
     auto* pRow = new QHBoxLayout;
-    pAdd = new QPushButton(Tr("Добавить"), pPage);
-    pInsert = new QPushButton(Tr("Вставить"), pPage);
-    pDelete = new QPushButton(Tr("Удалить"), pPage);
+    pAdd = new QPushButton(Tr("&Добавить"), pPage);
+    pInsert = new QPushButton(Tr("&Вставить"), pPage);
+    pDelete = new QPushButton(Tr("&Удалить"), pPage);
     for (QPushButton* p : {pAdd, pInsert, pDelete}) {
         p->setAutoDefault(false);
         pRow->addWidget(p);
@@ -71,7 +78,7 @@ std::vector<GridColumn> MapColumns() {
     columns[kMapType] = {"Тип", 80, Qt::AlignLeft, GridEditor::List, MapTypeItems(), 0};
     columns[kMapSize] = {"Длина", 50, Qt::AlignRight, GridEditor::Numeric, {}, kMapSizeDigits};
     columns[kMapDecimals] = {"Точн", 40, Qt::AlignRight, GridEditor::Numeric, {}, kMapDecimalsDigits};
-    columns[kMapPrefix] = {"<-", 40, Qt::AlignCenter, GridEditor::List, MapPrefixItems(), 0};
+    columns[kMapPrefix] = {"<-", 40, Qt::AlignCenter, GridEditor::List, MapPrefixItems(), 0, MapPrefixLegend()};
     columns[kMapValue] = {"Значение", 90, Qt::AlignLeft, GridEditor::Text, {}, 0};
     return columns;
 }
@@ -116,16 +123,16 @@ CKoldarGenPage::CKoldarGenPage(QWidget* pParent, const _KOLDAR_INFO& job, const 
     pSchema = AddList(this, {"Таблица", "Копия", "Комплекс"}, job.nSchema);
     pConvert = AddList(this, {"Без конвертации", "OEM в ANSI", "ANSI в OEM"}, job.nConvertText);
     pMessage = new QLineEdit(ToQ(job.strMessage), this);
-    pForm->addRow(Tr("Наименование:"), pName);
-    pForm->addRow(Tr("Схема:"), pSchema);
-    pForm->addRow(Tr("Передача текстовых данных:"), pConvert);
-    pForm->addRow(Tr("Строка сообщения:"), pMessage);
+    pForm->addRow(Tr("&Наименование:"), pName);
+    pForm->addRow(Tr("С&хема:"), pSchema);
+    pForm->addRow(Tr("&Передача текстовых данных:"), pConvert);
+    pForm->addRow(Tr("Строка &сообщения:"), pMessage);
     pLayout->addLayout(pForm);
-    pLayout->addWidget(new QLabel(Tr("SQL запрос таблицы источника:"), this));
     pSource = new CSqlTextEdit(this, job.strSource);
-    pLayout->addWidget(pSource, 3);
-    pLayout->addWidget(new QLabel(Tr("SQL запрос субтаблицы:"), this));
     pSubSQL = new CSqlTextEdit(this, job.strSubSQL);
+    pLayout->addWidget(Buddy(this, "SQL &запрос таблицы источника:", pSource));
+    pLayout->addWidget(pSource, 3);
+    pLayout->addWidget(Buddy(this, "SQL запрос су&бтаблицы:", pSubSQL));
     pLayout->addWidget(pSubSQL, 2);
 }
 
@@ -170,17 +177,20 @@ CKoldarTabPage::CKoldarTabPage(QWidget* pParent, const _KOLDAR_INFO& job, bool b
     pTable->OnBeforePopup = [this] { FillTableList(); };
     pProcess = AddList(this, {"Создание таблицы", "Добавление данных", "Замещение данных", "Полное сравнение"},
                        bSub ? job.nSubProcess : job.nProcess);
-    pForm->addRow(Tr("Схема БД:"), pOwner);
-    pForm->addRow(Tr("Таблица:"), pTable);
-    pForm->addRow(Tr("Процесс:"), pProcess);
+    pForm->addRow(Tr("&Схема БД:"), pOwner);
+    pForm->addRow(Tr("Таб&лица:"), pTable);
+    pForm->addRow(Tr("П&роцесс:"), pProcess);
     pLayout->addLayout(pForm);
-    pLayout->addWidget(new QLabel(Tr("Условие SQL запроса:"), this));
     pCondition = new CSqlTextEdit(this, bSub ? job.strSubCondition : job.strCondition);
     pCondition->setMaximumHeight(60);
+    pLayout->addWidget(Buddy(this, "Усл&овие SQL запроса:", pCondition));
     pLayout->addWidget(pCondition);
-    pLayout->addWidget(new QLabel(Tr("Карта полей таблицы:"), this));
     m_pGrid = new CGridKit(this, MapColumns());
+    pLayout->addWidget(Buddy(this, "&Карта полей таблицы:", m_pGrid));
     pLayout->addWidget(m_pGrid, 1);
+    pLegend = new QLabel(Tr(MapPrefixLegend()), this);
+    pLegend->setWordWrap(true);
+    pLayout->addWidget(pLegend);
     pLayout->addLayout(RowButtons(this, pAdd, pInsert, pDelete));
     connect(pAdd, &QPushButton::clicked, this, [this] { AddRow(false); });
     connect(pInsert, &QPushButton::clicked, this, [this] { AddRow(true); });
@@ -188,6 +198,15 @@ CKoldarTabPage::CKoldarTabPage(QWidget* pParent, const _KOLDAR_INFO& job, bool b
 
     m_pGrid->OnCellEdit = [this](int, int nColumn, const std::string& strText) {
         return Report(CheckMapCell(nColumn, strText));
+    };
+    // "$id" typed under a blank kind is a reference to the column id, not
+    // the text "$id".
+    m_pGrid->OnCellEdited = [this](int nRow, int nColumn) {
+        if (nColumn != kMapValue) return;
+        _MAP_ROW row = Rows()[static_cast<size_t>(nRow)];
+        if (!TakeTypedPrefix(row)) return;
+        m_pGrid->SetText(nRow, kMapPrefix, row.strPrefix);
+        m_pGrid->SetText(nRow, kMapValue, row.strValue);
     };
     m_pGrid->OnRowLeave = [this](int nRow, int) { return CheckRow(nRow); };
     m_pGrid->OnListChosen = [this](int nRow, int nColumn, const std::string&) {
@@ -297,8 +316,8 @@ void CKoldarTabPage::FillTableList() {
 CKoldarCmdPage::CKoldarCmdPage(QWidget* pParent, const _KOLDAR_INFO& job, bool bSub)
     : QWidget(pParent), m_bSub(bSub), m_strCommands(bSub ? job.strSubCommands : job.strTabCommands) {
     auto* pLayout = new QVBoxLayout(this);
-    pLayout->addWidget(new QLabel(Tr("Таблица команд:"), this));
     m_pGrid = new CGridKit(this, CommandColumns());
+    pLayout->addWidget(Buddy(this, "Таблица &команд:", m_pGrid));
     pLayout->addWidget(m_pGrid, 1);
     pLayout->addLayout(RowButtons(this, pAdd, pInsert, pDelete));
     connect(pAdd, &QPushButton::clicked, this, [this] { AddRow(false); });

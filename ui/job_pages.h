@@ -16,6 +16,7 @@
 #include "editors/source_check.h"
 #include "profile/model.h"
 
+class QLabel;
 class QLineEdit;
 class QPushButton;
 
@@ -80,6 +81,7 @@ public:
     CTableCombo* pTable;
     QComboBox* pProcess;
     CSqlTextEdit* pCondition;
+    QLabel* pLegend;  // the kinds of the "<-" column
     QPushButton *pAdd, *pInsert, *pDelete;
 
 private:

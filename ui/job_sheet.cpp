@@ -25,11 +25,11 @@ CKoldarSheet::CKoldarSheet(QWidget* pParent, const _KOLDAR_INFO& job, bool bNewJ
     m_pSubTab = new CKoldarTabPage(m_pTabs, job, true, strDstConnect);
     m_pCmd = new CKoldarCmdPage(m_pTabs, job, false);
     m_pSubCmd = new CKoldarCmdPage(m_pTabs, job, true);
-    m_pTabs->addTab(m_pGen, Tr("Источник"));
-    m_pTabs->addTab(m_pTab, Tr(" Приемник "));
-    m_pTabs->addTab(m_pSubTab, Tr(" Субтаблица "));
-    m_pTabs->addTab(m_pCmd, Tr(" Команды приемника "));
-    m_pTabs->addTab(m_pSubCmd, Tr(" Команды субтаблицы "));
+    m_pTabs->addTab(m_pGen, Tr("&Источник"));
+    m_pTabs->addTab(m_pTab, Tr(" При&емник "));
+    m_pTabs->addTab(m_pSubTab, Tr(" Суб&таблица "));
+    m_pTabs->addTab(m_pCmd, Tr(" Ко&манды приемника "));
+    m_pTabs->addTab(m_pSubCmd, Tr(" Команды су&бтаблицы "));
     // A page whose check fails cannot be left.
     connect(m_pTabs, &QTabWidget::currentChanged, this, [this](int nPage) {
         if (m_bTurning || nPage == m_nPage) return;
@@ -44,8 +44,10 @@ CKoldarSheet::CKoldarSheet(QWidget* pParent, const _KOLDAR_INFO& job, bool bNewJ
     });
     pLayout->addWidget(m_pTabs);
     auto* pButtons = new QDialogButtonBox(this);
-    pButtons->addButton(Tr("OK"), QDialogButtonBox::AcceptRole);
+    // Return is OK wherever a field leaves it unhandled; Escape is "Отмена".
+    QPushButton* pOk = pButtons->addButton(Tr("OK"), QDialogButtonBox::AcceptRole);
     pButtons->addButton(Tr("Отмена"), QDialogButtonBox::RejectRole);
+    pOk->setDefault(true);
     connect(pButtons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(pButtons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     pLayout->addWidget(pButtons);

@@ -5,6 +5,7 @@
 #include <QDesktopServices>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
@@ -16,6 +17,8 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QSystemTrayIcon>
+#include <QTextBrowser>
+#include <QTimer>
 #include <QToolBar>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -71,6 +74,58 @@ const int kMainButtons[] = {ID_FILE_NEW,
                             ID_APP_EXIT};
 const int kProfileButtons[] = {ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE, 0,     32790, 32791, 32792,       32793,
                                32794,       32795,        32796,         32797, 32798, 0,     ID_PPL_CLOSE};
+
+// The status-bar prompt of each command.
+const std::map<int, const char*>& Prompts() {
+    static const std::map<int, const char*> prompts = {
+        {ID_FILE_NEW, "Создать новый текстовый документ"},
+        {ID_FILE_OPEN, "Открыть текстовый файл"},
+        {ID_FILE_CLOSE, "Закрыть активный документ"},
+        {ID_FILE_SAVE, "Сохранить активный документ"},
+        {ID_FILE_SAVE_AS, "Сохранить активный документ под новым именем"},
+        {ID_FILE_PAGE_SETUP, "Изменить поля страницы"},
+        {ID_FILE_PRINT_SETUP, "Выбрать принтер"},
+        {ID_FILE_PRINT, "Напечатать активный документ"},
+        {ID_IMPORT, "Выполнить профиль импорта"},
+        {ID_EXPORT, "Выполнить профиль экспорта"},
+        {ID_KOLDAR, "Выбрать и выполнить профиль"},
+        {ID_EXCHANGE_START, "Запустить обмен данными"},
+        {ID_EXCHANGE_STOP, "Остановить обмен данными"},
+        {ID_PROFILES, "Открыть список профилей данных"},
+        {ID_OPTIONS, "Изменить параметры программы"},
+        {ID_APP_EXIT, "Завершить работу программы"},
+        {ID_VIEW_TOOLBAR, "Показать или скрыть основную панель"},
+        {ID_VIEW_PPL_BAR, "Показать или скрыть панель профилей"},
+        {ID_VIEW_STATUS_BAR, "Показать или скрыть строку состояния"},
+        {ID_CUSTOMIZE_MAIN, "Выбрать кнопки основной панели"},
+        {ID_CUSTOMIZE_PPL, "Выбрать кнопки панели профилей"},
+        {ID_WINDOW_CASCADE, "Расположить окна каскадом"},
+        {ID_WINDOW_TILE, "Расположить окна без перекрытия"},
+        {ID_WINDOW_ARRANGE, "Расположить значки окон внизу"},
+        {ID_HELP_FINDER, "Открыть руководство пользователя"},
+        {ID_CONTEXT_HELP, "Показать справку по следующему щелчку"},
+        {ID_APP_ABOUT, "Сведения о программе"},
+        {ID_EDIT_UNDO, "Отменить последнее действие"},
+        {ID_EDIT_CUT, "Вырезать выделенное в буфер"},
+        {ID_EDIT_COPY, "Копировать выделенное в буфер"},
+        {ID_EDIT_PASTE, "Вставить из буфера"},
+        {ID_EDIT_CLEAR, "Удалить выделенное"},
+        {ID_EDIT_SELECT_ALL, "Выделить весь текст"},
+        {ID_EDIT_FIND, "Найти текст"},
+        {ID_EDIT_REPLACE, "Заменить текст"},
+        {32790, "Добавить профиль или колдар"},
+        {32791, "Перечитать"},
+        {32792, "Сохранить профиль"},
+        {32793, "Изменить выбранное"},
+        {32794, "Удалить выбранное"},
+        {32795, "Перейти к первой строке"},
+        {32796, "Перейти к предыдущей строке"},
+        {32797, "Перейти к следующей строке"},
+        {32798, "Перейти к последней строке"},
+        {ID_PPL_CLOSE, "Закрыть окно"},
+    };
+    return prompts;
+}
 
 QIcon IconOf(int nId, QStyle* pStyle) {
     switch (nId) {
@@ -135,7 +190,10 @@ CMainFrame::CMainFrame(std::string strResourcePath) : m_strResourcePath(std::mov
     BuildMenus();
     BuildToolbars();
     BuildStatusBar();
-    connect(m_pMdi, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow*) { UpdateCommands(); });
+    connect(m_pMdi, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow*) {
+        UpdateCommands();
+        UpdateCaption();
+    });
     UpdateCommands();
     PlaceWindow();
     m_bPlaced = true;
@@ -166,6 +224,11 @@ QAction* CMainFrame::AddAction(QMenu* pMenu, int nId, const char* szText) {
         pAction->setData(nId);
         pAction->setIcon(IconOf(nId, style()));
         pAction->setIconVisibleInMenu(!pAction->icon().isNull());
+        // The tip of a button is the command's name, without its letter
+        // mark and its keys; the status bar shows the command's prompt.
+        pAction->setToolTip(Tr(szText).section('\t', 0, 0).remove('&'));
+        const auto it = Prompts().find(nId);
+        if (it != Prompts().end()) pAction->setStatusTip(Tr(it->second));
         m_mapActions[nId] = pAction;
     }
     if (pMenu) pMenu->addAction(pAction);
@@ -322,11 +385,7 @@ void CMainFrame::BuildMenus() {
     on(ID_WINDOW_CASCADE, [this] { m_pMdi->cascadeSubWindows(); });
     on(ID_WINDOW_TILE, [this] { m_pMdi->tileSubWindows(); });
     on(ID_WINDOW_ARRANGE, [this] { ArrangeIcons(); });
-    on(ID_HELP_FINDER, [this] {
-        const QString strHelp = QCoreApplication::applicationDirPath() + "/koldar-help.html";
-        if (!QFileInfo::exists(strHelp) || !QDesktopServices::openUrl(QUrl::fromLocalFile(strHelp)))
-            ShowWarning(this, windowTitle(), TrQ(GetErrorText(kErrFileOpen, FromQ(strHelp))));
-    });
+    on(ID_HELP_FINDER, [this] { ShowHelp(); });
     on(ID_CONTEXT_HELP, [] { QWhatsThis::enterWhatsThisMode(); });
     on(ID_APP_ABOUT, [this] { OnAbout(); });
 }
@@ -415,6 +474,7 @@ QMdiSubWindow* CMainFrame::AddChild(QWidget* pWidget, QMdiSubWindow* pFrame, con
         ChildCountChanged();
         m_pDyingChild = nullptr;
     });
+    connect(pSub, &QWidget::windowTitleChanged, this, [this] { UpdateCaption(); });
     if (pRect) pSub->setGeometry(*pRect);
     else pSub->resize(std::min(640, std::max(m_pMdi->width(), 320)), std::min(420, std::max(m_pMdi->height(), 240)));
     if (AppSettings.MaxiMDI) pSub->showMaximized();
@@ -534,7 +594,10 @@ int CMainFrame::RunEntry(const std::string& strPath, const std::string& strTitle
     RunContext ctx;
     ctx.pSettings = &AppSettings;
     ctx.pFiles = &RunFiles();
-    CQtRunUi ui(this, [this](const std::string& strPath2) { OpenDocument(strPath2); });
+    // The protocol opens at the start of this run (the file holds every run before it).
+    CQtRunUi ui(this, [this](const std::string& strPath2) {
+        if (CPadView* pPad = OpenDocument(strPath2)) pPad->ShowLast(">>> START KOLDAR");
+    });
     ctx.pUi = &ui;
     ctx.bRunAbort = false;
     m_pRun = &ctx;
@@ -558,8 +621,12 @@ int CMainFrame::RunEntry(const std::string& strPath, const std::string& strTitle
     m_pMainBar->setEnabled(true);
     m_pPplBar->setEnabled(true);
     m_pMdi->setEnabled(true);
-    setWindowTitle(Tr("Колдар"));
+    UpdateCaption();
     UpdateCommands();
+    if (m_bCloseAfterRun) {
+        m_bCloseAfterRun = false;
+        QTimer::singleShot(0, this, &QWidget::close);
+    }
     return nResult;
 }
 
@@ -567,6 +634,38 @@ void CMainFrame::OnOptions() {
     if (IsRunning()) return;
     CPropDlg dlg(this, m_strResourcePath);
     dlg.exec();
+}
+
+void CMainFrame::UpdateCaption() {
+    // The program's title, then the active document's.
+    if (IsRunning()) return;
+    QString strTitle = Tr("Колдар");
+    if (QMdiSubWindow* pSub = CurrentChild(); pSub && !pSub->windowTitle().isEmpty())
+        strTitle += " - " + pSub->windowTitle().remove("[*]");
+    setWindowTitle(strTitle);
+}
+
+QWidget* CMainFrame::ShowHelp() {
+    // The guide in the interface's language, in a window of its own (no
+    // browser needed).
+    const QString strHelp = ProgramDataFile(Resources.IsLoaded() ? "koldar-help-en.html" : "koldar-help.html");
+    QFile file(strHelp);
+    if (!file.open(QIODevice::ReadOnly)) {
+        ShowWarning(this, Tr("Колдар"), TrQ(GetErrorText(kErrFileOpen, FromQ(strHelp))));
+        return nullptr;
+    }
+    if (!m_pHelp) {
+        m_pHelp = new QTextBrowser(this);
+        m_pHelp->setWindowFlag(Qt::Window);
+        m_pHelp->setOpenExternalLinks(true);
+        m_pHelp->resize(760, 600);
+    }
+    m_pHelp->setHtml(QString::fromUtf8(file.readAll()));
+    m_pHelp->setWindowTitle(m_pHelp->documentTitle());
+    m_pHelp->show();
+    m_pHelp->raise();
+    m_pHelp->activateWindow();
+    return m_pHelp;
 }
 
 void CMainFrame::OnAbout() {
@@ -635,13 +734,20 @@ void CMainFrame::LoadToolbarLayout(QToolBar* pBar, int nNumber) {
 }
 
 void CMainFrame::PlaceWindow() {
+    // Without a stored place the window takes a desktop's usual share of
+    // the screen (600 by 400 is smaller than a profile card).
     QRect rc(kFrameX, kFrameY, kFrameW, kFrameH);
-    if (AppSettings.SavePos) {
-        int32_t x = kFrameX, y = kFrameY, w = kFrameW, h = kFrameH;
+    if (QScreen* pScreen = QGuiApplication::primaryScreen()) {
+        const QRect rcFree = pScreen->availableGeometry();
+        const _WINDOW_RECT r = FirstStartRect({rcFree.x(), rcFree.y(), rcFree.width(), rcFree.height()});
+        rc = QRect(r.x, r.y, r.w, r.h);
+    }
+    int32_t w = kFrameW, h = kFrameH;
+    if (AppSettings.SavePos && ReadRegDword(HKEY_LOCAL_MACHINE, kWindowKey, "FrameW", w, kFrameW) &&
+        ReadRegDword(HKEY_LOCAL_MACHINE, kWindowKey, "FrameH", h, kFrameH)) {
+        int32_t x = kFrameX, y = kFrameY;
         ReadRegDword(HKEY_LOCAL_MACHINE, kWindowKey, "FrameX", x, kFrameX);
         ReadRegDword(HKEY_LOCAL_MACHINE, kWindowKey, "FrameY", y, kFrameY);
-        ReadRegDword(HKEY_LOCAL_MACHINE, kWindowKey, "FrameW", w, kFrameW);
-        ReadRegDword(HKEY_LOCAL_MACHINE, kWindowKey, "FrameH", h, kFrameH);
         rc = QRect(x, y, std::max(w, 200), std::max(h, 150));
     }
     // A window that would lie off every screen comes back to the default
@@ -699,7 +805,7 @@ void CMainFrame::ShowTrayIcon() {
         pStart->setEnabled(false);
         pStop->setEnabled(false);
         m_pTrayMenu->addSeparator();
-        connect(m_pTrayMenu->addAction(Tr("Параметры")), &QAction::triggered, this, [this] { OnOptions(); });
+        connect(m_pTrayMenu->addAction(TrIn("tray", "Параметры")), &QAction::triggered, this, [this] { OnOptions(); });
         m_pTrayMenu->addSeparator();
         connect(m_pTrayMenu->addAction(Tr("Выход")), &QAction::triggered, this, [this] { close(); });
         m_pTray->setContextMenu(m_pTrayMenu);
@@ -730,10 +836,18 @@ void CMainFrame::ArrangeIcons() {
 
 void CMainFrame::closeEvent(QCloseEvent* pEvent) {
     if (IsRunning()) {
-        // The run stops after the row in hand; the window stays until then.
+        // Closing stops a run only when the person says so; the run stops
+        // after the row in hand and the window closes once it has ended.
+        pEvent->ignore();
+        if (m_bAskingStop) return;
+        m_bAskingStop = true;
+        const bool bStop = ShowMessageBox(this, IRunUi::Icon::Question, Tr("Колдар"), Tr("Прервать процесс?"),
+                                          IRunUi::Buttons::YesNo, IRunUi::Answer::No) == IRunUi::Answer::Yes;
+        m_bAskingStop = false;
+        if (!bStop || !IsRunning()) return;
         m_pRun->bRunAbort = true;
         if (CQtRunUi* pUi = dynamic_cast<CQtRunUi*>(m_pRun->pUi); pUi && pUi->Progress()) pUi->Progress()->bAbort = 1;
-        pEvent->ignore();
+        m_bCloseAfterRun = true;
         return;
     }
     // Text documents are offered for saving.

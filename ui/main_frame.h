@@ -21,6 +21,7 @@ class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
 class QSystemTrayIcon;
+class QTextBrowser;
 class QToolBar;
 
 namespace koldar {
@@ -99,6 +100,8 @@ public:
 
     void OnOptions();
     void OnAbout();
+    // F1: the user guide (null when its file cannot be read, after the message).
+    QWidget* ShowHelp();
 
     // 32774: the profile list window, opened or activated.
     CListPPLView* OpenProfileList();
@@ -138,6 +141,7 @@ private:
     void BuildToolbars();
     void BuildStatusBar();
     void UpdateCommands();
+    void UpdateCaption();
     void ChooseAndRun(int nFilter);
     // Runs the profile of a list entry as its type says.
     void RunListed(int nIndex);
@@ -160,11 +164,14 @@ private:
     QToolBar *m_pMainBar = nullptr, *m_pPplBar = nullptr;
     QSystemTrayIcon* m_pTray = nullptr;
     QMenu* m_pTrayMenu = nullptr;
+    QTextBrowser* m_pHelp = nullptr;
     QMenu *m_pEditMenu = nullptr, *m_pActionsMenu = nullptr;
     std::map<int, QAction*> m_mapActions;
     RunContext* m_pRun = nullptr;
     RunOutcome m_lastOutcome;
     bool m_bPlaced = false;
+    bool m_bAskingStop = false;     // "Прервать процесс?" is open for a close during a run
+    bool m_bCloseAfterRun = false;  // the person closed the window and stopped the run
     int m_nChildren = 0;
     QObject* m_pDyingChild = nullptr;                               // the child window whose destruction is under way
     std::shared_ptr<bool> m_pAlive = std::make_shared<bool>(true);  // false once the frame is being destroyed

@@ -2,7 +2,11 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QGridLayout>
 #include <QMessageBox>
+#include <QScreen>
+#include <QSpacerItem>
+#include <algorithm>
 #include <utility>
 
 #include "ui/qt_text.h"
@@ -41,6 +45,15 @@ IRunUi::Answer ShowMessageBox(QWidget* pParent, IRunUi::Icon icon, const QString
         {QMessageBox::Yes, "&Да"}, {QMessageBox::No, "&Нет"}, {QMessageBox::Cancel, "Отмена"}, {QMessageBox::Ok, "OK"}};
     for (const auto& [button, szText] : names)
         if (QAbstractButton* pButton = box.button(button)) pButton->setText(Tr(szText));
+    // A box is at least as wide as its caption (a profile's title), which the
+    // window's title bar would cut otherwise; never wider than most of the screen.
+    if (auto* pGrid = qobject_cast<QGridLayout*>(box.layout())) {
+        int nWidth = box.fontMetrics().horizontalAdvance(strCaption) + 120;
+        if (const QScreen* pScreen = box.screen())
+            nWidth = std::min(nWidth, pScreen->availableGeometry().width() * 4 / 5);
+        pGrid->addItem(new QSpacerItem(nWidth, 0, QSizePolicy::Minimum, QSizePolicy::Expanding), pGrid->rowCount(), 0,
+                       1, pGrid->columnCount());
+    }
     QMessageBox::StandardButton def = ButtonOf(defaultAnswer);
     if (set.testFlag(def)) box.setDefaultButton(def);
     switch (box.exec()) {

@@ -13,6 +13,8 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QPushButton>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <fstream>
 #include <iterator>
@@ -117,6 +119,19 @@ bool CPadView::SaveAs() {
                                                          Tr("Текстовые файлы (*.txt)"));
     if (strFile.isEmpty()) return false;
     return SaveTo(strFile.toLocal8Bit().toStdString());
+}
+
+void CPadView::ShowLast(const QString& strLine) {
+    for (QTextBlock block = document()->lastBlock(); block.isValid(); block = block.previous()) {
+        if (!block.text().startsWith(strLine)) continue;
+        // At the end first, so that scrolling back brings the line to the top.
+        moveCursor(QTextCursor::End);
+        ensureCursorVisible();
+        QTextCursor cursor(block);
+        setTextCursor(cursor);
+        ensureCursorVisible();
+        return;
+    }
 }
 
 void CPadView::CloseDiscarding() {

@@ -38,6 +38,10 @@ public:
 
     // 32799: close at once, without asking.
     void CloseDiscarding();
+    // Puts the cursor at the start of the last line that begins with
+    // `strLine` and that line at the top of the view (the protocol of the
+    // last run); nothing happens when there is none.
+    void ShowLast(const QString& strLine);
 
     // Page set-up in the user's unit; margins kept in twips.
     void PageSetup();

@@ -35,9 +35,9 @@ CKoldarParmDlg::CKoldarParmDlg(QWidget* pParent, const std::string& strParamText
     auto* pOk = new QPushButton(Tr("OK"), this);
     pOk->setDefault(true);
     auto* pCancel = new QPushButton(Tr("Отмена"), this);
-    m_pAdd = new QPushButton(Tr("Добавить"), this);
-    m_pInsert = new QPushButton(Tr("Вставить"), this);
-    m_pDelete = new QPushButton(Tr("Удалить"), this);
+    m_pAdd = new QPushButton(Tr("&Добавить"), this);
+    m_pInsert = new QPushButton(Tr("&Вставить"), this);
+    m_pDelete = new QPushButton(Tr("&Удалить"), this);
     for (QPushButton* p : {pOk, pCancel}) pButtons->addWidget(p);
     pButtons->addSpacing(16);
     for (QPushButton* p : {m_pAdd, m_pInsert, m_pDelete}) {
@@ -52,8 +52,10 @@ CKoldarParmDlg::CKoldarParmDlg(QWidget* pParent, const std::string& strParamText
     connect(m_pInsert, &QPushButton::clicked, this, [this] { AddRow(true); });
     connect(m_pDelete, &QPushButton::clicked, this, [this] { m_pGrid->DeleteRow(m_pGrid->FocusRow()); });
 
-    m_pGrid->OnCellEdit = [this](int, int nColumn, const std::string& strText) {
-        return Report(CheckParamCell(nColumn, strText));
+    // A value is checked against the row's type as it is typed.
+    m_pGrid->OnCellEdit = [this](int nRow, int nColumn, const std::string& strText) {
+        if (!Report(CheckParamCell(nColumn, strText))) return false;
+        return nColumn != kParamValue || Report(CheckParamValue(m_pGrid->Text(nRow, kParamType), strText));
     };
     m_pGrid->OnRowLeave = [this](int nRow, int) { return Report(CheckParamRow(Rows(), nRow)); };
 

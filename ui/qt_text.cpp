@@ -1,7 +1,11 @@
 #include "ui/qt_text.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "values/codepage.h"
 
@@ -66,19 +70,64 @@ void CResourceSet::Release() {
     m_mapPatterns.clear();
 }
 
+namespace {
+
+// Matches a line against a pattern with insertions "%1" to "%9": the text
+// before the first insertion and after the last one must begin and end the
+// line; an insertion between two texts runs to the first occurrence of the
+// text after it. `arrValues[n]` receives the text of "%n".
+bool MatchPattern(const std::string& strPattern, const std::string& strLine, std::string (&arrValues)[10]) {
+    std::vector<std::string> arrTexts(1);
+    std::vector<int> arrNumbers;
+    for (size_t i = 0; i < strPattern.size(); ++i) {
+        if (strPattern[i] == '%' && i + 1 < strPattern.size() && strPattern[i + 1] >= '1' && strPattern[i + 1] <= '9') {
+            arrNumbers.push_back(strPattern[i + 1] - '0');
+            arrTexts.emplace_back();
+            ++i;
+        } else {
+            arrTexts.back() += strPattern[i];
+        }
+    }
+    const std::string& strHead = arrTexts.front();
+    const std::string& strTail = arrTexts.back();
+    if (arrNumbers.empty() || strLine.size() < strHead.size() + strTail.size()) return false;
+    if (strLine.compare(0, strHead.size(), strHead) != 0) return false;
+    if (strLine.compare(strLine.size() - strTail.size(), strTail.size(), strTail) != 0) return false;
+    size_t nPos = strHead.size();
+    const size_t nEnd = strLine.size() - strTail.size();
+    for (size_t k = 0; k < arrNumbers.size(); ++k) {
+        size_t nNext = nEnd;
+        size_t nAfter = nEnd;
+        if (k + 1 < arrNumbers.size()) {
+            const std::string& strBetween = arrTexts[k + 1];
+            nNext = strLine.find(strBetween, nPos);
+            if (strBetween.empty() || nNext == std::string::npos || nNext > nEnd) return false;
+            nAfter = nNext + strBetween.size();
+        }
+        if (nNext < nPos) return false;
+        arrValues[arrNumbers[k]] = strLine.substr(nPos, nNext - nPos);
+        nPos = nAfter;
+    }
+    return true;
+}
+
+}  // namespace
+
 std::string CResourceSet::TranslateLine(const std::string& strLine) const {
     auto it = m_mapTexts.find(strLine);
     if (it != m_mapTexts.end()) return it->second;
     for (const auto& [strRus, strEng] : m_mapPatterns) {
-        size_t nAt = strRus.find("%1");
-        std::string strHead = strRus.substr(0, nAt), strTail = strRus.substr(nAt + 2);
-        if (strLine.size() < strHead.size() + strTail.size()) continue;
-        if (strLine.compare(0, strHead.size(), strHead) != 0) continue;
-        if (strLine.compare(strLine.size() - strTail.size(), strTail.size(), strTail) != 0) continue;
-        std::string strValue = strLine.substr(strHead.size(), strLine.size() - strHead.size() - strTail.size());
-        std::string strOut = strEng;
-        size_t nPos = strOut.find("%1");
-        if (nPos != std::string::npos) strOut.replace(nPos, 2, strValue);
+        std::string arrValues[10];
+        if (!MatchPattern(strRus, strLine, arrValues)) continue;
+        std::string strOut;
+        for (size_t i = 0; i < strEng.size(); ++i) {
+            if (strEng[i] == '%' && i + 1 < strEng.size() && strEng[i + 1] >= '1' && strEng[i + 1] <= '9') {
+                strOut += arrValues[strEng[i + 1] - '0'];
+                ++i;
+            } else {
+                strOut += strEng[i];
+            }
+        }
         return strOut;
     }
     return strLine;
@@ -111,6 +160,20 @@ std::string CResourceSet::Translate(const std::string& strText) const {
 }
 
 QString Tr(std::string_view strUtf8) { return ToQ(Resources.Translate(std::string(strUtf8))); }
+
+QString ProgramDataFile(const QString& strName) {
+    const QString strDir = QCoreApplication::applicationDirPath();
+    const QString strBeside = strDir + "/" + strName;
+    if (QFileInfo::exists(strBeside)) return strBeside;
+    const QString strShared = QDir::cleanPath(strDir + "/../share/koldar/" + strName);
+    return QFileInfo::exists(strShared) ? strShared : strBeside;
+}
+
+QString TrIn(std::string_view strContext, std::string_view strUtf8) {
+    const std::string strKey = std::string(strContext) + "|" + std::string(strUtf8);
+    const std::string strOut = Resources.Translate(strKey);
+    return strOut != strKey ? ToQ(strOut) : Tr(strUtf8);
+}
 
 QString TrQ(const std::string& strText) { return ToQ(Resources.Translate(strText)); }
 

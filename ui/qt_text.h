@@ -41,9 +41,18 @@ extern CResourceSet Resources;
 // File name of the English set, looked for beside the executable.
 inline constexpr const char* kEnglishResourceFile = "Koldar33enu.txt";
 
+// A file shipped with the program (the English set, the user guide): beside
+// the executable (a build), else in ../share/koldar/ from it (installed).
+QString ProgramDataFile(const QString& strName);
+
 // A program text written here in UTF-8 (the sources' encoding), as the
 // current resource set shows it.
 QString Tr(std::string_view strUtf8);
+// A program text that reads differently by where it stands: the table's
+// entry «context|text» when there is one, else the text as Tr gives it
+// ("Параметры" is the options in the notification menu, the parameters in
+// the parameters dialog).
+QString TrIn(std::string_view strContext, std::string_view strUtf8);
 // A text of the run or the engine, as the current set shows it.
 QString TrQ(const std::string& strText);
 

@@ -120,7 +120,8 @@ CKoldarStartDlg::CKoldarStartDlg(QWidget* pOwner, const std::string& strTitle, s
     const StartDialogState state = OpenStartDialog(params, jobs);
 
     auto* pLayout = new QGridLayout(this);
-    pLayout->addWidget(new QLabel(Tr("Параметры:"), this), 0, 0);
+    auto* pParamsLabel = new QLabel(Tr("&Параметры:"), this);
+    pLayout->addWidget(pParamsLabel, 0, 0);
     m_pGrid = new QTableWidget(static_cast<int>(params.size()), 3, this);
     m_pGrid->setHorizontalHeaderLabels({Tr("№"), Tr("Наименование"), Tr("Значение")});
     m_pGrid->verticalHeader()->hide();
@@ -146,7 +147,10 @@ CKoldarStartDlg::CKoldarStartDlg(QWidget* pOwner, const std::string& strTitle, s
         m_pGrid->setItem(nRow, kColValue, pValue);
     }
     pLayout->addWidget(m_pGrid, 1, 0);
-    pLayout->addWidget(new QLabel(Tr("Список колдаров:"), this), 2, 0);
+    pParamsLabel->setBuddy(m_pGrid);
+    m_pGrid->setTabKeyNavigation(false);
+    auto* pJobsLabel = new QLabel(Tr("Список &колдаров:"), this);
+    pLayout->addWidget(pJobsLabel, 2, 0);
     m_pJobs = new QListWidget(this);
     for (size_t i = 0; i < jobs.size(); ++i) {
         auto* pItem = new QListWidgetItem(" " + ToQ(jobs[i].strJobName), m_pJobs);
@@ -156,13 +160,14 @@ CKoldarStartDlg::CKoldarStartDlg(QWidget* pOwner, const std::string& strTitle, s
         pItem->setCheckState(state.arrChecked[i] ? Qt::Checked : Qt::Unchecked);
     }
     pLayout->addWidget(m_pJobs, 3, 0);
+    pJobsLabel->setBuddy(m_pJobs);
 
     auto* pButtons = new QVBoxLayout;
     auto* pOk = new QPushButton(Tr("OK"), this);
     pOk->setDefault(true);
     auto* pCancel = new QPushButton(Tr("Отмена"), this);
-    m_pCheckAll = new QPushButton(Tr("Отметить все"), this);
-    m_pUncheckAll = new QPushButton(Tr("Снять отмет."), this);
+    m_pCheckAll = new QPushButton(Tr("&Отметить все"), this);
+    m_pUncheckAll = new QPushButton(Tr("&Снять отмет."), this);
     pButtons->addWidget(pOk);
     pButtons->addWidget(pCancel);
     pButtons->addSpacing(20);

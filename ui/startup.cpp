@@ -43,9 +43,7 @@ DesktopCommandLine ParseDesktopArguments(const std::vector<std::string>& arrArgs
     return cl;
 }
 
-std::string EnglishResourcePath() {
-    return (QCoreApplication::applicationDirPath() + "/" + kEnglishResourceFile).toLocal8Bit().toStdString();
-}
+std::string EnglishResourcePath() { return ProgramDataFile(kEnglishResourceFile).toLocal8Bit().toStdString(); }
 
 int RunDesktop(int argc, char** argv) {
     QApplication app(argc, argv);

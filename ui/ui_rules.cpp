@@ -1,5 +1,7 @@
 #include "ui/ui_rules.h"
 
+#include <algorithm>
+
 #include "config/nocase.h"
 
 namespace koldar {
@@ -36,6 +38,15 @@ bool IsEnglishLanguage(std::string_view strLangId) { return EqualNoCase(strLangI
 
 bool LanguageChanged(std::string_view strBefore, std::string_view strAfter) {
     return !EqualNoCase(strBefore, strAfter);
+}
+
+_WINDOW_RECT FirstStartRect(const _WINDOW_RECT& rcAvailable) {
+    _WINDOW_RECT rc;
+    rc.w = std::min(rcAvailable.w, std::max(rcAvailable.w * 2 / 3, 800));
+    rc.h = std::min(rcAvailable.h, std::max(rcAvailable.h * 2 / 3, 600));
+    rc.x = rcAvailable.x + (rcAvailable.w - rc.w) / 2;
+    rc.y = rcAvailable.y + (rcAvailable.h - rc.h) / 2;
+    return rc;
 }
 
 int RoundToTen(int nValue) {

@@ -36,6 +36,15 @@ bool IsEnglishLanguage(std::string_view strLangId);
 // Whether the options dialog changed the language (compared apart from case).
 bool LanguageChanged(std::string_view strBefore, std::string_view strAfter);
 
+// Where the main window opens when no place of its own is stored (SavePos
+// off, or nothing stored yet): two thirds of the screen's free area in
+// each direction, at least 800 by 600 where the screen has room, centred.
+// Rectangles as left, top, width, height.
+struct _WINDOW_RECT {
+    int x = 0, y = 0, w = 0, h = 0;
+};
+_WINDOW_RECT FirstStartRect(const _WINDOW_RECT& rcAvailable);
+
 // Page set-up: the margins are kept in twips; the dialog shows them in
 // thousandths of an inch (U.S. measurement) or hundredths of a millimetre.
 // Values are brought to the nearest multiple of 10, halves away from zero.

@@ -10,7 +10,8 @@ set -euo pipefail
 demo="$(cd "$(dirname "$0")" && pwd)"
 root="$(cd "$demo/../.." && pwd)"
 build="${KOLDAR_BUILD_DIR:-$root/build}"
-runner="$build/app/koldar-run"
+# KOLDAR_RUN: an installed koldar-run instead of the build's.
+runner="${KOLDAR_RUN:-$build/app/koldar-run}"
 goods="${KOLDAR_DEMO_GOODS:-3000}"
 
 if [ ! -x "$runner" ]; then

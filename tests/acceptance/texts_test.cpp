@@ -384,7 +384,8 @@ TEST_P(TextPaths, CreateAddAndReplaceCarryEveryTextTheDestinationHolds) {
     out = RunJob("REPLACE", "t_replace", "K:id=$id;name=$name;tag=^Склад;par=:p");
     EXPECT_EQ(out.nErrors, Refused()) << Protocol();
     ASSERT_EQ(out.arrJobCounts.size(), 1u);
-    EXPECT_EQ(out.arrJobCounts[0], "Тексты: добавлено 0, изменено 0, удалено 0");
+    // Nothing changed; the rows the destination refuses are the job's errors.
+    EXPECT_EQ(out.arrJobCounts[0], "Тексты: добавлено 0, изменено 0, удалено 0, ошибок " + std::to_string(Refused()));
     ExpectTexts("t_replace", "старое");
 }
 

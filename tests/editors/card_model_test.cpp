@@ -50,6 +50,18 @@ public:
         arrFocus.push_back(nFocus);
     }
     void EntrySaved(const _PPL& entry) override { arrSaved.push_back(entry); }
+    std::deque<bool> arrReplaceAnswers;
+    std::vector<std::string> arrReplaceAsked;
+    bool AskReplace(const std::string& strPath) override {
+        arrReplaceAsked.push_back(strPath);
+        if (arrReplaceAnswers.empty()) {
+            ADD_FAILURE() << "unexpected replace question";
+            return false;
+        }
+        const bool b = arrReplaceAnswers.front();
+        arrReplaceAnswers.pop_front();
+        return b;
+    }
 };
 
 _KOLDAR_INFO Job(const std::string& strName, int nSchema = SCHEMA_COLUMNS) {
@@ -96,6 +108,43 @@ protected:
     ScriptedCardUi ui;
     CCardModel card{ui};
 };
+
+TEST_F(CardModelTest, NewProfileOverAnExistingFileAsksFirst) {
+    WritePpl("old.ppl", "DSN=s", "DSN=d");
+    const std::string strOld = ReadFile(m_ppl + "old.ppl");
+    card.Start(true);
+    card.strFile = "old.ppl";
+    card.strProfileName = "New";
+    card.AddJob(Job("fresh"));
+    // No: nothing is written, neither the file nor the list; the card stays
+    // new and changed.
+    ui.arrReplaceAnswers = {false, false};
+    EXPECT_FALSE(card.Save());
+    EXPECT_EQ(ui.arrReplaceAsked, std::vector<std::string>{m_ppl + "old.ppl"});
+    EXPECT_EQ(ReadFile(m_ppl + "old.ppl"), strOld);
+    EXPECT_EQ(StoredCount(), 0u);
+    EXPECT_TRUE(card.IsNew() && card.bContentChanged && card.bEntryChanged);
+    EXPECT_FALSE(card.Commit(false));
+    // Yes: replaced and listed.
+    ui.arrReplaceAnswers = {true};
+    EXPECT_TRUE(card.Save());
+    EXPECT_NE(ReadFile(m_ppl + "old.ppl").find("Name(fresh)"), std::string::npos);
+    EXPECT_EQ(Stored("PPL0"), "0,old.ppl,New");
+    // A file of its own is written without a question; so is a loaded
+    // profile saved again.
+    card.Start(true);
+    card.strFile = "other.ppl";
+    card.strProfileName = "Other";
+    ui.arrReplaceAsked.clear();
+    EXPECT_TRUE(card.Save());
+    card.SetSrcUid("u");
+    EXPECT_TRUE(card.Save());
+    // A loaded profile whose entry went (a new entry again) keeps its file.
+    card.OpenEntry(-1, 0, "old.ppl", "New");
+    card.Start(true);
+    EXPECT_TRUE(card.Save());
+    EXPECT_TRUE(ui.arrReplaceAsked.empty());
+}
 
 TEST_F(CardModelTest, OpenEntryTakesTheConnectionFieldsByTheirKeys) {
     // A blank ends the data-source name, a dot the user; a string without

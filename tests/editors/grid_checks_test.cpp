@@ -4,6 +4,7 @@
 
 #include "errors/errors.h"
 #include "profile/commands.h"
+#include "profile/field_map.h"
 
 namespace koldar {
 namespace {
@@ -62,6 +63,44 @@ TEST(ParamGrid, RowCheckFocusesTheCell) {
     // No focus row passes.
     EXPECT_TRUE(CheckParamRow(rows, -1).bPassed);
     EXPECT_TRUE(CheckParamRow(rows, 5).bPassed);
+}
+
+TEST(ParamGrid, ValueCheckedByType) {
+    const struct {
+        const char* szType;
+        const char* szValue;
+        bool bValid;
+    } cases[] = {
+        {"integer", "abc", false},
+        {"integer", "12abc", false},
+        {"integer", "1.5", false},
+        {"integer", " -12 ", true},
+        {"integer", "", true},
+        {"I", "x", false},
+        {"numeric", "1.5", true},
+        {"numeric", "1.5.1", false},
+        {"numeric", "-0.25", true},
+        {"date", "31.12.2024", true},
+        {"date", "31.13.2024", false},
+        {"date", "tomorrow", false},
+        {"time", "12:30", true},
+        {"timestamp", "01.02.2024 10:00", true},
+        {"char", "anything at all", true},
+        {"unknown", "x", true},
+    };
+    for (const auto& c : cases) {
+        const _CHECK_RESULT r = CheckParamValue(c.szType, c.szValue);
+        EXPECT_EQ(r.bPassed, c.bValid) << c.szType << " " << c.szValue;
+        if (!c.bValid) {
+            EXPECT_EQ(r.strText, GetErrorText(kErrWrongValue, c.szValue));
+        }
+    }
+    // A type changed under a value: the row cannot be left, the value cell
+    // gets the focus.
+    const std::vector<_PARAM_ROW> rows = {{"n", "N", "integer", "abc"}};
+    const _CHECK_RESULT r = CheckParamRow(rows, 0);
+    EXPECT_EQ(r.nError, kErrWrongValue);
+    EXPECT_EQ(r.nColumn, kParamValue);
 }
 
 TEST(ParamGrid, RowsFromTextAndBack) {
@@ -208,6 +247,46 @@ TEST(MapGrid, RowsFromTextKeepEveryPrefix) {
 
 _CMD_ROW Cmd(const char* szCommand, const char* szEvent, const char* szField = "") {
     return {szCommand, szEvent, szField};
+}
+
+TEST(MapGrid, TypedPrefixTakesTheBlankKind) {
+    struct {
+        const char* szPrefix;
+        const char* szValue;
+        const char* szNewPrefix;
+        const char* szNewValue;
+    } cases[] = {
+        {"^", "$id", "$", "id"},      // the source column id, not the text "$id"
+        {"^", " :day ", ":", "day"},  // blanks around are dropped
+        {"", "%SQLCount(t)", "%", "SQLCount(t)"},
+        {"^", "+", "+", ""},
+        {"^", "#Y", "#", "Y"},
+        {"^", "^$100", "^", "$100"},  // "^" in front keeps a constant
+        {"^", "100", "^", "100"},     // a plain constant stays
+        {"^", "-5", "^", "-5"},
+        {"^", "", "^", ""},
+        {"$", ":x", "$", ":x"},  // a chosen kind is left alone
+    };
+    for (const auto& c : cases) {
+        _MAP_ROW row = NewMapRow();
+        row.strPrefix = c.szPrefix;
+        row.strValue = c.szValue;
+        const bool bChanged = TakeTypedPrefix(row);
+        EXPECT_EQ(row.strPrefix, c.szNewPrefix) << c.szValue;
+        EXPECT_EQ(row.strValue, c.szNewValue) << c.szValue;
+        EXPECT_EQ(bChanged, std::string(c.szPrefix) != c.szNewPrefix || std::string(c.szValue) != c.szNewValue)
+            << c.szValue;
+        // What the page writes reads back as the same kind and value (an
+        // empty value is written as none, which the engine takes like "+").
+        if (bChanged && !row.strValue.empty()) {
+            row.strColumn = "X";
+            std::vector<_MAP_ROW> arrBack;
+            ASSERT_TRUE(MapRowsFromText(ComposeFieldMap({row}), arrBack));
+            ASSERT_EQ(arrBack.size(), 1u);
+            EXPECT_EQ(arrBack[0].strPrefix, row.strPrefix) << c.szValue;
+            EXPECT_EQ(arrBack[0].strValue, row.strValue) << c.szValue;
+        }
+    }
 }
 
 TEST(CommandGrid, CellCheck) {

@@ -135,7 +135,7 @@ TEST_F(RunDriverTest, SilentRunCopiesAndWritesTheProtocolLines) {
         "Инициализация параметров\n" + kTs + "Соединение с БД источника\n" + kTs + "Чтение информации об источнике\n" +
         kTs + "Соединение с БД приемника\n" + kTs + "Чтение информации о приемнике\n" + kTs +
         "Инициализация колдара: Копия\n" + kTs + "Запуск колдара: Копия\n" + kTs +
-        "Останов передачи данных\n>>> STOP KOLDAR\n");
+        "Копия: добавлено 3, изменено 0, удалено 0, ошибок 0\n" + kTs + "Останов передачи данных\n>>> STOP KOLDAR\n");
     EXPECT_EQ(ToUtf8(Protocol()), ToUtf8(expected));
     // A silent run shows no start dialog, no summary, and closes its files.
     EXPECT_EQ(ui.nStartDialogs, 0);
@@ -272,7 +272,7 @@ TEST_F(RunDriverTest, FailedPreparationIsListedDisabledAndNotCounted) {
     ASSERT_EQ(ui.arrBoxes.size(), 2u);
     EXPECT_EQ(ui.arrBoxes[0].strCaption, "Без ключа");
     EXPECT_NE(Protocol().find(FileText(ui.arrBoxes[0].strText + "\n")), std::string::npos);
-    EXPECT_EQ(ui.arrBoxes[1].strText, "Успешно завершено");
+    EXPECT_EQ(ui.arrBoxes[1].strText, "Успешно завершено\n\nКопия: добавлено 3, изменено 0, удалено 0, ошибок 0");
     EXPECT_EQ(ui.arrBoxes[1].icon, Icon::Information);
 }
 
@@ -293,7 +293,11 @@ TEST_F(RunDriverTest, RowErrorsLeadToTheSummaryAndItsProtocolOffer) {
     EXPECT_EQ(DestCount("nums"), "1");
     ASSERT_EQ(ui.arrBoxes.size(), 2u);
     const std::string& strSummary = ui.arrBoxes[1].strText;
-    EXPECT_EQ(strSummary, "Завершено с ошибками!\n\nПредупреждений: 0\nОшибок: 1\n\nПоказать файл протокола ошибок?");
+    // What the job did, then the counters of the run.
+    EXPECT_EQ(
+        strSummary,
+        "Завершено с ошибками!\n\nДаты: добавлено 1, изменено 0, удалено 0, ошибок 1\n\nПредупреждений: 0\nОшибок: "
+        "1\n\nПоказать файл протокола ошибок?");
     EXPECT_EQ(ui.arrBoxes[1].buttons, IRunUi::Buttons::YesNo);
     ASSERT_EQ(ui.arrOpened.size(), 1u);
     EXPECT_EQ(ui.arrOpened[0], (dir / "koldar.log").string());
@@ -361,7 +365,7 @@ TEST_F(RunDriverTest, StoppedRunSaysSoInTheBoxAndTheProtocol) {
     EXPECT_TRUE(out.bAborted);
     EXPECT_EQ(out.nErrors, 0);
     ASSERT_FALSE(ui.arrBoxes.empty());
-    EXPECT_EQ(ui.arrBoxes.back().strText, "Выполнение прервано");
+    EXPECT_EQ(ui.arrBoxes.back().strText, "Выполнение прервано\n\nКопия: добавлено 1, изменено 0, удалено 0, ошибок 0");
     EXPECT_EQ(ui.arrBoxes.back().icon, Icon::Warning);
     for (const auto& box : ui.arrBoxes) EXPECT_EQ(box.strText.find("Успешно"), std::string::npos) << box.strText;
     const std::string strProtocol = Protocol();

@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTableWidget>
+#include <QTest>
+#include <QTextBlock>
 #include <QTimer>
 
 #include <cstdlib>
@@ -101,7 +103,7 @@ TEST_F(DesktopRunTest, RunFromTheMenuWithEveryWindow) {
 
     EXPECT_TRUE(script.Done());
     ASSERT_EQ(script.arrBoxTexts.size(), 1u);
-    EXPECT_EQ(script.arrBoxTexts[0], "Успешно завершено");
+    EXPECT_EQ(script.arrBoxTexts[0], "Успешно завершено\n\nТовары: добавлено 3, изменено 0, удалено 0, ошибок 0");
     EXPECT_EQ(script.arrBoxCaptions[0], "Товары");
     // The value typed into the start dialog went in as it was typed.
     EXPECT_EQ(Count(dst, "select count(*) from goods where note = 'с экрана'"), "3");
@@ -119,6 +121,8 @@ TEST_F(DesktopRunTest, RowErrorsAnsweredAndTheProtocolOpensInTheEditor) {
     ASSERT_TRUE(dst.Exec("create unique index goods_pk on goods (id)"));
     WriteProfile("select id, name from goods order by name", "ADD", "K:id=$id;name=$name;note=:note");
 
+    // A run before this one in the same protocol file.
+    std::ofstream(dir / "run.log", std::ios::binary) << "\r\n>>> START KOLDAR\r\nearlier\r\n>>> STOP KOLDAR\r\n";
     CMainFrame frame("");
     frame.show();
     ModalScript script;
@@ -135,14 +139,19 @@ TEST_F(DesktopRunTest, RowErrorsAnsweredAndTheProtocolOpensInTheEditor) {
     ASSERT_EQ(script.arrBoxTexts.size(), 2u);
     EXPECT_EQ(script.arrBoxCaptions[0], "Товары");
     EXPECT_EQ(script.arrBoxTexts[1],
-              "Завершено с ошибками!\n\nПредупреждений: 0\nОшибок: 1\n\nПоказать файл "
-              "протокола ошибок?");
+              "Завершено с ошибками!\n\nТовары: добавлено 2, изменено 0, удалено 0, ошибок 1\n\nПредупреждений: "
+              "0\nОшибок: 1\n\nПоказать файл протокола ошибок?");
     EXPECT_EQ(Count(dst, "select count(*) from goods"), "2");
     CPadView* pPad = frame.ActivePad();
     ASSERT_NE(pPad, nullptr);
     EXPECT_EQ(pPad->Path(), (dir / "run.log").string());
     EXPECT_TRUE(pPad->toPlainText().contains(">>> STOP KOLDAR"));
     EXPECT_FALSE(pPad->toPlainText().contains('\r'));
+    // The editor shows this run, not the first line of the file: the cursor
+    // stands on the last start line.
+    const QString strText = pPad->toPlainText();
+    EXPECT_EQ(pPad->textCursor().block().text(), ">>> START KOLDAR");
+    EXPECT_EQ(pPad->textCursor().position(), strText.lastIndexOf(">>> START KOLDAR"));
 }
 
 TEST_F(DesktopRunTest, AbortFromTheProgressDialogInTheMiddleOfALongJob) {
@@ -187,6 +196,48 @@ TEST_F(DesktopRunTest, AbortFromTheProgressDialogInTheMiddleOfALongJob) {
     EXPECT_LT(nRows, 60000);
     EXPECT_NE(Protocol().find(">>> STOP KOLDAR"), std::string::npos);
     EXPECT_EQ(test::FindTopLevel<CProgressDlg>(), nullptr);
+}
+
+TEST_F(DesktopRunTest, ClosingTheWindowDuringARunAsksFirst) {
+    ASSERT_TRUE(src.Exec("create table goods (id integer not null, name varchar(20))"));
+    ASSERT_TRUE(
+        src.Exec("with recursive c(x) as (select 1 union all select x + 1 from c where x < 20000) "
+                 "insert into goods select x, 'n' || x from c"));
+    ASSERT_TRUE(dst.Exec("create table goods (id integer not null, name varchar(20), note varchar(20))"));
+    ASSERT_TRUE(dst.Exec("create unique index goods_pk on goods (id)"));
+    WriteProfile("select id, name from goods order by id", "ADD", "K:id=$id;name=$name;note=:note");
+
+    // No: the run goes on to its end and the window stays; Yes: the run
+    // stops and the window closes after it.
+    for (const bool bStop : {false, true}) {
+        SCOPED_TRACE(bStop ? "Yes" : "No");
+        ASSERT_TRUE(dst.Exec("delete from goods"));
+        CMainFrame frame("");
+        frame.show();
+        ModalScript script;
+        script.OnModal<CGetPPLDlg>([](CGetPPLDlg* p) {
+            p->List()->setCurrentRow(1);
+            p->accept();
+        });
+        script.OnModal<CKoldarStartDlg>([](CKoldarStartDlg* p) { p->accept(); });
+        script.Then([&frame] {
+            CProgressDlg* p = test::FindTopLevel<CProgressDlg>();
+            if (!p || p->Bar()->value() < 2) return false;
+            QTimer::singleShot(0, &frame, &QWidget::close);
+            return true;
+        });
+        script.AnswerBox(bStop ? QMessageBox::Yes : QMessageBox::No);  // "Прервать процесс?"
+        script.nOtherBoxes = QMessageBox::Ok;
+        frame.Action(ID_KOLDAR)->trigger();
+        QTest::qWait(50);
+
+        EXPECT_TRUE(script.Done());
+        ASSERT_GE(script.arrBoxTexts.size(), 2u);
+        EXPECT_EQ(script.arrBoxTexts[0], "Прервать процесс?");
+        EXPECT_EQ(frame.LastOutcome().bAborted, bStop);
+        EXPECT_EQ(Count(dst, "select count(*) from goods") == "20000", !bStop);
+        EXPECT_EQ(frame.isVisible(), !bStop);
+    }
 }
 
 TEST_F(DesktopRunTest, DirectImportAndAMissingProfile) {

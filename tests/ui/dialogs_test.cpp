@@ -339,6 +339,9 @@ TEST(EnglishResources, WholeTextsLinesAndInsertions) {
     EXPECT_EQ(set.Translate("Завершено с ошибками!\n\nПредупреждений: 0\nОшибок: 3\n\nПоказать файл протокола "
                             "ошибок?"),
               "Completed with errors!\n\nWarnings: 0\nErrors: 3\n\nShow the protocol file?");
+    // A line with several insertions, each in its place.
+    EXPECT_EQ(set.Translate("Успешно завершено\n\nЗаказы: итог: добавлено 2, изменено 0, удалено 10, ошибок 1"),
+              "Completed successfully\n\nЗаказы: итог: inserted 2, updated 0, deleted 10, failed 1");
     EXPECT_EQ(set.Translate("нет такого"), "нет такого");
     EXPECT_FALSE(set.Load("/nonexistent/file"));
     EXPECT_FALSE(set.IsLoaded());

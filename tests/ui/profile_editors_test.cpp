@@ -14,6 +14,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
+#include <QTreeWidget>
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -195,6 +196,25 @@ TEST(ParametersDialog, KeyboardEditing) {
     EXPECT_EQ(pGrid->FocusRow(), 0);
 }
 
+TEST(ParametersDialog, ValueTypedIsCheckedByItsType) {
+    CKoldarParmDlg dlg(nullptr, "I n(Count)=5, D day(Day)");
+    dlg.show();
+    CGridKit* pGrid = dlg.Grid();
+    {
+        ModalScript script;
+        script.AnswerBox(QMessageBox::Ok);
+        EXPECT_FALSE(TypeInto(pGrid, 0, kParamValue, "abc"));
+        EXPECT_EQ(script.arrBoxTexts, std::vector<std::string>{"Неверное значение:\nabc"});
+        auto* pEdit = qobject_cast<QLineEdit*>(pGrid->Delegate()->OpenEditor());
+        ASSERT_NE(pEdit, nullptr);
+        pEdit->setText("7");
+        EXPECT_TRUE(pGrid->FinishEdit());
+    }
+    EXPECT_TRUE(TypeInto(pGrid, 1, kParamValue, "01.02.2024"));
+    dlg.accept();
+    EXPECT_EQ(dlg.ResultText(), "i n(Count)=7,d day(Day)=01.02.2024");
+}
+
 TEST(ParametersDialog, InsertWithoutAFocusRowAppends) {
     CKoldarParmDlg dlg(nullptr, "C a(A), C b(B)");
     dlg.show();
@@ -267,7 +287,7 @@ TEST_F(JobSheetTest, ColumnsJobEditedThroughThePages) {
     sheet.show();
     EXPECT_EQ(sheet.windowTitle(), "Колдар");
     ASSERT_EQ(sheet.Tabs()->count(), 5);
-    EXPECT_EQ(sheet.Tabs()->tabText(1), " Приемник ");
+    EXPECT_EQ(sheet.Tabs()->tabText(1), " При&емник ");
 
     // The source page passes its check on the source without a word.
     sheet.Tabs()->setCurrentIndex(1);
@@ -356,6 +376,149 @@ TEST_F(JobSheetTest, ColumnsJobEditedThroughThePages) {
     EXPECT_EQ(out.strSubCondition, job.strSubCondition);
 }
 
+// Alt and a letter of a label or button, as the keyboard sends it.
+void AltKey(QWidget* pWindow, const char* szLetterUtf8) {
+    const QString strLetter = QString::fromUtf8(szLetterUtf8);
+    const auto key = static_cast<Qt::Key>(strLetter.at(0).toUpper().unicode());
+    QWidget* pTarget = QApplication::focusWidget() ? QApplication::focusWidget() : pWindow;
+    QTest::sendKeyEvent(QTest::Press, pTarget, key, strLetter, Qt::AltModifier);
+    QTest::sendKeyEvent(QTest::Release, pTarget, key, strLetter, Qt::AltModifier);
+}
+
+// Types ASCII text key by key into whatever has the focus (the first key in
+// a grid opens its editor, which takes the rest).
+void TypeKeys(const char* sz) {
+    for (; *sz; ++sz) QTest::keyClick(QApplication::focusWidget(), *sz);
+}
+
+// The widget that has the keyboard focus is `p` or inside it.
+bool HasFocus(QWidget* p) {
+    QWidget* pFocus = QApplication::focusWidget();
+    return pFocus && (pFocus == p || p->isAncestorOf(pFocus));
+}
+
+TEST_F(JobSheetTest, CardAndSheetByKeyboardAlone) {
+    // A data source over the test's database, for the card to name.
+    {
+        const std::string& strConnect = m_db.ConnectString();
+        std::ofstream ini(std::string(getenv("ODBCINI")), std::ios::app);
+        ini << "\n[koldar_kb]\nDriver=SQLite3\nDatabase=" << strConnect.substr(strConnect.find("Database=") + 9)
+            << "\n";
+    }
+    const std::filesystem::path dir = std::filesystem::path(test::ProcessTempDir()) / "kb_profiles";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    std::filesystem::remove(RegFilePath(HKEY_LOCAL_MACHINE));
+    WriteRegString(HKEY_LOCAL_MACHINE, kOptionsKey, "DirPpl", dir.string() + "/");
+    LoadSettings();
+
+    CMainFrame frame("");
+    frame.resize(1000, 700);
+    frame.show();
+    frame.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+    CListPPLView* pList = frame.OpenProfileList();
+    ASSERT_NE(pList, nullptr);
+    QTest::keyClick(&frame, Qt::Key_Insert, Qt::ControlModifier);  // Ctrl+Ins: a new profile
+    CCardPPLView* pCard = pList->Card();
+    ASSERT_NE(pCard, nullptr);
+
+    // Tab walks every field, the job list and every button, and comes round
+    // inside the card; Shift+Tab walks back.
+    AltKey(&frame, "л");
+    const std::vector<QWidget*> arrOrder = pCard->TabOrder();
+    ASSERT_EQ(arrOrder.size(), 20u);
+    for (size_t i = 0; i <= arrOrder.size(); ++i) {
+        ASSERT_TRUE(HasFocus(arrOrder[i % arrOrder.size()])) << i;
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    EXPECT_TRUE(HasFocus(arrOrder[0]));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    EXPECT_TRUE(HasFocus(arrOrder.back()));
+
+    // The entry and the connections typed.
+    AltKey(&frame, "л");
+    TypeKeys("kb.ppl");
+    AltKey(&frame, "н");
+    TypeKeys("Keyboard");
+    AltKey(&frame, "и");
+    TypeKeys("koldar_kb");
+    AltKey(&frame, "р");
+    TypeKeys("koldar_kb");
+
+    // "Добавить" opens the sheet; its pages are filled by keyboard alone and
+    // Return is OK.
+    ModalScript script;
+    CKoldarSheet* pSheet = nullptr;
+    script.Then([&pSheet] {
+        pSheet = dynamic_cast<CKoldarSheet*>(QApplication::activeModalWidget());
+        return pSheet && QApplication::activeWindow() == pSheet;
+    });
+    script.Then([&pSheet] {
+        AltKey(pSheet, "н");
+        TypeKeys("kb");
+        AltKey(pSheet, "з");
+        TypeKeys("select id, name from src");
+        AltKey(pSheet, "е");  // the destination page (the source page is checked first)
+        EXPECT_EQ(pSheet->Tabs()->currentIndex(), 1);
+        AltKey(pSheet, "л");
+        TypeKeys("orders");
+        AltKey(pSheet, "д");  // a field-map row, its name cell focused
+        return true;
+    });
+    // The grid hands a typed text in from the event loop: each step waits
+    // for the editor to close.
+    script.Then([&pSheet] {
+        CGridKit* pGrid = pSheet->TabPage()->Grid();
+        if (pGrid->RowCount() != 1 || !HasFocus(pGrid)) return false;
+        TypeKeys("ID");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        return true;
+    });
+    script.Then([&pSheet] {
+        CGridKit* pGrid = pSheet->TabPage()->Grid();
+        if (pGrid->IsEditing()) return false;
+        for (int i = kMapName; i < kMapValue; ++i) QTest::keyClick(pGrid->View(), Qt::Key_Right);
+        TypeKeys("$id");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        return true;
+    });
+    script.Then([&pSheet] {
+        CGridKit* pGrid = pSheet->TabPage()->Grid();
+        if (pGrid->IsEditing()) return false;
+        EXPECT_EQ(pGrid->Text(0, kMapName), "ID");
+        // "$id" typed under the blank kind is the source column id.
+        EXPECT_EQ(pGrid->Text(0, kMapPrefix), "$");
+        EXPECT_EQ(pGrid->Text(0, kMapValue), "id");
+        QTest::keyClick(pGrid->View(), Qt::Key_Return);  // OK
+        return true;
+    });
+    script.nOtherBoxes = QMessageBox::Ok;
+    AltKey(&frame, "а");
+    WaitFor(script);
+    ASSERT_TRUE(script.Done());
+    EXPECT_TRUE(script.arrBoxTexts.empty()) << script.arrBoxTexts.front();
+    ASSERT_EQ(pCard->Jobs()->topLevelItemCount(), 1);
+    EXPECT_EQ(pCard->Jobs()->topLevelItem(0)->text(0), "kb");
+    // The window manager's part: the main window active again.
+    frame.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+    EXPECT_TRUE(HasFocus(pCard->Jobs()));
+
+    // Return in a field is the card's OK: saved and closed.
+    AltKey(&frame, "н");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTest::qWait(20);
+    EXPECT_EQ(pList->Card(), nullptr);
+    const std::string strFile = test::ReadFile((dir / "kb.ppl").string());
+    EXPECT_NE(strFile.find("DSN=koldar_kb;UID=;PWD="), std::string::npos) << strFile;
+    EXPECT_NE(strFile.find("Name(kb)"), std::string::npos) << strFile;
+    EXPECT_NE(strFile.find("ID=$id"), std::string::npos) << strFile;
+    std::filesystem::remove(RegFilePath(HKEY_LOCAL_MACHINE));
+    LoadSettings();
+}
+
 TEST_F(JobSheetTest, FailingSourceCheckKeepsThePage) {
     _KOLDAR_INFO job;
     job.strJobName = "Copy";
@@ -384,6 +547,8 @@ TEST_F(JobSheetTest, FailingSourceCheckKeepsThePage) {
     EXPECT_EQ(script.arrBoxTexts[0], "Невозможно определить основную таблицу");
     EXPECT_EQ(script.arrBoxCaptions[0], "Колдар: Новый");
     EXPECT_EQ(script.arrBoxTexts[1], "Невозможно определить основную таблицу");
+    // The driver's refusal names the query it refused.
+    EXPECT_EQ(script.arrBoxTexts[2].rfind("SQL запрос таблицы источника:\n", 0), 0u) << script.arrBoxTexts[2];
     EXPECT_NE(script.arrBoxTexts[2].find("nosuch"), std::string::npos) << script.arrBoxTexts[2];
     EXPECT_EQ(script.arrBoxTexts[3], "Ошибка синтаксиса параметра:\np");
     EXPECT_EQ(sheet.Result().strSource, "select * from nosuch where a = :p(I");
@@ -713,6 +878,7 @@ TEST(ProfileEditorsInEnglish, EveryTextIsTranslated) {
         arrTexts.push_back(old.windowTitle());
         CKoldarParmDlg dlg(nullptr, "");
         collect(&dlg);
+        EXPECT_EQ(dlg.windowTitle(), "Parameters");  // not the options
     }
     for (int nCode : {8, 9, 11, 12, 13, 14, 15, 16, 17, 18, 19, 24, 25, 32, 33, 34, 35, 36, 37, 38, 39, 92, 93, 119})
         arrTexts.push_back(TrQ(GetErrorText(nCode, "x")));

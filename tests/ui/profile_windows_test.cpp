@@ -116,6 +116,31 @@ protected:
     }
 };
 
+TEST_F(ProfileWindowsTest, HelpPromptsTipsAndTheCaption) {
+    // Every command has a status-bar prompt; a button's tip is its name alone.
+    for (int nId :
+         {int(ID_FILE_NEW), int(ID_KOLDAR), int(ID_PROFILES), int(ID_HELP_FINDER), 32790, int(ID_PPL_CLOSE)}) {
+        QAction* pAction = frame->Action(nId);
+        ASSERT_NE(pAction, nullptr);
+        EXPECT_FALSE(pAction->statusTip().isEmpty()) << nId;
+        EXPECT_FALSE(pAction->toolTip().contains('\t')) << pAction->toolTip().toStdString();
+        EXPECT_FALSE(pAction->toolTip().contains('&')) << pAction->toolTip().toStdString();
+    }
+    EXPECT_EQ(frame->Action(ID_FILE_NEW)->toolTip(), "Создать");
+
+    // F1 opens the user guide (the build puts it beside the program).
+    QWidget* pHelp = frame->ShowHelp();
+    ASSERT_NE(pHelp, nullptr);
+    EXPECT_TRUE(pHelp->isVisible());
+    EXPECT_EQ(pHelp->windowTitle(), "Колдар: руководство пользователя");
+    pHelp->close();
+
+    // The caption names the active window.
+    EXPECT_EQ(frame->windowTitle(), "Колдар");
+    frame->OpenProfileList();
+    EXPECT_EQ(frame->windowTitle(), "Колдар - Профили данных");
+}
+
 TEST_F(ProfileWindowsTest, DeleteRenumbersTheStoreAndSelectsTheNextRow) {
     Store(kPplImport, "a.ppl", "A");
     Store(kPplExport, "b.ppl", "B");

@@ -102,6 +102,23 @@ TEST(DesktopCommandLine, ArgumentsAsTheShellGaveThem) {
     EXPECT_FALSE(cl.bTray);
 }
 
+TEST(MainWindow, FirstStartTakesTwoThirdsOfTheScreen) {
+    const struct {
+        _WINDOW_RECT rcFree, rcWindow;
+    } cases[] = {
+        {{0, 0, 1920, 1050}, {320, 175, 1280, 700}},   // two thirds, centred
+        {{100, 30, 1280, 900}, {313, 180, 853, 600}},  // at least 600 high
+        {{0, 0, 640, 480}, {0, 0, 640, 480}},          // never more than the screen
+    };
+    for (const auto& c : cases) {
+        const _WINDOW_RECT r = FirstStartRect(c.rcFree);
+        EXPECT_EQ(r.x, c.rcWindow.x);
+        EXPECT_EQ(r.y, c.rcWindow.y);
+        EXPECT_EQ(r.w, c.rcWindow.w);
+        EXPECT_EQ(r.h, c.rcWindow.h);
+    }
+}
+
 TEST(ToolbarLayout, RoundTripAndDamagedValues) {
     bool bVisible = false;
     int nArea = 0;

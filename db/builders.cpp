@@ -10,6 +10,17 @@
 namespace koldar {
 namespace {
 
+// The type a created column of the code gets: the first of the list's
+// types for it, but for a long text or binary the one that holds the most
+// (MariaDB lists its 16 MB "long varbinary" before its 4 GB "longblob").
+_TYPE_INFO CreateType(const TypeInfoList& arrTypes, int nCode) {
+    _TYPE_INFO best = GetTypeInfo(arrTypes, nCode);
+    if (NormalizeSqlType(nCode) != SQL_LONGVARCHAR && NormalizeSqlType(nCode) != SQL_LONGVARBINARY) return best;
+    for (const _TYPE_INFO& t : arrTypes)
+        if (t.nDataType == best.nDataType && t.nColumnSize > best.nColumnSize) best = t;
+    return best;
+}
+
 const char* MarkerOfKind(int32_t nKind) {
     switch (nKind) {
         case REF_LITERAL: return "^";
@@ -251,7 +262,7 @@ bool BuildCreateTable(const _CONNECT_INFO& info, int nSchema, const std::vector<
             return false;
         }
         c.nType = nMapped;
-        c.strTypeName = GetTypeInfo(info.arrTypes, nMapped).strTypeName;
+        c.strTypeName = CreateType(info.arrTypes, nMapped).strTypeName;
         c.value.PrepareForSqlType(c.nType, c.nSize, true);
         if (c.nFlag == FLAG_KEY) bKey = true;
     }
@@ -316,13 +327,15 @@ bool BuildCreateTable(const _CONNECT_INFO& info, int nSchema, const std::vector<
     for (size_t i = 0; i < arrDest.size(); ++i) {
         const _FLD_INFO& c = arrDest[i];
         if (i) texts.strCreate += ",";
-        const _TYPE_INFO type = GetTypeInfo(info.arrTypes, c.nType);
+        const _TYPE_INFO type = CreateType(info.arrTypes, c.nType);
         texts.strCreate += c.strColumn + " " + c.strTypeName;
         // A binary type that takes no size (PostgreSQL's bytea, listed as
         // VARBINARY) is written without one: "bytea(8)" is refused.
         const bool bBinary = NormalizeSqlType(c.nType) == SQL_BINARY || NormalizeSqlType(c.nType) == SQL_VARBINARY;
         if (!(bBinary && !type.strTypeName.empty() && type.strCreateParams.empty()))
             texts.strCreate += CreateTableSuffix(c.nType, c.nSize, c.nDecimals, type.bFixedPrecScale);
+        if (NormalizeSqlType(c.nType) == SQL_TIMESTAMP || NormalizeSqlType(c.nType) == SQL_TIME)
+            texts.strCreate += info.traits.strFractionSuffix;
         if (c.nFlag == FLAG_KEY) {
             if (!strKeys.empty()) strKeys += ",";
             strKeys += c.strColumn;

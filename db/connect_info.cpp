@@ -157,6 +157,37 @@ void CollectConnectionInfo(SQLHDBC hdbc, _CONNECT_INFO& i) {
                                                     {16, &i.bQualifierInPrivilegeDefinition}});
 
     LoadTypeInfo(h, i.arrTypes);
+    i.traits = TraitsFor(h, i.strDbmsName, i.bQualifierInTableDefinition);
+}
+
+DataSourceTraits TraitsFor(SQLHDBC hdbc, std::string_view strDbmsName, bool bQualifiedTables) {
+    DataSourceTraits t;
+    if (strDbmsName == "SQLite") {
+        t.kind = DbmsKind::SQLite;
+        t.bValuesAsText = true;
+        t.bValuesJoinLookup = true;
+        t.bWriteAhead = false;
+    } else if (strDbmsName == "PostgreSQL") {
+        t.kind = DbmsKind::PostgreSQL;
+        t.bParallelWorkers = true;
+    } else if (strDbmsName == "MariaDB" || strDbmsName == "MySQL") {
+        t.kind = DbmsKind::MySQL;
+        t.strFractionSuffix = "(6)";
+        // Without strict mode a value out of a column's range is clipped
+        // (70000 into a smallint becomes 32767) and a long text cut, with a
+        // warning at most; a non-transactional table even in the default mode.
+        t.strStrictSession = "set session sql_mode = concat_ws(',', @@session.sql_mode, 'STRICT_ALL_TABLES')";
+    }
+    if (bQualifiedTables && t.kind != DbmsKind::Other) {
+        // The driver names the connection's database as its current catalog.
+        SQLCHAR szCatalog[256] = {};
+        SQLINTEGER nLength = 0;
+        if (SQL_SUCCEEDED(
+                SQLGetConnectAttr(hdbc, SQL_ATTR_CURRENT_CATALOG, szCatalog, sizeof szCatalog - 1, &nLength)) &&
+            nLength > 0 && static_cast<size_t>(nLength) < sizeof szCatalog)
+            t.strCatalog.assign(reinterpret_cast<const char*>(szCatalog), static_cast<size_t>(nLength));
+    }
+    return t;
 }
 
 void LoadTypeInfo(SQLHDBC hdbc, TypeInfoList& arrTypes) {
@@ -227,6 +258,8 @@ std::string SessionStatementFor(std::string_view strDbmsName) {
 }
 
 bool ApplySessionSettings(CDbConnection& connection, const _CONNECT_INFO& info, std::string& strError) {
+    if (!info.traits.strStrictSession.empty() && !connection.ExecuteStatement(info.traits.strStrictSession, strError))
+        return false;
     std::string strSql = SessionStatementFor(info.strDbmsName);
     if (strSql.empty()) return true;
     return connection.ExecuteStatement(strSql, strError);
@@ -246,10 +279,10 @@ std::string StreamingOptions(const _CONNECT_INFO& info, std::string_view strConn
                              bool bSource) {
     // The destination's large select, the scan of FULL, reads a cursor of
     // its own: its lookups stay fast.
-    if (info.strDbmsName == "PostgreSQL")
+    if (info.traits.kind == DbmsKind::PostgreSQL)
         return !bSource || ConnectionAttribute(strConnect, "UseDeclareFetch") ? std::string()
                                                                               : "UseDeclareFetch=1;Fetch=1000";
-    if (info.strDbmsName != "SQLite" || ConnectionAttribute(strConnect, "StepAPI")) return {};
+    if (info.traits.kind != DbmsKind::SQLite || ConnectionAttribute(strConnect, "StepAPI")) return {};
     if (!bSource) return "StepAPI=1";
     const auto db = ConnectionAttribute(strConnect, "Database");
     if (!db || db->empty()) return {};  // a data source name: the file is not known here

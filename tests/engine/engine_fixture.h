@@ -94,13 +94,14 @@ struct EngineSide {
         if (!conn.OpenConnection(db->ConnectString(), strProblem)) return false;
         CollectConnectionInfo(conn.Handle(), info);
         info.hdbc = conn.Handle();
-        return true;
+        return ApplySessionSettings(conn, info, strProblem);
     }
     void Close() {
         conn.CloseConnection();
         db.reset();
     }
     bool IsPg() const { return db && db->Kind() == test::DbKind::PostgreSQL; }
+    bool IsMaria() const { return db && db->Kind() == test::DbKind::MariaDB; }
     // Set-up SQL on the test's own connection.
     void Exec(const std::string& sql) {
         std::string err;
@@ -108,8 +109,9 @@ struct EngineSide {
     }
     // A log table whose rows keep the order they were written in.
     void MakeLog() {
-        Exec(IsPg() ? "create table log (n serial primary key, ev varchar(20), id integer)"
-                    : "create table log (n integer primary key autoincrement, ev varchar(20), id integer)");
+        Exec(IsPg()      ? "create table log (n serial primary key, ev varchar(20), id integer)"
+             : IsMaria() ? "create table log (n integer primary key auto_increment, ev varchar(20), id integer)"
+                         : "create table log (n integer primary key autoincrement, ev varchar(20), id integer)");
     }
     // The rows of a query, columns joined by "|", on the engine's connection
     // (so that it sees what the engine wrote).
@@ -267,11 +269,15 @@ protected:
 
 }  // namespace koldar
 
-#define KOLDAR_ENGINE_ON_DRIVERS(Suite)                                                                    \
-    INSTANTIATE_TEST_SUITE_P(                                                                              \
-        Drivers, Suite,                                                                                    \
-        ::testing::Values(                                                                                 \
-            ::koldar::DriverPair{::koldar::test::DbKind::SQLite, ::koldar::test::DbKind::SQLite},          \
-            ::koldar::DriverPair{::koldar::test::DbKind::SQLite, ::koldar::test::DbKind::PostgreSQL},      \
-            ::koldar::DriverPair{::koldar::test::DbKind::PostgreSQL, ::koldar::test::DbKind::PostgreSQL}), \
+#define KOLDAR_ENGINE_ON_DRIVERS(Suite)                                                                   \
+    INSTANTIATE_TEST_SUITE_P(                                                                             \
+        Drivers, Suite,                                                                                   \
+        ::testing::Values(                                                                                \
+            ::koldar::DriverPair{::koldar::test::DbKind::SQLite, ::koldar::test::DbKind::SQLite},         \
+            ::koldar::DriverPair{::koldar::test::DbKind::SQLite, ::koldar::test::DbKind::PostgreSQL},     \
+            ::koldar::DriverPair{::koldar::test::DbKind::PostgreSQL, ::koldar::test::DbKind::PostgreSQL}, \
+            ::koldar::DriverPair{::koldar::test::DbKind::SQLite, ::koldar::test::DbKind::MariaDB},        \
+            ::koldar::DriverPair{::koldar::test::DbKind::MariaDB, ::koldar::test::DbKind::MariaDB},       \
+            ::koldar::DriverPair{::koldar::test::DbKind::MariaDB, ::koldar::test::DbKind::PostgreSQL},    \
+            ::koldar::DriverPair{::koldar::test::DbKind::MariaDB, ::koldar::test::DbKind::SQLite}),       \
         ::koldar::DriverPairName)

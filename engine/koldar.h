@@ -65,10 +65,11 @@ private:
     // commands freed); the two field maps stay.
     void ReleaseWorkArrays();
 
-    // ---- operations of the engine (prepare.cpp, execute.cpp, rows.cpp,
-    // statements.cpp, commands.cpp, values_eval.cpp, reporting.cpp) ----
+    // ---- operations of the engine; each group names the file that holds
+    // it (the constructor, the destructor, Prepare and ReleaseWorkArrays:
+    // prepare.cpp; Execute: execute.cpp) ----
 
-    // Statement steps; each returns an ODBC result (-1, 0, 1, 100).
+    // Statement steps (statements.cpp); each returns an ODBC result (-1, 0, 1, 100).
     // The rows of a select (its text made a count), and the number a count
     // statement gives.
     int CountRows(_CONNECT_INFO* pConn, std::vector<_FLD_INFO>& params, const std::string& strSelect,
@@ -86,6 +87,7 @@ private:
     // may drop prepared statements at a commit). The driver's text on failure.
     SQLRETURN ExecuteHandle(CStmtHandle& h, const std::string& strStatement, std::vector<_FLD_INFO>& params,
                             std::string& strError);
+    // Ui: reporting.cpp; CompareRow, NewValueOf: rows.cpp; the rest: statements.cpp.
     IRunUi* Ui() const;
     std::string RenderStatement(const std::string& strStatement, const std::vector<_FLD_INFO>& params) const;
     std::string FailedStatementText(int nCode) const;
@@ -97,7 +99,7 @@ private:
                  const std::vector<_FLD_INFO>& second, int nRow, int nAction, int nMode, int nAux);
     void ClearRowList(std::vector<_ROW_INFO>& rows);
 
-    // Commands (commands.cpp).
+    // Commands (commands.cpp; PrepareCommandTable: job_sql.cpp).
     int RunCommand(_CONNECT_INFO* pConn, std::vector<_CMD_INFO>& commands, int nEvent, const std::string& strColumn,
                    std::string& strError);
     int RunOnChangeCommands(_CONNECT_INFO* pConn, std::vector<_FLD_INFO>& columns, std::vector<_CMD_INFO>& commands,
@@ -133,12 +135,13 @@ private:
     void WriteProtocol(const std::string& strText);
     void WriteMessageLine(RowEvent nEvent);
 
-    // Progress display.
+    // Progress display (reporting.cpp).
     void SetStage(const std::string& strText);
     bool PumpAndCheckStop();
 
     // ConvertMarkers of a select text in place into `params`, then the
-    // parameters typed by the driver with `strOwner`.
+    // parameters typed by the driver with `strOwner` (execute.cpp); the
+    // owner of the destination table (prepare.cpp).
     bool PrepareSelect(_CONNECT_INFO* pConn, std::string& strSelect, std::vector<_FLD_INFO>& params,
                        const std::string& strOwner, std::string& strError);
     std::string DestOwner() const;
@@ -160,8 +163,9 @@ private:
     void SetSubText(const std::string& strText);
     bool SubStopCheck();
 
-    // Execution phases (execute.cpp, rows.cpp). Each returns false when the
-    // job must end now (result in bResult).
+    // Execution phases (BuildStatements, CheckParameterValues, RunStartCommand:
+    // execute.cpp; the rest: rows.cpp). Each returns false when the
+    // job must end now, as a failure when strError has its message.
     bool BuildStatements(std::string& strError);
     // Every profile parameter that a column or a command refers to converts
     // into the receiver's type; false with the message of the first that
@@ -262,7 +266,7 @@ private:
     RowStep PostRow();
     // The subtable step after a master row's statement and commands (false:
     // the row failed, `step` says how the loop goes on), and the posting of
-    // the detail rows of a posted master row.
+    // the detail rows of a posted master row (both subrows.cpp).
     bool SubtableRowStep(int nOperation, int nClass, bool bCommandFailed, RowStep& step);
     bool PostSubtableRows(RowStep& step);
     // False when the undo failed (reported as a reverse failure).
@@ -304,6 +308,9 @@ private:
     SubExit WriteSubRow(SubRowsRun& run, int nOperation, std::string& strError);
     SubExit SubRowCommand(SubRowsRun& run, int j, int nOperation, bool& bCommandFailed, std::string& strError);
     bool SubRowChangeCommands(SubRowsRun& run, std::string& strError);
+    // ---- steps of the whole job (RestoreReplacedRow: rows.cpp;
+    // RunEndCommand, ShowProgress, Commit: execute.cpp; RunAborted:
+    // reporting.cpp) ----
     void RestoreReplacedRow(bool bReinsert);
     void RunEndCommand();
     void ShowProgress(int i, int n, bool bSecondLine);
@@ -394,7 +401,8 @@ private:
     // would get, "update" and "delete" the destination row's key; an update
     // lists its changed columns.
     void DryRunRow(RowEvent nEvent);
-    // Counts a row the job changed (or, in a dry run, would change).
+    // Counts a row the job changed (or, in a dry run, would change;
+    // reporting.cpp).
     void CountRow(RowEvent nEvent);
     bool bDestMissing = false;  // dry run: the table is not there yet, every row goes in
     DryRunCounts rowCounts;

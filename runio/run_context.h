@@ -4,7 +4,7 @@
 namespace koldar {
 
 struct _APP_SETTINGS;  // config/settings.h: the program options (ShowErr, WriteOpr, TraceSel, ...)
-class CProtocolFiles;  // run/: the open protocol file and message file of the run
+class CProtocolFiles;  // runio/protocol.h: the open protocol file and message file of the run
 class IRunUi;          // runio/run_ui.h
 class CDryRunFile;     // runio/dry_run.h
 

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Configures and builds the project into $KOLDAR_BUILD_DIR (default build/).
-# KOLDAR_SANITIZE=ON builds with ASan and UBSan; KOLDAR_WERROR=ON makes every
-# warning an error (CI), in a build dir configured before too. Extra arguments
-# go to cmake when it configures a fresh build dir.
+# KOLDAR_SANITIZE=ON builds with ASan and UBSan, KOLDAR_SANITIZE=thread with
+# TSan; KOLDAR_WERROR=ON makes every warning an error (CI), in a build dir
+# configured before too. KOLDAR_TARGETS="a b" builds only those targets and
+# what they need. Extra arguments go to cmake when it configures a fresh
+# build dir.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${KOLDAR_BUILD_DIR:-$root/build}"
@@ -15,4 +17,6 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
 elif [ -n "${KOLDAR_WERROR:-}" ] && ! grep -qx "KOLDAR_WERROR:BOOL=$KOLDAR_WERROR" "$build/CMakeCache.txt"; then
   cmake "$build" -DKOLDAR_WERROR="$KOLDAR_WERROR"
 fi
-cmake --build "$build" -j "$(nproc)"
+targets=()
+for target in ${KOLDAR_TARGETS:-}; do targets+=(--target "$target"); done
+cmake --build "$build" -j "$(nproc)" "${targets[@]}"

@@ -25,7 +25,7 @@
 #include "runio/protocol.h"
 #include "runio/run_context.h"
 #include "tests/acceptance/scenario.h"
-#include "tests/run/scripted_ui.h"
+#include "tests/support/scripted_ui.h"
 #include "values/codepage.h"
 #include "values/text_utf8.h"
 

@@ -18,7 +18,7 @@
 #include "runio/protocol.h"
 #include "runio/run_context.h"
 #include "tests/acceptance/scenario.h"
-#include "tests/run/scripted_ui.h"
+#include "tests/support/scripted_ui.h"
 #include "values/codepage.h"
 
 namespace koldar {

@@ -45,19 +45,20 @@ TEST_P(EngineEventsTest, FailingStartCommandAsksWhetherToGoOn) {
         job.strMessage = "Row $id";
         job.strTabCommands = "OnStart(insert into nosuch values (1))";
         settings.ShowErr = c.nShowErr;
-        ui.boxes.clear();
-        ui.answers = {c.answer};
-        ui.fallback = Answer::Yes;
+        ui.arrBoxes.clear();
+        ui.arrAnswers = {c.answer};
+        ui.answerFallback = Answer::Yes;
         nErrors = 0;
         files->CloseProtocol();
         std::filesystem::remove(files->ProtocolPath());
         OpenProtocol();
         std::string err;
         ASSERT_TRUE(Run(job, err)) << err;
-        ASSERT_GE(ui.boxes.size(), 1u);
-        EXPECT_EQ(ui.boxes[0].buttons, IRunUi::Buttons::YesNoCancel);
-        EXPECT_EQ(ui.boxes[0].text.rfind("OnStart:\ninsert into nosuch values (1)\n", 0), 0u) << ui.boxes[0].text;
-        EXPECT_EQ(static_cast<int>(ui.boxes.size()), c.nBoxes);
+        ASSERT_GE(ui.arrBoxes.size(), 1u);
+        EXPECT_EQ(ui.arrBoxes[0].buttons, IRunUi::Buttons::YesNoCancel);
+        EXPECT_EQ(ui.arrBoxes[0].strText.rfind("OnStart:\ninsert into nosuch values (1)\n", 0), 0u)
+            << ui.arrBoxes[0].strText;
+        EXPECT_EQ(static_cast<int>(ui.arrBoxes.size()), c.nBoxes);
         EXPECT_EQ(dst.Rows("select id from goods order by id"), c.ids);
         EXPECT_EQ(nErrors, c.answer == Answer::Cancel ? 1 : 2);
         std::string protocol = Protocol();
@@ -76,7 +77,7 @@ TEST_P(EngineEventsTest, FailingEndCommandIsCountedAndShownWhileMessagesAreOn) {
         job.strMessage = "Row $id";
         job.strTabCommands = "OnEnd(update nosuch set a = 1)";
         settings.ShowErr = nShowErr;
-        ui.boxes.clear();
+        ui.arrBoxes.clear();
         nErrors = 0;
         files->CloseProtocol();
         std::filesystem::remove(files->ProtocolPath());
@@ -85,10 +86,10 @@ TEST_P(EngineEventsTest, FailingEndCommandIsCountedAndShownWhileMessagesAreOn) {
         ASSERT_TRUE(Run(job, err)) << err;
         EXPECT_EQ(nErrors, 1);
         EXPECT_EQ(dst.Rows("select count(*) from goods"), (Rows{"3"}));
-        ASSERT_EQ(ui.boxes.size(), nShowErr);
+        ASSERT_EQ(ui.arrBoxes.size(), nShowErr);
         if (nShowErr) {
-            EXPECT_EQ(ui.boxes[0].buttons, IRunUi::Buttons::YesNo);
-            EXPECT_NE(ui.boxes[0].text.find("\n\nВыдавать сообщение?"), std::string::npos);
+            EXPECT_EQ(ui.arrBoxes[0].buttons, IRunUi::Buttons::YesNo);
+            EXPECT_NE(ui.arrBoxes[0].strText.find("\n\nВыдавать сообщение?"), std::string::npos);
         }
         EXPECT_EQ(Protocol().rfind("OnEnd:\nupdate nosuch set a = 1\n", 0), 0u);
     }
@@ -174,7 +175,7 @@ TEST_P(EngineEventsTest, FailingChangeCommandRunsReChangeOfEarlierColumnsOnly) {
         "OnUpdate(insert into log (ev, id) values ('upd', $id))\r\n"
         "ReUpdate(insert into log (ev, id) values ('reupdate', $id))";
     settings.ShowErr = 1;
-    ui.fallback = Answer::Yes;
+    ui.answerFallback = Answer::Yes;
     std::string err;
     ASSERT_TRUE(Run(job, err)) << err;
     EXPECT_EQ(dst.Rows("select ev, id from log order by n"),
@@ -182,9 +183,10 @@ TEST_P(EngineEventsTest, FailingChangeCommandRunsReChangeOfEarlierColumnsOnly) {
     // Both updates were undone: the rows are back as they were read.
     EXPECT_EQ(dst.Rows("select id, name, qty from goods order by id"), (Rows{"1|old|1", "2|pear|1"}));
     EXPECT_EQ(nErrors, 2);
-    ASSERT_EQ(ui.boxes.size(), 2u);
+    ASSERT_EQ(ui.arrBoxes.size(), 2u);
     // The driver may type the parameter as text: the value may be quoted.
-    EXPECT_EQ(ui.boxes[0].text.rfind("OnChange.qty:\ninsert into strict values (", 0), 0u) << ui.boxes[0].text;
+    EXPECT_EQ(ui.arrBoxes[0].strText.rfind("OnChange.qty:\ninsert into strict values (", 0), 0u)
+        << ui.arrBoxes[0].strText;
 }
 
 // A posting (an "F" column grew) runs OnInsert; when that fails CallBack
@@ -215,7 +217,7 @@ TEST_P(EngineEventsTest, FailedPostingRunsCallBack) {
 TEST_P(EngineEventsTest, CancelAfterRowErrorEndsTheJobWithoutEndCommand) {
     auto job = AddJobWithFailingRow2("OnEnd(insert into goods values (100, 'end', 0))");
     settings.ShowErr = 1;
-    ui.fallback = Answer::Cancel;
+    ui.answerFallback = Answer::Cancel;
     std::string err;
     ASSERT_TRUE(Run(job, err)) << err;
     EXPECT_EQ(nErrors, 1);

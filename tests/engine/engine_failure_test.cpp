@@ -258,11 +258,11 @@ TEST_P(EngineFailureTest, LostSourceConnectionEndsTheJob) {
     ASSERT_TRUE(src.conn.OpenConnection(src.db->ConnectString() + ";UseDeclareFetch=1;Fetch=2", problem)) << problem;
     src.info.hdbc = src.conn.Handle();
     const std::string pid = src.One("select pg_backend_pid()");
-    struct CuttingUi : ScriptedUi {
+    struct CuttingUi : ScriptedRunUi {
         test::TestDatabase* db = nullptr;
         std::string strPid;
         void PumpMessage() override {
-            ScriptedUi::PumpMessage();
+            ScriptedRunUi::PumpMessage();
             if (nPumps == 6) {
                 EXPECT_TRUE(db->Exec("select pg_terminate_backend(" + strPid + ")"));
             }
@@ -270,7 +270,8 @@ TEST_P(EngineFailureTest, LostSourceConnectionEndsTheJob) {
     } cutting;
     cutting.db = src.db.get();
     cutting.strPid = pid;
-    cutting.nAbortAtPump = 1000;
+    cutting.nAbortAfterPumps = 1000;
+    cutting.answerFallback = IRunUi::Answer::Yes;
     ctx.pUi = &cutting;
     auto job = Job(PROCESS_ADD, SCHEMA_COLUMNS, "K:id=$id;name=$name;qty=$qty");
     std::string err;

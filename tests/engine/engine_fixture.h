@@ -1,13 +1,13 @@
 // The job engine on real databases: a source and a destination database per
 // test (tests/support), connected through the drivers under test, a run
 // context with protocol and message files in a folder of the test, and a
-// scripted run interface that records every box it is asked to show.
+// scripted run interface that records every box it is asked to show and
+// answers Yes to those its script leaves open.
 #pragma once
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -24,58 +24,11 @@
 #include "runio/protocol.h"
 #include "runio/run_context.h"
 #include "runio/run_ui.h"
+#include "tests/support/scripted_ui.h"
 #include "tests/support/test_db.h"
 #include "values/codepage.h"
 
 namespace koldar {
-
-// A run interface without windows. Boxes are answered from `answers`, first
-// in first out, then with `fallback`; every box is recorded. The progress
-// dialog reports "aborted" once PumpMessage has been called `nAbortAtPump`
-// times (0: never).
-class ScriptedUi : public IRunUi {
-public:
-    struct Box {
-        Icon icon;
-        std::string caption, text;
-        Buttons buttons;
-    };
-    std::deque<Answer> answers;
-    Answer fallback = Answer::Yes;
-    std::vector<Box> boxes;
-    int nPumps = 0;
-    int nAbortAtPump = 0;
-    std::vector<std::string> topTexts;
-
-    Answer MessageBox(Icon icon, const std::string& caption, const std::string& text, Buttons buttons,
-                      Answer) override {
-        boxes.push_back({icon, caption, text, buttons});
-        if (answers.empty()) return fallback;
-        Answer a = answers.front();
-        answers.pop_front();
-        return a;
-    }
-    void CreateStatus() override {}
-    void SetStatusCaption(const std::string&) override {}
-    void SetStatusText(const std::string&) override {}
-    void DestroyStatus() override {}
-    bool IsMainMinimised() override { return false; }
-    void SetMainTitle(const std::string&) override {}
-    void CreateProgress(const std::string&) override {}
-    void SetTopText(const std::string& s) override { topTexts.push_back(s); }
-    void SetSecondText(const std::string&) override {}
-    void SetBottomText(const std::string&) override {}
-    void SetRange(int, int) override {}
-    void SetPos(int) override {}
-    void EnableAbort(bool) override {}
-    void PumpMessage() override { ++nPumps; }
-    bool IsAborted() override { return nAbortAtPump > 0 && nPumps >= nAbortAtPump; }
-    void DestroyProgress() override {}
-    bool RunStartDialog(const std::string&, std::vector<_KOLDAR_INFO>&, std::vector<_FLD_INFO>&) override {
-        return true;
-    }
-    void OpenDocument(const std::string&) override {}
-};
 
 // One side of a job: a fresh database and the connection the engine uses.
 struct EngineSide {
@@ -160,12 +113,14 @@ class EngineTest : public ::testing::TestWithParam<DriverPair> {
 protected:
     std::filesystem::path dir;
     EngineSide src, dst;
-    ScriptedUi ui;
+    ScriptedRunUi ui;
     _APP_SETTINGS settings;
     std::unique_ptr<CProtocolFiles> files;
     RunContext ctx;
     std::vector<_FLD_INFO> params;
     int32_t nWarnings = 0, nErrors = 0;
+
+    EngineTest() { ui.answerFallback = IRunUi::Answer::Yes; }
 
     void SetUp() override {
         std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();

@@ -60,7 +60,7 @@ TEST_P(EngineReportingTest, TracesWriteStatementsWithTheirValues) {
     settings.WriteOpr = 1;
     settings.TraceSel = settings.TraceOpr = settings.TraceCmd = 1;
     settings.ShowErr = 1;
-    ui.fallback = Answer::No;
+    ui.answerFallback = Answer::No;
     OpenProtocol();
     std::string err;
     ASSERT_TRUE(Run(job, err)) << err;
@@ -75,10 +75,10 @@ TEST_P(EngineReportingTest, TracesWriteStatementsWithTheirValues) {
     EXPECT_NE(protocol.find(": SQL SELECT:\nselect id,name,qty from goods where id=2\n\n"), std::string::npos);
     EXPECT_EQ(nErrors, 0);
     // Every traced statement asked once, with the statement and the question.
-    ASSERT_FALSE(ui.boxes.empty());
-    for (const auto& box : ui.boxes) {
+    ASSERT_FALSE(ui.arrBoxes.empty());
+    for (const auto& box : ui.arrBoxes) {
         EXPECT_EQ(box.icon, IRunUi::Icon::Question);
-        EXPECT_NE(box.text.find("\n\nПрервать процесс?"), std::string::npos);
+        EXPECT_NE(box.strText.find("\n\nПрервать процесс?"), std::string::npos);
     }
     EXPECT_EQ(dst.Rows("select id, qty from goods order by id"), (Rows{"1|10", "2|20"}));
 }
@@ -90,12 +90,12 @@ TEST_P(EngineReportingTest, StopAtTracePromptCountsOneErrorAndAbortsTheRun) {
     auto job = Job(PROCESS_ADD, SCHEMA_COLUMNS, "K:id=$id;name=$name;qty=$qty");
     settings.TraceOpr = 1;
     settings.ShowErr = 1;
-    ui.answers = {Answer::No, Answer::Yes};  // run the first insert, stop at the second
+    ui.arrAnswers = {Answer::No, Answer::Yes};  // run the first insert, stop at the second
     std::string err;
     ASSERT_TRUE(Run(job, err)) << err;
     EXPECT_EQ(nErrors, 1);
     EXPECT_TRUE(ctx.bRunAbort);
-    EXPECT_EQ(ui.boxes.size(), 2u);  // no row-error box after the stop
+    EXPECT_EQ(ui.arrBoxes.size(), 2u);  // no row-error box after the stop
     EXPECT_EQ(dst.Rows("select id from goods order by id"), (Rows{"1"}));
 }
 
@@ -106,7 +106,7 @@ TEST_P(EngineReportingTest, StopButtonEndsTheJobBetweenRows) {
     dst.MakeLog();
     auto job = Job(PROCESS_ADD, SCHEMA_COLUMNS, "K:id=$id;name=$name;qty=$qty");
     job.strTabCommands = "OnEnd(insert into log (ev) values ('end'))";
-    ui.nAbortAtPump = 2;
+    ui.nAbortAfterPumps = 2;
     std::string err;
     ASSERT_TRUE(Run(job, err)) << err;
     EXPECT_TRUE(ctx.bRunAbort);
@@ -116,7 +116,7 @@ TEST_P(EngineReportingTest, StopButtonEndsTheJobBetweenRows) {
 
     // A run whose abort flag is set starts no job.
     dst.Exec("delete from goods");
-    ui.nAbortAtPump = 0;
+    ui.nAbortAfterPumps = -1;
     ASSERT_TRUE(Run(job, err));
     EXPECT_EQ(dst.Rows("select count(*) from goods"), (Rows{"0"}));
 }
@@ -128,15 +128,15 @@ TEST_P(EngineReportingTest, NoAtRowErrorSilencesTheRestOfTheJob) {
     for (int id : {1, 2, 3}) dst.Exec("insert into goods values (" + std::to_string(id) + ", 'x', 0)");
     auto job = Job(PROCESS_ADD, SCHEMA_COLUMNS, "K:id=$id;name=$name;qty=$qty");
     settings.ShowErr = 1;
-    ui.fallback = Answer::No;
+    ui.answerFallback = Answer::No;
     OpenProtocol();
     std::string err;
     ASSERT_TRUE(Run(job, err)) << err;
     EXPECT_EQ(nErrors, 3);
-    EXPECT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.arrBoxes.size(), 1u);
     EXPECT_EQ(Count(Protocol(), "Добавление строки в таблицу:"), 3);
     ASSERT_TRUE(Run(job, err)) << err;
-    EXPECT_EQ(ui.boxes.size(), 2u);
+    EXPECT_EQ(ui.arrBoxes.size(), 2u);
 }
 
 // A select the count rewrite cannot handle (a sub-query in the select list)
@@ -179,7 +179,7 @@ TEST_P(EngineReportingTest, WarningsAreCountedAndWrittenOnly) {
     std::string err;
     ASSERT_TRUE(Run(job, err)) << err;
     EXPECT_EQ(nErrors, 0);
-    EXPECT_TRUE(ui.boxes.empty());
+    EXPECT_TRUE(ui.arrBoxes.empty());
     std::string protocol = Protocol();
     EXPECT_EQ(nWarnings, dst.IsPg() ? 1 : 0) << protocol;
     EXPECT_EQ(Count(protocol, "Чтение строки данных из источника:"), 0) << protocol;

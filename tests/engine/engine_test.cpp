@@ -111,8 +111,8 @@ TEST_P(EngineTest, FailingEventCommandUndoesTheRowAndCountsOneError) {
     settings.ShowErr = 1;
     std::string err;
     ASSERT_TRUE(Run(job, err)) << err;
-    ASSERT_EQ(ui.boxes.size(), 1u);  // the row error was shown, labelled with its event
-    EXPECT_EQ(ui.boxes[0].text.rfind("OnInsert:\n", 0), 0u);
+    ASSERT_EQ(ui.arrBoxes.size(), 1u);  // the row error was shown, labelled with its event
+    EXPECT_EQ(ui.arrBoxes[0].strText.rfind("OnInsert:\n", 0), 0u);
     EXPECT_EQ(dst.Rows("select id from goods order by id"), (std::vector<std::string>{"1", "3"}));
     EXPECT_EQ(nErrors, 1);
 }

@@ -142,12 +142,13 @@ TEST_P(EngineValuesTest, FailingValueFunctionFailsItsRow) {
     auto job = Job(PROCESS_ADD, SCHEMA_COLUMNS, "K:id=$id;cnt=%SQLCount(nosuch)");
     job.strTable = "facts";
     settings.ShowErr = 1;
-    ui.fallback = IRunUi::Answer::No;
+    ui.answerFallback = IRunUi::Answer::No;
     std::string err;
     ASSERT_TRUE(Run(job, err)) << err;
     EXPECT_EQ(nErrors, 3);
-    ASSERT_EQ(ui.boxes.size(), 1u);
-    EXPECT_NE(ui.boxes[0].text.find("SQLCount: select count(*) from nosuch"), std::string::npos) << ui.boxes[0].text;
+    ASSERT_EQ(ui.arrBoxes.size(), 1u);
+    EXPECT_NE(ui.arrBoxes[0].strText.find("SQLCount: select count(*) from nosuch"), std::string::npos)
+        << ui.arrBoxes[0].strText;
     EXPECT_EQ(dst.Rows("select count(*) from facts"), (Rows{"0"}));
 }
 

@@ -14,6 +14,7 @@
 #include "engine/koldar.h"
 #include "runio/run_context.h"
 #include "runio/run_ui.h"
+#include "tests/support/scripted_ui.h"
 #include "tests/support/test_db.h"
 #include "values/codepage.h"
 
@@ -21,43 +22,6 @@ namespace koldar {
 namespace {
 
 using test::DbKind;
-
-// Shows nothing, answers every box with Yes, records the second progress
-// line, and reports the stop button pressed once the second line has shown
-// `strStopAfter`.
-class RecordingUi : public IRunUi {
-public:
-    std::vector<std::string> boxes, second;
-    std::string strStopAfter;
-    bool bStopped = false;
-    Answer MessageBox(Icon, const std::string&, const std::string& text, Buttons, Answer) override {
-        boxes.push_back(text);
-        return Answer::Yes;
-    }
-    void CreateStatus() override {}
-    void SetStatusCaption(const std::string&) override {}
-    void SetStatusText(const std::string&) override {}
-    void DestroyStatus() override {}
-    bool IsMainMinimised() override { return false; }
-    void SetMainTitle(const std::string&) override {}
-    void CreateProgress(const std::string&) override {}
-    void SetTopText(const std::string&) override {}
-    void SetSecondText(const std::string& s) override {
-        second.push_back(s);
-        if (!strStopAfter.empty() && second.back() == strStopAfter) bStopped = true;
-    }
-    void SetBottomText(const std::string&) override {}
-    void SetRange(int, int) override {}
-    void SetPos(int) override {}
-    void EnableAbort(bool) override {}
-    void PumpMessage() override {}
-    bool IsAborted() override { return bStopped; }
-    void DestroyProgress() override {}
-    bool RunStartDialog(const std::string&, std::vector<_KOLDAR_INFO>&, std::vector<_FLD_INFO>&) override {
-        return true;
-    }
-    void OpenDocument(const std::string&) override {}
-};
 
 struct Side {
     std::unique_ptr<test::TestDatabase> db;
@@ -105,11 +69,14 @@ using Lines = std::vector<std::string>;
 class SubtableTest : public ::testing::TestWithParam<DbKind> {
 protected:
     Side src, dst;
-    RecordingUi ui;
+    ScriptedRunUi ui;
     _APP_SETTINGS settings;
     RunContext ctx;
     std::vector<_FLD_INFO> params;
     int32_t nWarnings = 0, nErrors = 0;
+
+    // Every box is answered with Yes.
+    SubtableTest() { ui.answerFallback = IRunUi::Answer::Yes; }
 
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(src.Open(GetParam()));
@@ -172,7 +139,7 @@ protected:
     // The progress texts of the subtable that name a row.
     Lines RowTexts(const std::string& strPrefix) {
         Lines out;
-        for (const std::string& s : ui.second)
+        for (const std::string& s : ui.Texts("SetSecondText"))
             if (s.rfind(strPrefix, 0) == 0) out.push_back(s);
         return out;
     }
@@ -272,9 +239,9 @@ TEST_P(FailingDetailTest, DetailInsertFailureTakesBackTheMasterRowsWork) {
               (Lines{"start|5|0", "ins|5|1", "ins|5|2", "reins|5|2", "reins|5|1", "start|6|0", "ins|6|1", "end|6|0"}));
     EXPECT_EQ(RowTexts("Субтаблица: Откат"), (Lines{"Субтаблица: Откат строки  2", "Субтаблица: Откат строки  1"}));
     EXPECT_EQ(nErrors, 1);
-    ASSERT_EQ(ui.boxes.size(), 1u);
-    EXPECT_EQ(ui.boxes[0].rfind("Добавление строки в субтаблицу:\n", 0), 0u) << ui.boxes[0];
-    EXPECT_NE(ui.boxes[0].find("insert into lines"), std::string::npos) << ui.boxes[0];
+    ASSERT_EQ(ui.arrBoxes.size(), 1u);
+    EXPECT_EQ(ui.arrBoxes[0].strText.rfind("Добавление строки в субтаблицу:\n", 0), 0u) << ui.arrBoxes[0].strText;
+    EXPECT_NE(ui.arrBoxes[0].strText.find("insert into lines"), std::string::npos) << ui.arrBoxes[0].strText;
 }
 
 TEST_P(FailingDetailTest, FailingReverseCommandIsCountedAndTheUndoGoesOn) {
@@ -288,14 +255,15 @@ TEST_P(FailingDetailTest, FailingReverseCommandIsCountedAndTheUndoGoesOn) {
     EXPECT_EQ(Log(),
               (Lines{"reins|5|2", "start|5|0", "ins|5|1", "ins|5|2", "reins|5|1", "start|6|0", "ins|6|1", "end|6|0"}));
     EXPECT_EQ(nErrors, 2);
-    ASSERT_EQ(ui.boxes.size(), 2u);
-    EXPECT_EQ(ui.boxes[0].rfind("Ошибка выполнения обратной команды:\nReInsert:\n", 0), 0u) << ui.boxes[0];
-    EXPECT_EQ(ui.boxes[1].rfind("Добавление строки в субтаблицу:\n", 0), 0u) << ui.boxes[1];
+    ASSERT_EQ(ui.arrBoxes.size(), 2u);
+    EXPECT_EQ(ui.arrBoxes[0].strText.rfind("Ошибка выполнения обратной команды:\nReInsert:\n", 0), 0u)
+        << ui.arrBoxes[0].strText;
+    EXPECT_EQ(ui.arrBoxes[1].strText.rfind("Добавление строки в субтаблицу:\n", 0), 0u) << ui.arrBoxes[1].strText;
 }
 
 TEST_P(FailingDetailTest, StopAmongDetailRowsTakesThemBackAndEndsTheRun) {
     dst.Exec("delete from lines");
-    ui.strStopAfter = "Субтаблица: Передача строки  2";
+    ui.strAbortAtSecondText = "Субтаблица: Передача строки  2";
     auto job = Job(PROCESS_ADD, PROCESS_ADD);
     std::string err;
     ASSERT_TRUE(Run(job, err)) << err;
@@ -324,8 +292,8 @@ TEST_P(SubtableTest, FailingDetailOnInsertOfNewMasterKeepsTheDetailRows) {
     // table's ReInsert and CallBack.
     EXPECT_EQ(Log(), (Lines{"ins|7|2", "start|7|0", "ins|7|1", "reins|7|1", "treins|7|0", "cb|7|0"}));
     EXPECT_EQ(nErrors, 1);
-    ASSERT_EQ(ui.boxes.size(), 1u);
-    EXPECT_EQ(ui.boxes[0].rfind("OnInsert:\n", 0), 0u) << ui.boxes[0];
+    ASSERT_EQ(ui.arrBoxes.size(), 1u);
+    EXPECT_EQ(ui.arrBoxes[0].strText.rfind("OnInsert:\n", 0), 0u) << ui.arrBoxes[0].strText;
 }
 
 TEST_P(SubtableTest, TChangeInADetailRowReplacesIt) {
@@ -469,13 +437,13 @@ TEST_P(SubtableTest, LostSourceAmongDetailRowsEndsTheJob) {
     src.info.hdbc = src.conn.Handle();
     const Lines pid = src.Rows("select pg_backend_pid()");
     ASSERT_EQ(pid.size(), 1u);
-    struct CuttingUi : RecordingUi {
+    struct CuttingUi : ScriptedRunUi {
         test::TestDatabase* db = nullptr;
         std::string strPid;
         bool bCut = false;
         void SetSecondText(const std::string& s) override {
-            RecordingUi::SetSecondText(s);
-            if (!bCut && second.back() == "Субтаблица: Передача строки  3") {
+            ScriptedRunUi::SetSecondText(s);
+            if (!bCut && s == "Субтаблица: Передача строки  3") {
                 bCut = true;
                 EXPECT_TRUE(db->Exec("select pg_terminate_backend(" + strPid + ")"));
             }
@@ -483,6 +451,7 @@ TEST_P(SubtableTest, LostSourceAmongDetailRowsEndsTheJob) {
     } cutting;
     cutting.db = src.db.get();
     cutting.strPid = pid[0];
+    cutting.answerFallback = IRunUi::Answer::Yes;
     ctx.pUi = &cutting;
     auto job = Job(PROCESS_ADD, PROCESS_ADD);
     std::string err;
@@ -559,14 +528,14 @@ TEST_P(SubtableTest, FailedDetailCommitFailsTheDetailStep) {
         dst.info.nTxnCapable = SQL_TC_DDL_COMMIT;
         nErrors = 0;
         settings.ShowErr = 1;
-        ui.boxes.clear();
+        ui.arrBoxes.clear();
         auto job = Job(c.nProcess, c.nProcess);
         std::string err;
         ASSERT_TRUE(Run(job, err)) << err;
         EXPECT_EQ(nErrors, 1);
-        EXPECT_EQ(ui.boxes.size(), 1u);
-        if (!ui.boxes.empty()) {
-            EXPECT_NE(ui.boxes[0].find(c.szConstraint), std::string::npos) << ui.boxes[0];
+        EXPECT_EQ(ui.arrBoxes.size(), 1u);
+        if (!ui.arrBoxes.empty()) {
+            EXPECT_NE(ui.arrBoxes[0].strText.find(c.szConstraint), std::string::npos) << ui.arrBoxes[0].strText;
         }
         EXPECT_EQ(Orders(), c.orders);
         EXPECT_EQ(DetailRows(), c.lines);

@@ -16,7 +16,7 @@
 #include "run/run_driver.h"
 #include "runio/protocol.h"
 #include "runio/run_context.h"
-#include "scripted_ui.h"
+#include "tests/support/scripted_ui.h"
 #include "tests/support/test_db.h"
 #include "values/codepage.h"
 

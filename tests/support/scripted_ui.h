@@ -1,5 +1,7 @@
-// The run interface of the tests: records every call as one line of text and
-// answers from a script. Texts stay as the run passes them (UTF-8).
+// The run interface of the tests: no windows, every call recorded as one
+// line of text, boxes answered from a script, the stop button pressed at a
+// given point. The engine, run driver and acceptance tests all use it.
+// Texts stay as the run passes them (UTF-8).
 #pragma once
 
 #include <deque>
@@ -36,19 +38,25 @@ public:
     };
 
     // ---- the script ----
-    std::deque<Answer> arrAnswers;           // next answers of MessageBox; else its default
+    std::deque<Answer> arrAnswers;  // next answers of MessageBox, first in first out
+    // The answer once arrAnswers is used up; none: OK for a box with only
+    // OK, else the box's default button.
+    std::optional<Answer> answerFallback;
     std::optional<StartScript> startScript;  // none: OK without changes
     bool bMinimised = false;
-    int nAbortAfterPumps = -1;  // IsAborted turns true after that many pumps
+    int nAbortAfterPumps = -1;  // IsAborted turns true after that many pumps (-1: never)
+    // IsAborted turns true once SetSecondText has shown this text (empty: never).
+    std::string strAbortAtSecondText;
 
     // ---- what happened ----
-    std::vector<std::string> arrCalls;  // one line per call, e.g. "CreateStatus"
+    std::vector<std::string> arrCalls;  // one line per call, e.g. "CreateStatus", "SetPos 40"
     std::vector<Box> arrBoxes;
     std::string strMainTitle;
     std::string strStatusCaption, strStatusText;
     std::vector<std::string> arrOpened;  // documents opened
     int nStartDialogs = 0;
     int nPumps = 0;
+    bool bSecondTextStop = false;     // strAbortAtSecondText has been shown
     StartDialogState lastStartState;  // the controls when the dialog closed
 
     Answer MessageBox(Icon icon, const std::string& strCaption, const std::string& strText, Buttons buttons,
@@ -78,6 +86,8 @@ public:
 
     // Number of recorded calls that start with `strPrefix`.
     int Count(const std::string& strPrefix) const;
+    // The texts of the recorded calls of one kind ("SetSecondText"), in order.
+    std::vector<std::string> Texts(const std::string& strCall) const;
 };
 
 }  // namespace koldar

@@ -1,4 +1,4 @@
-#include "scripted_ui.h"
+#include "tests/support/scripted_ui.h"
 
 namespace koldar {
 
@@ -6,7 +6,10 @@ IRunUi::Answer ScriptedRunUi::MessageBox(Icon icon, const std::string& strCaptio
                                          Buttons buttons, Answer defaultAnswer) {
     arrBoxes.push_back({icon, strCaption, strText, buttons, defaultAnswer});
     arrCalls.push_back("MessageBox " + strCaption);
-    if (arrAnswers.empty()) return buttons == Buttons::Ok ? Answer::Ok : defaultAnswer;
+    if (arrAnswers.empty()) {
+        if (answerFallback) return *answerFallback;
+        return buttons == Buttons::Ok ? Answer::Ok : defaultAnswer;
+    }
     Answer a = arrAnswers.front();
     arrAnswers.pop_front();
     return a;
@@ -32,7 +35,10 @@ void ScriptedRunUi::SetMainTitle(const std::string& s) {
 void ScriptedRunUi::RepaintMain() { arrCalls.push_back("RepaintMain"); }
 void ScriptedRunUi::CreateProgress(const std::string& s) { arrCalls.push_back("CreateProgress " + s); }
 void ScriptedRunUi::SetTopText(const std::string& s) { arrCalls.push_back("SetTopText " + s); }
-void ScriptedRunUi::SetSecondText(const std::string& s) { arrCalls.push_back("SetSecondText " + s); }
+void ScriptedRunUi::SetSecondText(const std::string& s) {
+    arrCalls.push_back("SetSecondText " + s);
+    if (!strAbortAtSecondText.empty() && s == strAbortAtSecondText) bSecondTextStop = true;
+}
 void ScriptedRunUi::SetBottomText(const std::string& s) { arrCalls.push_back("SetBottomText " + s); }
 void ScriptedRunUi::SetRange(int lo, int hi) {
     arrCalls.push_back("SetRange " + std::to_string(lo) + " " + std::to_string(hi));
@@ -40,7 +46,7 @@ void ScriptedRunUi::SetRange(int lo, int hi) {
 void ScriptedRunUi::SetPos(int n) { arrCalls.push_back("SetPos " + std::to_string(n)); }
 void ScriptedRunUi::EnableAbort(bool b) { arrCalls.push_back(b ? "EnableAbort 1" : "EnableAbort 0"); }
 void ScriptedRunUi::PumpMessage() { ++nPumps; }
-bool ScriptedRunUi::IsAborted() { return nAbortAfterPumps >= 0 && nPumps >= nAbortAfterPumps; }
+bool ScriptedRunUi::IsAborted() { return bSecondTextStop || (nAbortAfterPumps >= 0 && nPumps >= nAbortAfterPumps); }
 void ScriptedRunUi::DestroyProgress() { arrCalls.push_back("DestroyProgress"); }
 
 bool ScriptedRunUi::RunStartDialog(const std::string& strTitle, std::vector<_KOLDAR_INFO>& jobs,
@@ -79,6 +85,14 @@ int ScriptedRunUi::Count(const std::string& strPrefix) const {
     int n = 0;
     for (const std::string& s : arrCalls) n += s.rfind(strPrefix, 0) == 0 ? 1 : 0;
     return n;
+}
+
+std::vector<std::string> ScriptedRunUi::Texts(const std::string& strCall) const {
+    std::vector<std::string> out;
+    const std::string strPrefix = strCall + " ";
+    for (const std::string& s : arrCalls)
+        if (s.rfind(strPrefix, 0) == 0) out.push_back(s.substr(strPrefix.size()));
+    return out;
 }
 
 }  // namespace koldar

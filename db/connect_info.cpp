@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "db/diagnostics.h"
+#include "db/identifiers.h"
 #include "db/odbc_handles.h"
 
 namespace koldar {
@@ -177,6 +178,15 @@ DataSourceTraits TraitsFor(SQLHDBC hdbc, std::string_view strDbmsName, bool bQua
         // (70000 into a smallint becomes 32767) and a long text cut, with a
         // warning at most; a non-transactional table even in the default mode.
         t.strStrictSession = "set session sql_mode = concat_ws(',', @@session.sql_mode, 'STRICT_ALL_TABLES')";
+    }
+    t.strQuote = GetInfoText(hdbc, SQL_IDENTIFIER_QUOTE_CHAR);
+    {
+        std::vector<char> keywords(32000);
+        SQLSMALLINT nLength = 0;
+        if (!SQL_SUCCEEDED(SQLGetInfo(hdbc, SQL_KEYWORDS, keywords.data(),
+                                      static_cast<SQLSMALLINT>(keywords.size() - 1), &nLength)))
+            keywords[0] = 0;
+        t.arrReserved = ReservedWords(keywords.data());
     }
     if (bQualifiedTables && t.kind != DbmsKind::Other) {
         // The driver names the connection's database as its current catalog.

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "db/connection.h"
 #include "values/type_catalog.h"
@@ -21,6 +22,10 @@ enum class DbmsKind { Other, SQLite, PostgreSQL, MySQL };  // MySQL: MySQL and M
 // or reads values asks this record, never the DBMS name.
 struct DataSourceTraits {
     DbmsKind kind = DbmsKind::Other;
+    // The identifier quote character (SQL_IDENTIFIER_QUOTE_CHAR) and the
+    // words a name is quoted for (db/identifiers.h).
+    std::string strQuote;
+    std::vector<std::string> arrReserved;
     // The current catalog where the driver qualifies table names by it (a
     // MariaDB database): the catalog calls look there only, not at every
     // database the login can see. Empty otherwise.

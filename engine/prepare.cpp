@@ -115,15 +115,17 @@ bool CKoldar::Prepare(std::string& strError) {
     }
     if (!ResolveReferences(arrDestColumns, false, strError)) return fail(kErrPrepareDestTable);
 
-    if (bFindDestRow && !BuildSelect(arrDestColumns, pJob->strTable, std::string(), true, strDestKeySelect, strError))
+    if (bFindDestRow && !BuildSelect(arrDestColumns, pJob->strTable, std::string(), true, strDestKeySelect, strError,
+                                     &pDestInfo->traits))
         return fail(kErrDestQuery);
 
     if (pJob->nProcess == PROCESS_FULL) {
         if (!LinkSourceKeysToDestination(arrSourceColumns, arrDestColumns, false, strError))
             return fail(kErrPrepareSourceTable);
-        if (!BuildKeyFilter(arrSourceColumns, pJob->strSource, strSourceKeySelect, strError))
+        if (!BuildKeyFilter(arrSourceColumns, pJob->strSource, strSourceKeySelect, strError, &pSourceInfo->traits))
             return fail(kErrSourceQuery);
-        if (!BuildSelect(arrDestColumns, pJob->strTable, pJob->strCondition, false, strDestScanSelect, strError))
+        if (!BuildSelect(arrDestColumns, pJob->strTable, pJob->strCondition, false, strDestScanSelect, strError,
+                         &pDestInfo->traits))
             return fail(kErrDestSelect);
     }
 

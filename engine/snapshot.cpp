@@ -192,7 +192,8 @@ void CKoldar::TakeSnapshot() {
     const std::string strCondition = pDestInfo->strDbmsName == "SQLite"
                                          ? "typeof(" + arrDestColumns[nSnapshotKey].strColumn + ")='integer'"
                                          : std::string();
-    if (!BuildSelect(arrDestColumns, pJob->strTable, strCondition, false, strSelect, strError)) return DropSnapshot();
+    if (!BuildSelect(arrDestColumns, pJob->strTable, strCondition, false, strSelect, strError, &pDestInfo->traits))
+        return DropSnapshot();
     std::vector<_FLD_INFO> noParams;
     // Counted first: a table too large is not read for nothing, and the
     // snapshot takes exactly its room (no doubling on the way).

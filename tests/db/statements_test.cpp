@@ -280,9 +280,9 @@ TEST_P(CreateTables, ColumnsSchemaTextsAndResult) {
     EXPECT_EQ(strTable, "orders");
     EXPECT_EQ(texts.strDrop, "drop table orders");
     EXPECT_EQ(texts.strCreate,
-              ByDriver<std::string>("create table orders (ID integer,name varchar(40),price double)",
-                                    "create table orders (ID int4,name varchar(40),price numeric(10,2))",
-                                    "create table orders (ID INTEGER,name VARCHAR(40),price NUMERIC(10,2))"));
+              ByDriver<std::string>("create table orders (ID integer not null,name varchar(40),price double)",
+                                    "create table orders (ID int4 not null,name varchar(40),price numeric(10,2))",
+                                    "create table orders (ID INTEGER not null,name VARCHAR(40),price NUMERIC(10,2))"));
     EXPECT_EQ(texts.strIndex, "create unique index orders_pk on orders (ID)");
 
     ASSERT_TRUE(CreateTable(m_info, SCHEMA_COLUMNS, arrMap, {}, strTable, arrDest, strError)) << strError;
@@ -365,7 +365,7 @@ TEST_P(CreateTables, CreatedColumnsKeepFractionsAndLongValues) {
     ASSERT_TRUE(BuildCreateTable(m_info, SCHEMA_COLUMNS, arrMap, {}, strTable, arrDest, texts, strError)) << strError;
     if (IsMaria()) {
         EXPECT_EQ(texts.strCreate,
-                  "create table kept (id INTEGER,ts DATETIME(6),tm TIME(6),txt LONGTEXT,bin LONGBLOB)");
+                  "create table kept (id INTEGER not null,ts DATETIME(6),tm TIME(6),txt LONGTEXT,bin LONGBLOB)");
     }
     ASSERT_TRUE(CreateTable(m_info, SCHEMA_COLUMNS, arrMap, {}, strTable, arrDest, strError)) << strError;
     Exec("insert into kept (id, ts, tm) values (1, '2024-05-06 07:08:09.123456', '10:11:12.654321')");

@@ -55,6 +55,10 @@ struct EngineSide {
     }
     bool IsPg() const { return db && db->Kind() == test::DbKind::PostgreSQL; }
     bool IsMaria() const { return db && db->Kind() == test::DbKind::MariaDB; }
+    // The engine commits this destination's rows by hand (MariaDB commits at
+    // every change of a table's definition): a failed row's statements and
+    // commands are rolled back, and no reverse operation runs.
+    bool CommitsByHand() const { return info.nTxnCapable == SQL_TC_DDL_COMMIT; }
     // Set-up SQL on the test's own connection.
     void Exec(const std::string& sql) {
         std::string err;

@@ -59,6 +59,8 @@ const std::vector<_OPTION_INFO>& OptionTable() {
         Text("NameArc", &S::NameArc),
         Dword("BatchRows", &S::BatchRows, kDefaultBatchRows),
         Dword("LogUtf8", &S::LogUtf8),
+        Dword("BatchKB", &S::BatchKB, kDefaultBatchKB),
+        Dword("Snapshot", &S::Snapshot, 1),
     };
     return table;
 }

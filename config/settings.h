@@ -33,6 +33,14 @@ struct _APP_SETTINGS {
     // Rows a job writes and looks up together in one transaction where its
     // rows do not depend on each other; 1 carries every row on its own.
     uint32_t BatchRows = 0;
+    // The most bytes of values a batch holds (KB): a batch closes at
+    // BatchRows rows or at this size, whichever comes first; a row larger
+    // than it is written on its own.
+    uint32_t BatchKB = 0;
+    // 1 (the default): REPLACE and FULL in batches may judge unchanged rows
+    // by a view of the destination read at the start of the job; 0: every
+    // row is looked up when its turn comes.
+    uint32_t Snapshot = 0;
     // 1: the protocol and the message file are written in UTF-8; 0 (the
     // default): in Windows-1251, a character it lacks written as "<U+00E9>".
     uint32_t LogUtf8 = 0;
@@ -40,6 +48,8 @@ struct _APP_SETTINGS {
 
 // BatchRows when the store has none.
 inline constexpr uint32_t kDefaultBatchRows = 5000;
+// BatchKB when the store has none: 16 MB.
+inline constexpr uint32_t kDefaultBatchKB = 16384;
 
 // One row of the options table: the value name, which member holds it (a
 // text or an integer member) and its default when missing.

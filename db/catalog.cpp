@@ -442,4 +442,55 @@ bool ListTables(const _CONNECT_INFO& info, std::string_view strOwner, std::vecto
     return true;
 }
 
+bool TableMayHaveTriggers(const _CONNECT_INFO& info, std::string_view strTable) {
+    // The name as the statements give it; SQLite's catalog keeps it without
+    // the schema.
+    std::string strName(strTable);
+    const std::string& dbms = info.strDbmsName;
+    std::string strSql;
+    int nParams = 1;
+    if (dbms == "SQLite") {
+        strName = strName.substr(strName.rfind('.') == std::string::npos ? 0 : strName.rfind('.') + 1);
+        strSql =
+            "select (select count(*) from sqlite_master where type='trigger' and lower(tbl_name)=lower(?))"
+            " + (select count(*) from sqlite_temp_master where type='trigger' and lower(tbl_name)=lower(?))";
+        nParams = 2;
+    } else if (dbms == "PostgreSQL") {
+        // A name the server does not find (another spelling, another
+        // character set) tells nothing: it counts as having them.
+        strSql =
+            "select case when to_regclass(?) is null then -1 else"
+            " (select count(*) from pg_trigger where tgrelid=to_regclass(?) and not tgisinternal)"
+            " + (select count(*) from pg_rewrite where ev_class=to_regclass(?) and rulename<>'_RETURN') end";
+        nParams = 3;
+    } else if (dbms == "MariaDB" || dbms == "MySQL") {
+        strName = strName.substr(strName.rfind('.') == std::string::npos ? 0 : strName.rfind('.') + 1);
+        strSql =
+            "select count(*) from information_schema.triggers where event_object_schema=database()"
+            " and lower(event_object_table)=lower(?)";
+    } else if (dbms == "Microsoft SQL Server") {
+        strSql = "select count(*) from sys.triggers where parent_id=object_id(?)";
+    } else if (dbms == "Oracle") {
+        strName = strName.substr(strName.rfind('.') == std::string::npos ? 0 : strName.rfind('.') + 1);
+        strSql = "select count(*) from all_triggers where table_name=upper(?)";
+    } else {
+        return true;
+    }
+    CStmtHandle h;
+    if (!h.Allocate(info.hdbc)) return true;
+    SQLLEN nNameInd = static_cast<SQLLEN>(strName.size());
+    for (int k = 1; k <= nParams; ++k)
+        if (!SQL_SUCCEEDED(SQLBindParameter(h.Get(), static_cast<SQLUSMALLINT>(k), SQL_PARAM_INPUT, SQL_C_CHAR,
+                                            SQL_VARCHAR, std::max<SQLULEN>(strName.size(), 1), 0, strName.data(),
+                                            static_cast<SQLLEN>(strName.size()), &nNameInd)))
+            return true;
+    SQLBIGINT nCount = 0;
+    SQLLEN nInd = 0;
+    if (!SQL_SUCCEEDED(SQLExecDirect(h.Get(), reinterpret_cast<SQLCHAR*>(strSql.data()), SQL_NTS)) ||
+        !SQL_SUCCEEDED(SQLBindCol(h.Get(), 1, SQL_C_SBIGINT, &nCount, sizeof nCount, &nInd)) ||
+        !SQL_SUCCEEDED(SQLFetch(h.Get())) || nInd == SQL_NULL_DATA)
+        return true;
+    return nCount != 0;
+}
+
 }  // namespace koldar

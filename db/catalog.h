@@ -42,4 +42,11 @@ bool DescribeStatementParameters(const _CONNECT_INFO& info, std::string_view str
 bool ListTables(const _CONNECT_INFO& info, std::string_view strOwner, std::vector<std::string>& arrTables,
                 std::string& strError);
 
+// Whether the table has triggers (on PostgreSQL also rules) that may
+// change other rows of it while rows are written: asked of the catalog of
+// SQLite, PostgreSQL, MariaDB and MySQL, SQL Server and Oracle. True when
+// the data source is another or the catalog cannot be read: the caller
+// must then expect them.
+bool TableMayHaveTriggers(const _CONNECT_INFO& info, std::string_view strTable);
+
 }  // namespace koldar

@@ -1,8 +1,11 @@
 #include "db/connect_info.h"
 
+#include <odbcinst.h>
+
 #include <cstring>
 #include <filesystem>
 #include <initializer_list>
+#include <optional>
 
 #include "db/diagnostics.h"
 #include "db/identifiers.h"
@@ -283,6 +286,19 @@ std::string ResolvedPath(const std::string& strPath) {
     return ec ? strPath : p.string();
 }
 
+// The database a connection string names: its "Database", or that of the
+// data source it names (odbc.ini, the user's and the system's).
+std::optional<std::string> DatabaseOf(std::string_view strConnect) {
+    auto db = ConnectionAttribute(strConnect, "Database");
+    if (db && !db->empty()) return db;
+    const auto dsn = ConnectionAttribute(strConnect, "DSN");
+    if (!dsn || dsn->empty()) return std::nullopt;
+    char szDatabase[4096] = {};
+    const int n = SQLGetPrivateProfileString(dsn->c_str(), "Database", "", szDatabase, sizeof szDatabase, "odbc.ini");
+    if (n <= 0 || szDatabase[0] == '\0') return std::nullopt;
+    return std::string(szDatabase);
+}
+
 }  // namespace
 
 std::string StreamingOptions(const _CONNECT_INFO& info, std::string_view strConnect, std::string_view strOther,
@@ -294,11 +310,28 @@ std::string StreamingOptions(const _CONNECT_INFO& info, std::string_view strConn
                                                                               : "UseDeclareFetch=1;Fetch=1000";
     if (info.traits.kind != DbmsKind::SQLite || ConnectionAttribute(strConnect, "StepAPI")) return {};
     if (!bSource) return "StepAPI=1";
-    const auto db = ConnectionAttribute(strConnect, "Database");
-    if (!db || db->empty()) return {};  // a data source name: the file is not known here
-    const auto other = ConnectionAttribute(strOther, "Database");
-    if (!other || ConnectionAttribute(strOther, "DSN")) return {};
+    // Named by a file or by a data source name: the file either way.
+    const auto db = DatabaseOf(strConnect);
+    if (!db) return {};
+    const auto other = DatabaseOf(strOther);
+    if (!other) return {};
     return ResolvedPath(*db) == ResolvedPath(*other) ? std::string() : "StepAPI=1";
+}
+
+size_t StatementSizeLimit(const _CONNECT_INFO& info) {
+    if (info.strDbmsName == "PostgreSQL") return size_t{1} << 30;
+    if (info.strDbmsName == "SQLite") return 1000000000;
+    if (info.strDbmsName != "MariaDB" && info.strDbmsName != "MySQL") return 0;
+    CStmtHandle h;
+    SQLBIGINT nPacket = 0;
+    SQLLEN nInd = 0;
+    static const char* szSql = "select @@max_allowed_packet";
+    if (!h.Allocate(info.hdbc) ||
+        !SQL_SUCCEEDED(SQLExecDirect(h.Get(), reinterpret_cast<SQLCHAR*>(const_cast<char*>(szSql)), SQL_NTS)) ||
+        !SQL_SUCCEEDED(SQLBindCol(h.Get(), 1, SQL_C_SBIGINT, &nPacket, sizeof nPacket, &nInd)) ||
+        !SQL_SUCCEEDED(SQLFetch(h.Get())) || nInd == SQL_NULL_DATA || nPacket <= 0)
+        return 0;
+    return static_cast<size_t>(nPacket);
 }
 
 bool SetManualCommit(SQLHDBC hdbc) {
@@ -315,6 +348,20 @@ bool SetAutoCommit(SQLHDBC hdbc) {
 
 bool CommitOrRollback(SQLHDBC hdbc, bool bCommit) {
     return SQL_SUCCEEDED(SQLEndTran(SQL_HANDLE_DBC, hdbc, bCommit ? SQL_COMMIT : SQL_ROLLBACK));
+}
+
+bool RollbackWhatIsOpen(const _CONNECT_INFO& info) {
+    if (!SetManualCommit(info.hdbc)) return false;
+    if (info.strDbmsName == "SQLite") {
+        // "begin" opens the transaction the driver believes open (or fails
+        // inside the one really open): the rollback then ends a transaction
+        // that exists, and driver and database agree again.
+        CStmtHandle h;
+        static const char* szBegin = "begin";
+        if (h.Allocate(info.hdbc))
+            SQLExecDirect(h.Get(), reinterpret_cast<SQLCHAR*>(const_cast<char*>(szBegin)), SQL_NTS);
+    }
+    return CommitOrRollback(info.hdbc, false);
 }
 
 }  // namespace koldar

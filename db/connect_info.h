@@ -216,11 +216,24 @@ std::string SessionStatementFor(std::string_view strDbmsName);
 std::string StreamingOptions(const _CONNECT_INFO& info, std::string_view strConnect, std::string_view strOther,
                              bool bSource);
 
+// The most bytes one statement may carry, its values included, in one
+// message to the data source: PostgreSQL 1 GB, SQLite its length limit
+// (1 000 000 000), MariaDB and MySQL the server's max_allowed_packet; 0 when
+// not known.
+size_t StatementSizeLimit(const _CONNECT_INFO& info);
+
 bool SetManualCommit(SQLHDBC hdbc);
 // Turns the driver's commit after every statement on again.
 bool SetAutoCommit(SQLHDBC hdbc);
 // Commits (bCommit) or rolls back the connection's transaction; false when
 // the driver refused (its text is on the connection handle).
 bool CommitOrRollback(SQLHDBC hdbc, bool bCommit);
+// Rolls back whatever the connection has open, also where the database has
+// rolled the transaction back itself and its driver did not notice (SQLite
+// after "database or disk is full": its driver then takes every later
+// statement for part of a transaction while the database commits each on
+// its own). Leaves the connection in manual commit with no transaction
+// open; false when the driver refused.
+bool RollbackWhatIsOpen(const _CONNECT_INFO& info);
 
 }  // namespace koldar

@@ -7,6 +7,7 @@
 // row error, warning, message line and counter is the one the row-by-row
 // run gives.
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <future>
 #include <span>
@@ -54,6 +55,27 @@ void AppendKeyIdentity(std::string& out, const CDataValue& v) {
     }
     std::string text = v.ToText();
     out += ':' + std::to_string(text.size()) + ':' + text;
+}
+
+// The bytes a value takes: a text's characters, a binary value's bytes, and
+// a few for any other value.
+size_t ValueBytes(const CDataValue& v) {
+    if (v.IsNull()) return 8;
+    if (v.type == SQL_C_CHAR && v.GetText()) return strnlen(v.GetText(), v.length) + 1;
+    if (v.type == SQL_C_BINARY) return v.length;
+    return 16;
+}
+
+size_t RowBytes(const std::vector<CDataValue>& values) {
+    size_t n = 0;
+    for (const CDataValue& v : values) n += ValueBytes(v);
+    return n;
+}
+
+size_t FieldBytes(std::span<const _FLD_INFO> fields) {
+    size_t n = 0;
+    for (const _FLD_INFO& f : fields) n += ValueBytes(f.value);
+    return n;
 }
 
 void SaveValues(std::vector<CDataValue>& saved, const std::vector<_FLD_INFO>& fields) {
@@ -208,8 +230,14 @@ bool CKoldar::LookUpBatch(size_t nFirst, size_t nEnd, bool bCount) {
         arrBatch[r].nFound = 0;
         if (arrBatch[r].nOperation != -1 && !arrBatch[r].bKnownEqual) rows.push_back(r);
     }
-    for (size_t start = 0; start < rows.size(); start += nBranchesMax) {
-        const size_t m = std::min(nBranchesMax, rows.size() - start);
+    for (size_t start = 0, m = 0; start < rows.size(); start += m) {
+        // As many keys as the statement takes, by their count and bytes.
+        m = 0;
+        for (size_t nBytes = 0; start + m < rows.size() && m < nBranchesMax; ++m) {
+            const size_t nKeyBytes = RowBytes(arrBatch[rows[start + m]].keys);
+            if (m > 0 && nBytes + nKeyBytes > nStatementBytes) break;
+            nBytes += nKeyBytes;
+        }
         std::string strSql;
         if (!join.strHead.empty()) {
             // SQLite: the keys as a table of values joined to the lookup's
@@ -326,12 +354,15 @@ CKoldar::RowStep CKoldar::GatherBatches(int& i, int n, std::string& strError) {
         cur.bKnownEqual = false;
         if (rc == SQL_SUCCESS_WITH_INFO) cur.arrWarnings.push_back(GetErrorText(kErrFetchSourceRow, strRowError));
         SaveValues(cur.values, arrSourceColumns);
+        cur.nBytes = RowBytes(cur.values);
         if (bHasMessageLine) {
             cur.strMessageLine = EvaluateMessageLine();
             SetStage(cur.strMessageLine);
         }
         // A row whose key cannot be looked up (a NULL, a value that does
         // not convert) runs on its own: its row error comes in its place.
+        // So does a row that alone fills the byte budget: a batch of it
+        // would only hold it twice.
         bool bAlone = false;
         strKey.clear();
         if (bFindDestRow) {
@@ -342,6 +373,10 @@ CKoldar::RowStep CKoldar::GatherBatches(int& i, int n, std::string& strError) {
                 AppendKeyIdentity(strKey, p.value);
             }
             SaveValues(cur.keys, arrDestParams);
+        }
+        if (!bAlone && cur.nBytes >= nBatchBytes) {
+            bAlone = true;
+            ++nRowsAloneBySize;
         }
         if (bAlone) {
             if (bFindDestRow) ForgetSnapshotKey(arrDestParams[0].value);
@@ -361,14 +396,23 @@ CKoldar::RowStep CKoldar::GatherBatches(int& i, int n, std::string& strError) {
         }
         // A key met again in the batch: the row must see what the earlier
         // row did, so the batch so far goes first.
-        if (bFindDestRow) {
-            const size_t nKeyHash = std::hash<std::string>{}(strKey);
-            if (!keys.Insert(nKeyHash)) {
-                if (FlushBatch() == RowStep::End) return RowStep::End;
-                keys.Clear();
-                keys.Insert(nKeyHash);
-            }
+        const size_t nKeyHash = bFindDestRow ? std::hash<std::string>{}(strKey) : 0;
+        if (bFindDestRow && !keys.Insert(nKeyHash)) {
+            if (FlushBatch() == RowStep::End) return RowStep::End;
+            keys.Clear();
+            keys.Insert(nKeyHash);
         }
+        // A row that would take the batch past its bytes closes it first.
+        if (nBatchUsed > 0 && nBatchUsedBytes + cur.nBytes > nBatchBytes) {
+            ++nBatchesBySize;
+            if (FlushBatchAhead() == RowStep::End) return RowStep::End;
+            keys.Clear();
+            if (bFindDestRow) keys.Insert(nKeyHash);
+            if (RunAborted()) return RowStep::End;
+        }
+        if (nBatchUsed == 0) nBatchUsedBytes = 0;
+        nBatchUsedBytes += cur.nBytes;
+        nLargestBatchBytes = std::max(nLargestBatchBytes, nBatchUsedBytes);
         if (arrBatch.size() <= nBatchUsed) arrBatch.resize(nBatchUsed + 1);
         std::swap(arrBatch[nBatchUsed++], cur);
         if (nBatchUsed >= nBatchRows) {
@@ -383,8 +427,20 @@ CKoldar::RowStep CKoldar::GatherBatches(int& i, int n, std::string& strError) {
 CKoldar::RowStep CKoldar::FlushBatch() {
     RowStep step = SettleBatchAhead();
     if (step != RowStep::End) step = FlushRange(0, nBatchUsed);
+    ReleaseWideRows(arrBatch, nBatchUsed);
     nBatchUsed = 0;
     return step;
+}
+
+void CKoldar::ReleaseWideRows(std::vector<BatchRow>& rows, size_t nRows) const {
+    const size_t nShare = std::max<size_t>(1024, nBatchBytes / std::max<size_t>(nBatchRows, 1));
+    for (size_t r = 0; r < nRows && r < rows.size(); ++r) {
+        BatchRow& row = rows[r];
+        if (RowBytes(row.values) + RowBytes(row.found) + RowBytes(row.keys) <= nShare) continue;
+        std::vector<CDataValue>().swap(row.values);
+        std::vector<CDataValue>().swap(row.found);
+        std::vector<CDataValue>().swap(row.keys);
+    }
 }
 
 // A batch of inserts alone (no lookup, so no row of it reads what another
@@ -401,14 +457,16 @@ CKoldar::RowStep CKoldar::FlushBatchAhead() {
     RowStep step = SettleBatchAhead();
     if (step == RowStep::End || !WritesAhead() || nBatchUsed < 2) {
         if (step != RowStep::End) step = FlushRange(0, nBatchUsed);
+        ReleaseWideRows(arrBatch, nBatchUsed);
         nBatchUsed = 0;
         return step;
     }
     ClearBatchOutcomes(0, nBatchUsed);
     if (!BeginBatchTransaction() || !EvaluateInserts(nBatchUsed)) {
-        CommitOrRollback(pDestInfo->hdbc, false);
+        RollbackWhatIsOpen(*pDestInfo);
         EndBatchTransaction();
         step = RetryRange(0, nBatchUsed);
+        ReleaseWideRows(arrBatch, nBatchUsed);
         nBatchUsed = 0;
         return step;
     }
@@ -437,10 +495,13 @@ CKoldar::RowStep CKoldar::FlushBatchAhead() {
 CKoldar::RowStep CKoldar::SettleBatchAhead() {
     if (!futBatchAhead.valid()) return RowStep::Next;
     const bool bWritten = futBatchAhead.get();
+    // A batch that failed is taken back for certain before it is written again.
+    if (!bWritten) RollbackWhatIsOpen(*pDestInfo);
     EndBatchTransaction();
     std::swap(arrBatch, arrBatchAhead);
     const RowStep step = bWritten ? ReportWrittenRows(0, nBatchAhead) : RetryRange(0, nBatchAhead);
     std::swap(arrBatch, arrBatchAhead);
+    ReleaseWideRows(arrBatchAhead, nBatchAhead);
     nBatchAhead = 0;
     return step;
 }
@@ -506,7 +567,7 @@ CKoldar::RowStep CKoldar::RetryRange(size_t nFirst, size_t nEnd) {
 
 // The rows run one by one, as the row-by-row run runs them.
 CKoldar::RowStep CKoldar::ReplayBatch(size_t nFirst, size_t nEnd) {
-    if (bManualCommit) CommitOrRollback(pDestInfo->hdbc, false);
+    if (bManualCommit) RollbackWhatIsOpen(*pDestInfo);
     pDeferredWarnings = nullptr;
     for (size_t r = nFirst; r < nEnd; ++r) {
         BatchRow& row = arrBatch[r];
@@ -553,6 +614,10 @@ void CKoldar::EndBatchTransaction() {
 // is committed; false when nothing of it stays.
 bool CKoldar::WriteBatch(size_t nFirst, size_t nEnd) {
     const bool bDone = BeginBatchTransaction() && WriteBatchRows(nFirst, nEnd);
+    // Its rows are written again: nothing of it may stay, also where the
+    // database rolled back on its own (a full disk) and the driver did not
+    // notice.
+    if (!bDone) RollbackWhatIsOpen(*pDestInfo);
     EndBatchTransaction();
     return bDone;
 }
@@ -585,7 +650,7 @@ bool CKoldar::WriteBatchRows(size_t nFirst, size_t nEnd) {
     std::string strError;
     const size_t nColumns = arrInsertParams.size();
     const size_t nInsertRows = InsertRowsPerStatement();
-    size_t nPending = 0;
+    size_t nPending = 0, nPendingBytes = 0;
     bool bInserted = false;
     auto fail = [&]() {
         pDeferredWarnings = nullptr;
@@ -596,6 +661,7 @@ bool CKoldar::WriteBatchRows(size_t nFirst, size_t nEnd) {
         const bool bSent = nPending == 0 ||
                            SendInserts(std::span(arrBatchInsertParams).first(nPending * nColumns), nPending, strError);
         nPending = 0;
+        nPendingBytes = 0;
         return bSent;
     };
     for (size_t r = nFirst; r < nEnd; ++r) {
@@ -623,6 +689,10 @@ bool CKoldar::WriteBatchRows(size_t nFirst, size_t nEnd) {
         bInserted = true;
         if (!EvaluateValues(arrInsertParams, kOpInsert, strError)) return fail();
         if (pJob->nConvertText != 0) ConvertFieldText(arrInsertParams, kOpInsert, pJob->nConvertText);
+        // No statement carries more than its share of bytes.
+        const size_t nRowBytes = FieldBytes(arrInsertParams);
+        if (nPending > 0 && nPendingBytes + nRowBytes > nStatementBytes && !sendPending()) return fail();
+        nPendingBytes += nRowBytes;
         if (arrBatchInsertParams.size() < (nPending + 1) * nColumns) {
             for (const _FLD_INFO& p : arrInsertParams) arrBatchInsertParams.push_back(p);
         } else {
@@ -691,10 +761,18 @@ bool CKoldar::EvaluateInserts(size_t nRows) {
 bool CKoldar::SendInsertBlock(size_t nRows, std::string& strError) {
     const size_t nColumns = arrInsertParams.size();
     const size_t nPerStatement = InsertRowsPerStatement();
-    for (size_t r = 0; r < nRows; r += nPerStatement) {
-        const size_t m = std::min(nPerStatement, nRows - r);
-        if (!SendInserts(std::span(arrBatchInsertParams).subspan(r * nColumns, m * nColumns), m, strError))
-            return false;
+    const std::span<_FLD_INFO> all(arrBatchInsertParams);
+    for (size_t r = 0; r < nRows;) {
+        // As many rows as the statement takes, by their count and bytes.
+        size_t m = 0, nBytes = 0;
+        while (r + m < nRows && m < nPerStatement) {
+            const size_t nRowBytes = FieldBytes(all.subspan((r + m) * nColumns, nColumns));
+            if (m > 0 && nBytes + nRowBytes > nStatementBytes) break;
+            nBytes += nRowBytes;
+            ++m;
+        }
+        if (!SendInserts(all.subspan(r * nColumns, m * nColumns), m, strError)) return false;
+        r += m;
     }
     return true;
 }
@@ -715,12 +793,14 @@ bool CKoldar::SendInserts(std::span<_FLD_INFO> params, size_t nRows, std::string
     if (h) SQLFreeStmt(h.Get(), SQL_RESET_PARAMS);
     else if (!h.Allocate(pDestInfo->hdbc)) return false;
     const bool bPrepared = bKeepPrepared && PrepareOnce(h, strSql);
-    if (!BindParameters(*pDestInfo, h.Get(), params, strError) ||
-        ExecuteBound(h.Get(), params, bPrepared ? nullptr : &strSql, strError) != SQL_SUCCESS) {
-        bBatchInsertFailed = true;
-        return false;
-    }
-    return true;
+    const bool bSent = BindParameters(*pDestInfo, h.Get(), params, strError) &&
+                       ExecuteBound(h.Get(), params, bPrepared ? nullptr : &strSql, strError) == SQL_SUCCESS;
+    if (!bSent) bBatchInsertFailed = true;
+    // Wide values give their storage back: the next rows bring their own.
+    const size_t nShare = std::max<size_t>(1024, nBatchBytes / std::max<size_t>(nBatchRows, 1));
+    for (_FLD_INFO& p : params)
+        if (ValueBytes(p.value) > nShare) p.value.Reset();
+    return bSent;
 }
 
 // ---- the deletion phase of FULL ----
@@ -804,7 +884,12 @@ bool CKoldar::ChooseRowsInBatches(int n, std::string& strError, bool& bSnapshot)
         }
         SaveValues(row.keys, arrSourceParams);
         if (bAlone) row.nOperation = -1;
-        if (nBatchUsed >= nBatchRows && !FlushChooseBatch()) return false;
+        if (nBatchUsed == 1) nBatchUsedBytes = 0;
+        nBatchUsedBytes += RowBytes(row.values) + RowBytes(row.keys);
+        nLargestBatchBytes = std::max(nLargestBatchBytes, nBatchUsedBytes);
+        const bool bFullBySize = nBatchUsedBytes >= nBatchBytes;
+        if (bFullBySize && nBatchUsed < nBatchRows) ++nBatchesBySize;
+        if ((nBatchUsed >= nBatchRows || bFullBySize) && !FlushChooseBatch()) return false;
         if (RunAborted()) return false;
     }
     return FlushChooseBatch();
@@ -840,6 +925,7 @@ bool CKoldar::FlushChooseBatch() {
         }
         if (RunAborted()) return false;
     }
+    ReleaseWideRows(arrBatch, nBatchUsed);
     nBatchUsed = 0;
     return true;
 }
@@ -902,7 +988,7 @@ CKoldar::RowStep CKoldar::WriteDeleteBatch(size_t nFirst, size_t nEnd) {
     }
     if (bOk) bOk = send();
     if (bOk && !Commit(strError)) bOk = false;
-    if (!bOk) CommitOrRollback(pDestInfo->hdbc, false);
+    if (!bOk) RollbackWhatIsOpen(*pDestInfo);
     EndBatchTransaction();
     if (!bOk) {
         for (size_t k = nFirst; k < nEnd; ++k)

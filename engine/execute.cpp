@@ -1,11 +1,13 @@
 // Execution of a prepared job: statement building, the start command, the
 // deletion phase of process FULL, the main phase over the source rows, the
 // end command and the release of everything the execution allocated.
+#include <algorithm>
 #include <exception>
 #include <new>
 #include <string>
 
 #include "config/settings.h"
+#include "db/catalog.h"
 #include "db/connect_info.h"
 #include "db/diagnostics.h"
 #include "engine/job_sql.h"
@@ -201,7 +203,20 @@ bool CKoldar::Execute(std::string& strError, int32_t& nWarnings, int32_t& nError
             nBatchRows = 1;
             nBatchedRows = 0;
             bMultiRowInsert = true;
-            if (pSettings && pSettings->BatchRows > 1 && !IsDryRun() && CanBatch()) nBatchRows = pSettings->BatchRows;
+            // A trigger that changes other rows of the table makes each row's
+            // comparison depend on the rows written before it: such a table is
+            // looked up row by row, each row when its turn comes.
+            if (pSettings && pSettings->BatchRows > 1 && !IsDryRun() && CanBatch() &&
+                !(bFindDestRow && TableMayHaveTriggers(*pDestInfo, pJob->strTable)))
+                nBatchRows = pSettings->BatchRows;
+            nBatchBytes = size_t{pSettings && pSettings->BatchKB ? pSettings->BatchKB : kDefaultBatchKB} * 1024;
+            // A quarter of the destination's message limit leaves room for the
+            // statement's text and for values the driver sends as hex text.
+            const size_t nLimit = StatementSizeLimit(*pDestInfo);
+            nStatementBytes = nLimit ? std::min(nBatchBytes, nLimit / 4) : nBatchBytes;
+            nBatchUsedBytes = nBatchesBySize = nRowsAloneBySize = nLargestBatchBytes = 0;
+            bSnapshotAllowed = pSettings && pSettings->Snapshot != 0;
+            bSnapshotUsed = false;
             SQLUSMALLINT nCommitBehavior = SQL_CB_DELETE;
             bKeepPrepared = nBatchRows > 1 &&
                             SQL_SUCCEEDED(SQLGetInfo(pDestInfo->hdbc, SQL_CURSOR_COMMIT_BEHAVIOR, &nCommitBehavior,

@@ -57,6 +57,15 @@ public:
     size_t BatchedRows() const { return nBatchedRows; }
     // Rows the snapshot of the destination found unchanged without a lookup.
     size_t SnapshotHits() const { return nSnapshotHits + nSnapshotKept; }
+    // Batches the last execution closed by the byte budget before they had
+    // their rows, rows it ran alone because they alone reach the budget, and
+    // the bytes of its largest batch.
+    // True when the last execution judged rows by a view of the destination
+    // read at its start (the snapshot of REPLACE and FULL in batches).
+    bool SnapshotUsed() const { return bSnapshotUsed; }
+    size_t BatchesClosedBySize() const { return nBatchesBySize; }
+    size_t RowsAloneBySize() const { return nRowsAloneBySize; }
+    size_t LargestBatchBytes() const { return nLargestBatchBytes; }
 
 private:
     friend MarkerLists JobMarkerLists(const CKoldar& job);
@@ -421,8 +430,24 @@ private:
         int nFound = 0;                        // rows the lookup found
         int nOperation = 0;                    // kOpInsert, kOpUpdate; 0 nothing written
         bool bKnownEqual = false;              // the snapshot shows the row unchanged: no lookup
+        size_t nBytes = 0;                     // bytes of its fetched values (RowBytes)
     };
-    size_t nBatchRows = 1;        // 1: every row on its own
+    size_t nBatchRows = 1;  // 1: every row on its own
+    // A batch closes at nBatchRows rows or before its rows' values pass
+    // nBatchBytes, whichever comes first; a row of nBatchBytes or more runs
+    // alone. No statement of a batch carries more than nStatementBytes of
+    // values (the budget, or less where the destination's message limit is
+    // lower).
+    size_t nBatchBytes = 0;
+    size_t nStatementBytes = 0;
+    size_t nBatchUsedBytes = 0;     // bytes of the rows of arrBatch in use
+    size_t nBatchesBySize = 0;      // batches closed by their bytes before their rows
+    size_t nRowsAloneBySize = 0;    // rows that ran alone for their size
+    size_t nLargestBatchBytes = 0;  // bytes of the largest batch gathered
+    // Storage of rows wider than their share of the budget is given back
+    // after their batch, so that what batches keep between them stays
+    // within the budget whatever the rows' widths.
+    void ReleaseWideRows(std::vector<BatchRow>& rows, size_t nRows) const;
     bool bMultiRowInsert = true;  // the driver takes "values (...),(...)"
     std::vector<BatchRow> arrBatch;
     size_t nBatchUsed = 0;  // rows of arrBatch in use
@@ -455,6 +480,8 @@ private:
     std::vector<uint8_t> arrSnapshotStale;
     std::vector<int64_t> arrSnapshotUnhashed;  // keys of rows whose values cannot be hashed, while taking it
     bool bSnapshotReady = false;               // taken, for this job's main phase
+    bool bSnapshotAllowed = true;              // the option Snapshot: the view may be taken
+    bool bSnapshotUsed = false;                // the last execution took one
     // FULL's deletion scan: the keys of the source, sorted, where they are
     // whole numbers and a found row's comparison cannot fail (a row whose
     // key is there stays without a lookup); else empty.

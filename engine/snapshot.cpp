@@ -107,7 +107,7 @@ bool IsCompared(const _FLD_INFO& col) { return col.nFlag != FLAG_NOUPDATE && col
 }  // namespace
 
 bool CKoldar::SnapshotEligible() const {
-    if (nBatchRows <= 1 || !bFindDestRow || IsDryRun()) return false;
+    if (nBatchRows <= 1 || !bFindDestRow || IsDryRun() || !bSnapshotAllowed) return false;
     size_t nKeys = 0;
     for (const _FLD_INFO& col : arrDestColumns) {
         if (col.nFlag == FLAG_KEY) {
@@ -166,6 +166,7 @@ void CKoldar::FinishSnapshot() {
     arrSnapshotUnhashed.clear();
     arrSnapshotUnhashed.shrink_to_fit();
     bSnapshotReady = true;
+    bSnapshotUsed = true;
 }
 
 // SQLite keeps a value that is no number as text also in an integer

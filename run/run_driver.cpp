@@ -325,6 +325,10 @@ void CRunDriver::ExecuteJobs() {
         const bool bDone = m_arrKoldars[i]->Execute(strError, m_out.nWarnings, m_out.nErrors);
         if (m_ctx.pDryRun) ReportDryRun(job, m_arrKoldars[i]->Counts());
         else m_out.arrJobCounts.push_back(CountsLine(job, m_arrKoldars[i]->Counts()));
+        // Rows judged by the destination as it was at the job's start: a row
+        // another program changed meanwhile was judged by what it held then.
+        if (m_arrKoldars[i]->SnapshotUsed())
+            Trace(job.strJobName + std::string(": сравнение со снимком приемника на начало задания"));
         if (bDone) continue;
         ++m_out.nErrors;
         if (m_files.IsProtocolOpen()) m_files.WriteJobFailure(job.strJobName, strError);

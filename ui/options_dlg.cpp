@@ -152,7 +152,12 @@ CKoldarPrcPage::CKoldarPrcPage(QWidget* pParent, const _APP_SETTINGS& s) : QWidg
     pBatchRows->setRange(1, 100000);
     pBatchRows->setValue(static_cast<int>(std::clamp<uint32_t>(s.BatchRows, 1, 100000)));
     pForm->addRow(Tr("Строк в пакете (1 - каждая строка отдельно)"), pBatchRows);
+    pBatchKB = new QSpinBox(this);
+    pBatchKB->setRange(1, 1048576);
+    pBatchKB->setValue(static_cast<int>(std::clamp<uint32_t>(s.BatchKB, 1, 1048576)));
+    pForm->addRow(Tr("Объем пакета, КБ"), pBatchKB);
     pLayout->addLayout(pForm);
+    pSnapshot = AddCheck(pLayout, this, "Сравнение пакетов со снимком приемника на начало задания", s.Snapshot);
     pLayout->addStretch();
 }
 
@@ -168,6 +173,8 @@ void CKoldarPrcPage::Store(_APP_SETTINGS& s) const {
     s.TraceCmd = Checked(pTraceCmd);
     s.TraceSel = Checked(pTraceSel);
     s.BatchRows = static_cast<uint32_t>(pBatchRows->value());
+    s.BatchKB = static_cast<uint32_t>(pBatchKB->value());
+    s.Snapshot = Checked(pSnapshot);
 }
 
 CKoldarIntPage::CKoldarIntPage(QWidget* pParent, const _APP_SETTINGS& s) : QWidget(pParent), strLangID(s.LangID) {

@@ -47,6 +47,8 @@ public:
     QCheckBox *pDefType, *pAutoExc, *pDelFile, *pWriteOpr, *pWriteMsg, *pShowErr, *pTraceOpr, *pTraceCmd, *pTraceSel;
     QCheckBox* pLogUtf8;   // the protocol and message file in UTF-8, not Windows-1251
     QSpinBox* pBatchRows;  // rows written together; 1 every row on its own
+    QSpinBox* pBatchKB;    // the most KB of values a batch holds
+    QCheckBox* pSnapshot;  // REPLACE and FULL batches may use a view of the destination taken at the start
 };
 
 // Page "Интерфейс": language, start-up and window switches.

@@ -180,6 +180,20 @@ TEST_P(BatchRunTest, ImportOfAListEntryWritesTheMessageFile) {
     EXPECT_EQ(run.MessageFiles(run.messages), written);  // the copy in DirMsg
     // The protocol has the run.
     EXPECT_NE(ReadFile(run.logs / "run.log").find(">>> STOP KOLDAR\r\n"), std::string::npos);
+    // It judged the rows by the destination as it was at its start (the
+    // batches' view), and the protocol of operations says so; with the
+    // option off it does not take the view.
+    const std::string strViewLine = FileText("Товары: сравнение со снимком приемника на начало задания\n");
+    EXPECT_NE(ReadFile(run.logs / "run.log").find(strViewLine), std::string::npos);
+    run.Config(
+        {"0,daily goods.ppl,Ежедневно", "1,daily goods.ppl,Загрузка товаров", "2,daily goods.ppl,Выгрузка товаров"},
+        "\"Snapshot\"=dword:00000000\n");
+    Exec(dst, "update goods set name = 'old pear' where id = 2");
+    fs::remove(run.logs / "run.log");
+    ASSERT_EQ(run.Run({"--import", "загрузка ТОВАРОВ"}), 0) << run.strOut << run.strErr;
+    EXPECT_EQ(Rows(), "2:apple:pear:нет:нет");
+    EXPECT_EQ(ReadFile(run.logs / "run.log").find(strViewLine), std::string::npos);
+    EXPECT_NE(ReadFile(run.logs / "run.log").find(">>> STOP KOLDAR\r\n"), std::string::npos);
 
     // By the file name as well, with parameters; the export writes no file.
     fs::remove_all(run.logs);

@@ -24,7 +24,10 @@ TEST_F(SettingsTest, AnEmptyStoreGivesTheDefaults) {
             EXPECT_EQ(AppSettings.*option.pText, expected);
         } else {
             std::string name = option.pszName;
-            uint32_t expected = (name == "DefType" || name == "ShowErr") ? 1 : name == "BatchRows" ? 5000 : 0;
+            uint32_t expected = (name == "DefType" || name == "ShowErr" || name == "Snapshot") ? 1
+                                : name == "BatchRows"                                          ? 5000
+                                : name == "BatchKB"                                            ? 16384
+                                                                                               : 0;
             EXPECT_EQ(AppSettings.*option.pDword, expected);
         }
     }

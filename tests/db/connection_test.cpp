@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <odbcinst.h>
+
 #include <chrono>
 
 #include "db/connect_info.h"
@@ -79,6 +81,36 @@ TEST_P(Connection, CloseIsIdempotentAndReopenWorks) {
 }
 
 KOLDAR_ON_ALL_DRIVERS(Connection);
+
+// A SQLite source reads in steps whether the profile names its file or a
+// data source name (whose file odbc.ini gives), unless it is the
+// destination's own file or the user set the option.
+TEST(StreamingOptions, SqliteSourceByFileOrDataSourceName) {
+    test::UseTestOdbcIni();
+    const std::string strSource = test::ProcessTempDir() + "/stream_source.db";
+    const std::string strDest = test::ProcessTempDir() + "/stream_dest.db";
+    ASSERT_TRUE(SQLWritePrivateProfileString("koldar_sqlite_named", "Driver", "SQLite3", "odbc.ini"));
+    ASSERT_TRUE(SQLWritePrivateProfileString("koldar_sqlite_named", "Database", strSource.c_str(), "odbc.ini"));
+    _CONNECT_INFO info;
+    info.strDbmsName = "SQLite";
+    const std::string strFile = "DRIVER=SQLite3;Database=" + strSource, strOther = "DRIVER=SQLite3;Database=" + strDest;
+    struct Case {
+        std::string strConnect, strOther, strExpected;
+    } cases[] = {
+        {strFile, strOther, "StepAPI=1"},
+        {"DSN=koldar_sqlite_named", strOther, "StepAPI=1"},
+        {"DSN=koldar_sqlite_named;UID=;PWD=", "DRIVER=PostgreSQL ANSI;Servername=127.0.0.1;Database=koldar",
+         "StepAPI=1"},
+        {"DSN=koldar_sqlite_named", strFile, ""},             // the destination's own file
+        {strFile, "DSN=koldar_sqlite_named", ""},             // the same, named the other way round
+        {"DSN=koldar_sqlite_named;StepAPI=0", strOther, ""},  // the user's choice
+        {"DSN=koldar_no_such_source", strOther, ""},          // no file known
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.strConnect + " / " + c.strOther);
+        EXPECT_EQ(StreamingOptions(info, c.strConnect, c.strOther, true), c.strExpected);
+    }
+}
 
 TEST(SessionStatement, OnlyExactDbmsNamesGetOne) {
     EXPECT_EQ(SessionStatementFor("Oracle"), "alter session set nls_date_format='dd.mm.yyyy'");

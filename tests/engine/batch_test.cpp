@@ -21,6 +21,9 @@ protected:
         std::string strMessages, strProtocol;
         size_t nBatched = 0;
         size_t nSnapshotHits = 0;
+        size_t nClosedBySize = 0, nAloneBySize = 0, nLargestBatch = 0;
+        bool bSnapshotUsed = false;
+        DryRunCounts counts;
     };
 
     // The text-key destination: case-blind keys on SQLite, blank-padded keys
@@ -76,6 +79,7 @@ protected:
         resetDest();
         static int nRun = 0;
         settings.BatchRows = nBatchRows;
+        settings.Snapshot = bSnapshotOption;
         settings.FileLog = "protocol" + std::to_string(++nRun) + ".log";
         files = std::make_unique<CProtocolFiles>(settings);
         ctx.pFiles = files.get();
@@ -87,6 +91,11 @@ protected:
         out.bResult = k.Prepare(out.strError) && k.Execute(out.strError, nWarnings, nErrors);
         out.nBatched = k.BatchedRows();
         out.nSnapshotHits = k.SnapshotHits();
+        out.nClosedBySize = k.BatchesClosedBySize();
+        out.nAloneBySize = k.RowsAloneBySize();
+        out.nLargestBatch = k.LargestBatchBytes();
+        out.bSnapshotUsed = k.SnapshotUsed();
+        out.counts = k.Counts();
         out.nWarnings = nWarnings;
         out.nErrors = nErrors;
         out.rows = dst.Rows(strRowsSql);
@@ -97,6 +106,7 @@ protected:
 
     // Runs the job row by row, then in batches of 3 and of 500, and expects
     // the same outcome each time; returns the row-by-row one.
+    bool bSnapshotOption = true;
     size_t nSmallBatched = 0;  // rows that batches of 3 carried, over the test
     size_t nSnapshotHits = 0;  // rows the snapshot found unchanged, over the test
     Outcome ExpectSameOutcome(const _KOLDAR_INFO& job, const std::function<void()>& resetDest,
@@ -268,6 +278,19 @@ TEST_P(BatchTest, SnapshotOfIntegerKeysGivesTheRowByRowResult) {
     EXPECT_GT(o.nWarnings, 0);
     // Most of the unchanged rows skipped their lookups.
     EXPECT_GT(nSnapshotHits, 100u);
+
+    // The option off: no view is taken, every row is looked up, and the
+    // outcome stays the row-by-row one.
+    auto replace = Job(PROCESS_REPLACE, SCHEMA_COLUMNS, "K:id=$id;name=$name;price=$price;qty=$qty");
+    replace.strSource = "select id, name, price, qty from s order by n";
+    replace.strTable = "t";
+    const std::string strSorted = "select id, name, price, qty from t order by id, name";
+    EXPECT_TRUE(RunWith(replace, 500, reset, strSorted).bSnapshotUsed);
+    bSnapshotOption = false;
+    const size_t nHitsBefore = nSnapshotHits;
+    ExpectSameOutcome(replace, reset, strSorted);
+    EXPECT_EQ(nSnapshotHits, nHitsBefore);
+    EXPECT_FALSE(RunWith(replace, 500, reset, strSorted).bSnapshotUsed);
 }
 
 // CREATE makes the table and carries every row in multi-row inserts.
@@ -342,6 +365,164 @@ TEST_P(BatchTest, RowCommandsKeepTheRowByRowRun) {
                   message, 500, [&] { dst.Exec("delete from goods"); }, "select count(*) from goods")
                   .nBatched,
               0u);
+}
+
+// Wide rows, texts and binary values from a few bytes to 3.5 MB: a batch
+// closes before its values pass the byte budget, a row as large as the
+// budget runs alone, and destination, protocol, message file and counters
+// are the row-by-row ones. A second REPLACE finds every row unchanged,
+// binary values included.
+TEST_P(BatchTest, WideRowsCloseBatchesByTheirBytes) {
+    settings.BatchKB = 3072;
+    src.Exec(src.IsPg() ? "create table w (id integer not null, body text, data bytea)"
+                        : "create table w (id integer not null, body text, data blob)");
+    src.Exec("create unique index w_pk on w (id)");
+    // Half of each row's width in the text, half in the binary value (KB).
+    const int widths[] = {1024, 1, 700, 3500, 0, 1024, 1024, 2, 1500, 1024, 5, 900, 1024, 1024, 3, 2000};
+    for (size_t i = 0; i < std::size(widths); ++i) {
+        const std::string id = std::to_string(i + 1), n = std::to_string(widths[i] * 512);
+        src.Exec(src.IsPg() ? "insert into w select " + id + ", substr(repeat(md5('" + id + "'), " + n +
+                                  " / 32 + 1), 1, " + n + "), decode(substr(repeat(md5('x" + id + "'), " + n +
+                                  " / 16 + 1), 1, 2 * " + n + "), 'hex')"
+                            : "insert into w select " + id + ", substr(hex(randomblob(" + n + ")), 1, " + n +
+                                  "), randomblob(" + n + ")");
+    }
+    auto reset = [&] {
+        dst.Exec("drop table if exists t");
+        dst.Exec(dst.IsPg() ? "create table t (id integer not null, body text, data bytea)"
+                            : "create table t (id integer not null, body text, data blob)");
+        dst.Exec("create unique index t_pk on t (id)");
+        for (const char* id : {"2", "4", "9", "16"})
+            dst.Exec(std::string("insert into t values (") + id + ", 'old', null)");
+    };
+    const std::string strRows =
+        dst.IsPg()
+            ? "select id, length(body), substr(body, 1, 12), right(body, 12), length(data), "
+              "encode(substring(data from 1 for 6), 'hex'), encode(substring(data from greatest(length(data) - 5, 1)), "
+              "'hex') from t order by id"
+            : "select id, length(body), substr(body, 1, 12), substr(body, -12), length(data), "
+              "hex(substr(data, 1, 6)), hex(substr(data, -6)) from t order by id";
+    for (int nProcess : {PROCESS_ADD, PROCESS_REPLACE}) {
+        SCOPED_TRACE(nProcess);
+        auto job = Job(nProcess, SCHEMA_COLUMNS, "K:id=$id;body=$body;data=$data");
+        job.strSource = "select id, body, data from w order by id";
+        job.strTable = "t";
+        job.strMessage = "$id";
+        Outcome single = ExpectSameOutcome(job, reset, strRows);
+        ASSERT_EQ(single.rows.size(), std::size(widths)) << single.strProtocol;
+        // ADD fails the four rows there before; REPLACE carries the widest whole.
+        EXPECT_EQ(single.nErrors, nProcess == PROCESS_ADD ? 4 : 0) << single.strProtocol;
+        if (nProcess == PROCESS_REPLACE) {
+            EXPECT_EQ(single.rows[3].substr(0, 10), "4|1792000|");
+        }
+        Outcome batched = RunWith(job, 500, reset, strRows);
+        EXPECT_GT(batched.nClosedBySize, 0u);
+        EXPECT_EQ(batched.nAloneBySize, 1u);  // the row of 3.5 MB
+        EXPECT_GT(batched.nLargestBatch, 0u);
+        EXPECT_LE(batched.nLargestBatch, size_t{3072} * 1024);
+        EXPECT_GT(batched.nBatched, 0u);
+    }
+    // The second REPLACE, row by row and in batches: nothing to write.
+    auto job = Job(PROCESS_REPLACE, SCHEMA_COLUMNS, "K:id=$id;body=$body;data=$data");
+    job.strSource = "select id, body, data from w order by id";
+    job.strTable = "t";
+    for (uint32_t n : {1u, 500u}) {
+        SCOPED_TRACE(n);
+        Outcome again = RunWith(
+            job, n, [] {}, strRows);
+        EXPECT_EQ(again.counts.nInserts + again.counts.nUpdates + again.counts.nDeletes, 0) << again.strProtocol;
+        EXPECT_EQ(again.nErrors, 0);
+    }
+}
+
+// A trigger that changes another row of the table (after an update, the
+// next row; after a delete, a row further on): each row is compared with
+// what its destination row holds when its turn comes, as row by row, in
+// REPLACE and FULL.
+TEST_P(BatchTest, TriggersThatChangeOtherRowsKeepTheRowByRowResult) {
+    src.Exec("create table s (id integer not null, name varchar(20))");
+    src.Exec("create unique index s_pk on s (id)");
+    Rows expected;
+    for (int i = 1; i <= 12; ++i) {
+        src.Exec("insert into s values (" + std::to_string(i) + ", 'n" + std::to_string(i) + "')");
+        expected.push_back(std::to_string(i) + "|n" + std::to_string(i));
+    }
+    if (dst.IsPg())
+        dst.Exec(
+            "create or replace function t_touch() returns trigger language plpgsql as $$ begin "
+            "if tg_op = 'UPDATE' then if new.name <> 'touched' then "
+            "update t set name = 'touched' where id = new.id + 1; end if; "
+            "else update t set name = 'touched' where id = old.id - 15; end if; return null; end $$");
+    auto reset = [&] {
+        dst.Exec("drop table if exists t");
+        dst.Exec("create table t (id integer not null, name varchar(20))");
+        dst.Exec("create unique index t_pk on t (id)");
+        for (int i = 1; i <= 12; ++i)
+            dst.Exec("insert into t values (" + std::to_string(i) + ", '" +
+                     (i == 1 ? std::string("old") : "n" + std::to_string(i)) + "')");
+        dst.Exec("insert into t values (20, 'gone')");
+        dst.Exec("insert into t values (21, 'gone')");
+        if (dst.IsPg()) {
+            dst.Exec("create trigger t_up after update on t for each row execute procedure t_touch()");
+            dst.Exec("create trigger t_del after delete on t for each row execute procedure t_touch()");
+        } else {
+            dst.Exec(
+                "create trigger t_up after update on t when new.name <> 'touched' begin "
+                "update t set name = 'touched' where id = new.id + 1; end");
+            dst.Exec(
+                "create trigger t_del after delete on t begin "
+                "update t set name = 'touched' where id = old.id - 15; end");
+        }
+    };
+    for (int nProcess : {PROCESS_REPLACE, PROCESS_FULL}) {
+        SCOPED_TRACE(nProcess);
+        auto job = Job(nProcess, SCHEMA_COLUMNS, "K:id=$id;name=$name");
+        job.strSource = "select id, name from s order by id";
+        job.strTable = "t";
+        job.strMessage = "$id";
+        Outcome single = ExpectSameOutcome(job, reset, "select id, name from t where id <= 12 order by id");
+        EXPECT_EQ(single.rows, expected) << single.strProtocol;
+        EXPECT_EQ(single.nErrors, 0);
+    }
+}
+
+// The destination fills up in the middle of the rows (SQLite's page limit
+// on the engine's own connection: a real "database or disk is full"), where
+// SQLite may roll the transaction back itself: every row is counted and
+// stored as the row-by-row run counts and stores it.
+TEST_P(BatchTest, AFullDestinationCountsEveryRowAsRowByRow) {
+    if (dst.IsPg()) GTEST_SKIP() << "the page limit is SQLite's";
+    src.Exec("create table u (id integer not null, name varchar(200))");
+    std::string strValues;
+    for (int i = 1; i <= 1500; ++i)
+        strValues += (i > 1 ? ",(" : "(") + std::to_string(i) + ", '" +
+                     std::string(150, static_cast<char>('a' + i % 26)) + "')";
+    src.Exec("insert into u values " + strValues);
+    auto reset = [&] {
+        dst.Exec("drop table if exists u");
+        dst.Exec("vacuum");
+        dst.Exec("create table u (id integer not null, name varchar(200))");
+        dst.Exec("create unique index u_pk on u (id)");
+        dst.Exec("insert into u values (700, 'there')");
+        const std::string strPages = dst.One("pragma page_count");
+        std::string strError;
+        ASSERT_TRUE(
+            dst.conn.ExecuteStatement("pragma max_page_count = " + std::to_string(std::stoi(strPages) + 25), strError))
+            << strError;
+    };
+    for (int nProcess : {PROCESS_ADD, PROCESS_REPLACE}) {
+        SCOPED_TRACE(nProcess);
+        auto job = Job(nProcess, SCHEMA_COLUMNS, "K:id=$id;name=$name");
+        job.strSource = "select id, name from u order by id";
+        job.strTable = "u";
+        job.strMessage = "$id";
+        Outcome single = ExpectSameOutcome(job, reset, "select count(*), min(id), max(id), sum(id) from u");
+        EXPECT_GT(single.nErrors, 100) << single.strProtocol.substr(0, 2000);
+        ASSERT_EQ(single.rows.size(), 1u);
+        const int nStored = std::stoi(single.rows[0]);  // some rows went in before it was full
+        EXPECT_GT(nStored, 100);
+        EXPECT_LT(nStored, 1500);
+    }
 }
 
 KOLDAR_ENGINE_ON_DRIVERS(BatchTest);

@@ -226,6 +226,8 @@ TEST_F(OptionsDialogTest, PagesShowTheOptionsAndOkStoresThem) {
     EXPECT_EQ(dlg.ExcPage()->pExcTime->text(), "15");
     EXPECT_TRUE(dlg.PrcPage()->pShowErr->isChecked());
     EXPECT_EQ(dlg.PrcPage()->pBatchRows->value(), 5000);  // the default
+    EXPECT_EQ(dlg.PrcPage()->pBatchKB->value(), 16384);   // 16 MB
+    EXPECT_TRUE(dlg.PrcPage()->pSnapshot->isChecked());
     EXPECT_EQ(dlg.PrcPage()->pLogUtf8->text(), QString::fromUtf8("Протокол и файл сообщений в UTF-8"));
     EXPECT_FALSE(dlg.PrcPage()->pLogUtf8->isChecked());  // Windows-1251 by default
 
@@ -234,6 +236,8 @@ TEST_F(OptionsDialogTest, PagesShowTheOptionsAndOkStoresThem) {
     pOpt->pDirLog->setText(QString::fromUtf8("/журнал/"));
     dlg.PrcPage()->pTraceSel->setChecked(true);
     dlg.PrcPage()->pBatchRows->setValue(1);
+    dlg.PrcPage()->pBatchKB->setValue(512);
+    dlg.PrcPage()->pSnapshot->setChecked(false);
     dlg.PrcPage()->pLogUtf8->setChecked(true);
     ModalScript script;
     script.nOtherBoxes = QMessageBox::Ok;
@@ -249,6 +253,8 @@ TEST_F(OptionsDialogTest, PagesShowTheOptionsAndOkStoresThem) {
     EXPECT_EQ(stored.LangID, "ENG");
     EXPECT_EQ(stored.ExcTime, 15u);
     EXPECT_EQ(stored.BatchRows, 1u);
+    EXPECT_EQ(stored.BatchKB, 512u);
+    EXPECT_EQ(stored.Snapshot, 0u);
     EXPECT_EQ(stored.LogUtf8, 1u);
     EXPECT_EQ(AppSettings.LogUtf8, 1u);  // the run takes it from here
 
@@ -256,6 +262,8 @@ TEST_F(OptionsDialogTest, PagesShowTheOptionsAndOkStoresThem) {
     ASSERT_TRUE(Resources.Load(KOLDAR_ENGLISH_TABLE));
     CPropDlg english(nullptr, KOLDAR_ENGLISH_TABLE);
     EXPECT_EQ(english.PrcPage()->pLogUtf8->text(), "Protocol and message file in UTF-8");
+    EXPECT_EQ(english.PrcPage()->pSnapshot->text(),
+              "Compare batches with a snapshot of the destination taken at the start of the job");
     EXPECT_TRUE(english.PrcPage()->pLogUtf8->isChecked());
     english.PrcPage()->pLogUtf8->setChecked(false);
     english.accept();

@@ -168,14 +168,17 @@ DataSourceTraits TraitsFor(SQLHDBC hdbc, std::string_view strDbmsName, bool bQua
     DataSourceTraits t;
     if (strDbmsName == "SQLite") {
         t.kind = DbmsKind::SQLite;
-        t.bValuesAsText = true;
+        t.bLooseTypes = true;
         t.bValuesJoinLookup = true;
         t.bWriteAhead = false;
     } else if (strDbmsName == "PostgreSQL") {
         t.kind = DbmsKind::PostgreSQL;
+        t.bStrictTypes = true;
+        t.bServerCursorScan = true;
         t.bParallelWorkers = true;
     } else if (strDbmsName == "MariaDB" || strDbmsName == "MySQL") {
         t.kind = DbmsKind::MySQL;
+        t.bStrictTypes = true;
         t.strFractionSuffix = "(6)";
         // Without strict mode a value out of a column's range is clipped
         // (70000 into a smallint becomes 32767) and a long text cut, with a
@@ -319,9 +322,9 @@ std::string StreamingOptions(const _CONNECT_INFO& info, std::string_view strConn
 }
 
 size_t StatementSizeLimit(const _CONNECT_INFO& info) {
-    if (info.strDbmsName == "PostgreSQL") return size_t{1} << 30;
-    if (info.strDbmsName == "SQLite") return 1000000000;
-    if (info.strDbmsName != "MariaDB" && info.strDbmsName != "MySQL") return 0;
+    if (info.traits.kind == DbmsKind::PostgreSQL) return size_t{1} << 30;
+    if (info.traits.kind == DbmsKind::SQLite) return 1000000000;
+    if (info.traits.kind != DbmsKind::MySQL) return 0;
     CStmtHandle h;
     SQLBIGINT nPacket = 0;
     SQLLEN nInd = 0;
@@ -352,7 +355,7 @@ bool CommitOrRollback(SQLHDBC hdbc, bool bCommit) {
 
 bool RollbackWhatIsOpen(const _CONNECT_INFO& info) {
     if (!SetManualCommit(info.hdbc)) return false;
-    if (info.strDbmsName == "SQLite") {
+    if (info.traits.kind == DbmsKind::SQLite) {
         // "begin" opens the transaction the driver believes open (or fails
         // inside the one really open): the rollback then ends a transaction
         // that exists, and driver and database agree again.

@@ -34,9 +34,15 @@ struct DataSourceTraits {
     // the type takes a precision of fractional seconds and has none by
     // default (MariaDB's datetime and time keep whole seconds).
     std::string strFractionSuffix;
-    // Dates and numbers are read as their text and parsed by the program
-    // (SQLite keeps any text in any column).
-    bool bValuesAsText = false;
+    // A column keeps a value of any type (SQLite): dates and numbers are read
+    // as their text and parsed by the program, and whether a key column holds
+    // whole numbers only is asked with typeof().
+    bool bLooseTypes = false;
+    // Every value of a column is of the column's type.
+    bool bStrictTypes = false;
+    // A long read of the destination goes through a cursor of the server's
+    // ("declare ... cursor with hold"): the driver would hold it whole.
+    bool bServerCursorScan = false;
     // A batch's lookup is a join of the table with its keys as a table of
     // values; else the row lookups joined by "union all".
     bool bValuesJoinLookup = false;
@@ -44,7 +50,7 @@ struct DataSourceTraits {
     // read (not where source and destination can share one file lock).
     bool bWriteAhead = true;
     // Parallel workers of the server are turned off around the batches'
-    // lookups ("max_parallel_workers_per_gather").
+    // lookups ("max_parallel_workers_per_gather = 0").
     bool bParallelWorkers = false;
     // The statement that makes the session refuse a value it would have to
     // cut or change (empty: the server refuses them already).

@@ -5,6 +5,7 @@
 
 #include "db/connect_info.h"
 #include "db/field_lists.h"
+#include "db/identifiers.h"
 #include "engine/job_links.h"
 #include "engine/job_sql.h"
 #include "engine/koldar.h"
@@ -53,6 +54,14 @@ void CKoldar::ReleaseWorkArrays() {
 }
 
 std::string CKoldar::DestOwner() const { return pJob->strOwner.empty() ? pDestInfo->strUserName : pJob->strOwner; }
+
+std::string CKoldar::DestName(const std::string& strColumn) const {
+    return QuotedName(strColumn, pDestInfo->traits.strQuote, pDestInfo->traits.arrReserved);
+}
+
+std::string CKoldar::DestTableName() const {
+    return QuotedTableName(pJob->strTable, pDestInfo->traits.strQuote, pDestInfo->traits.arrReserved);
+}
 
 bool CKoldar::Prepare(std::string& strError) {
     strError.clear();

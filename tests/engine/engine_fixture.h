@@ -93,6 +93,10 @@ struct EngineSide {
             out.push_back(row);
         }
         SQLFreeHandle(SQL_HANDLE_STMT, h);
+        // Where the engine left the connection committing by hand, the read
+        // opened a transaction: it ends here, so that it holds no lock on
+        // the tables the test changes next.
+        SQLEndTran(SQL_HANDLE_DBC, info.hdbc, SQL_COMMIT);
         return out;
     }
     std::string One(const std::string& sql) {

@@ -3,6 +3,7 @@
 #include <langinfo.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <clocale>
 #include <csignal>
 #include <cstdio>
@@ -15,9 +16,12 @@
 namespace koldar {
 namespace {
 
-volatile std::sig_atomic_t g_bInterrupted = 0;
+// Lock-free, so that the signal handler may set it and the stop watcher's
+// thread read it.
+std::atomic<bool> g_bInterrupted{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
 
-extern "C" void OnInterrupt(int) { g_bInterrupted = 1; }
+extern "C" void OnInterrupt(int) { g_bInterrupted = true; }
 
 // The signals that stop a console run the way "Прервать" does: Ctrl+C, and
 // the polite ends of kill, timeout and service managers, and a terminal
@@ -40,8 +44,8 @@ ConsoleRunUi::ConsoleRunUi() {
     struct sigaction sa {};
     sa.sa_handler = OnInterrupt;
     sigemptyset(&sa.sa_mask);
-    // Calls of the drivers under way go on after the signal; the stop is
-    // seen at the next row.
+    // Calls of the drivers under way are not broken by the signal: the run's
+    // stop watcher cancels the statement in execution (StopAsked).
     sa.sa_flags = SA_RESTART;
     for (size_t i = 0; i < std::size(kStopSignals); ++i) {
         // A signal the caller chose to ignore (nohup, a background job)
@@ -112,7 +116,9 @@ void ConsoleRunUi::SetPos(int nPos) {
     std::fflush(stderr);
 }
 
-bool ConsoleRunUi::IsAborted() { return g_bInterrupted != 0; }
+bool ConsoleRunUi::IsAborted() { return g_bInterrupted; }
+
+bool ConsoleRunUi::StopAsked() { return g_bInterrupted; }
 
 void ConsoleRunUi::DestroyProgress() {
     if (m_nShown >= 0) std::fputc('\n', stderr);

@@ -46,6 +46,7 @@ public:
     void EnableAbort(bool) override {}
     void PumpMessage() override {}
     bool IsAborted() override;
+    bool StopAsked() override;
     void DestroyProgress() override;
     bool RunStartDialog(const std::string&, std::vector<_KOLDAR_INFO>&, std::vector<_FLD_INFO>&) override {
         return true;  // never shown: the console runs are not interactive

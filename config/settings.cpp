@@ -61,6 +61,7 @@ const std::vector<_OPTION_INFO>& OptionTable() {
         Dword("LogUtf8", &S::LogUtf8),
         Dword("BatchKB", &S::BatchKB, kDefaultBatchKB),
         Dword("Snapshot", &S::Snapshot, 1),
+        Dword("LockWait", &S::LockWait, kDefaultLockWait),
     };
     return table;
 }

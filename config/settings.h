@@ -44,12 +44,18 @@ struct _APP_SETTINGS {
     // 1: the protocol and the message file are written in UTF-8; 0 (the
     // default): in Windows-1251, a character it lacks written as "<U+00E9>".
     uint32_t LogUtf8 = 0;
+    // Seconds a statement waits for a lock another session holds before it
+    // fails (SQLite's busy timeout, PostgreSQL's lock_timeout, MariaDB's
+    // innodb_lock_wait_timeout); 0 waits as long as it takes.
+    uint32_t LockWait = 0;
 };
 
 // BatchRows when the store has none.
 inline constexpr uint32_t kDefaultBatchRows = 5000;
 // BatchKB when the store has none: 16 MB.
 inline constexpr uint32_t kDefaultBatchKB = 16384;
+// LockWait when the store has none.
+inline constexpr uint32_t kDefaultLockWait = 30;
 
 // One row of the options table: the value name, which member holds it (a
 // text or an integer member) and its default when missing.

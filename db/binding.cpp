@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "db/diagnostics.h"
+#include "db/stop_watch.h"
 #include "errors/errors.h"
 #include "values/date_text.h"
 #include "values/number_text.h"
@@ -26,6 +27,9 @@ bool IsLongType(int nType) { return nType == SQL_LONGVARCHAR || nType == SQL_LON
 bool IsBinaryType(int nType) { return nType == SQL_BINARY || nType == SQL_VARBINARY; }
 bool IsReadWhole(int nType) { return IsLongType(nType) || IsBinaryType(nType); }
 bool IsDateTimeType(int nType) { return nType == SQL_DATE || nType == SQL_TIME || nType == SQL_TIMESTAMP; }
+// A UUID travels as its text both ways: drivers disagree on SQL_C_GUID, every
+// driver that has the type takes and gives its text.
+bool IsGuidType(int nType) { return nType == SQL_GUID; }
 
 // SQLite keeps dates as texts, and its driver hands a text that is no date
 // ("2012-02-30") over as NULL: such columns are read as their text and
@@ -60,8 +64,8 @@ bool IsNumberType(int nType) {
 // are read as text everywhere: TIME_STRUCT has no fraction, and a driver
 // drops it without a word.
 bool IsUnbound(const _CONNECT_INFO& info, int nType) {
-    return IsReadWhole(nType) || nType == SQL_TIME || (IsDateTimeType(nType) && DatesAsText(info)) ||
-           (IsNumberType(nType) && NumbersAsText(info));
+    return IsReadWhole(nType) || nType == SQL_TIME || IsGuidType(nType) ||
+           (IsDateTimeType(nType) && DatesAsText(info)) || (IsNumberType(nType) && NumbersAsText(info));
 }
 
 // The ISO text of a timestamp with its fraction, for a data source that
@@ -86,10 +90,11 @@ std::string TimeText(const TIME_STRUCT& t, std::uint32_t nFraction) {
     return s;
 }
 
-// A timestamp finer than SQLite's driver writes it, or a time with a
-// fraction (TIME_STRUCT has none): sent at execution as text.
+// A timestamp finer than SQLite's driver writes it, a time with a fraction
+// (TIME_STRUCT has none) or a UUID: sent at execution as text.
 bool NeedsText(const _CONNECT_INFO& info, const CDataValue& v) {
     if (v.isNull) return false;
+    if (v.type == SQL_C_GUID) return true;
     if (v.type == SQL_C_TIME) return v.timeFraction != 0;
     return DatesAsText(info) && v.type == SQL_C_TIMESTAMP && v.timestamp.fraction % 1000000 != 0;
 }
@@ -135,9 +140,15 @@ bool BindParameter(const _CONNECT_INFO& info, SQLHSTMT hstmt, size_t i, _FLD_INF
     if (NeedsText(info, v)) {
         // Sent at execution as its ISO text (PutLongData).
         nCType = SQL_C_CHAR;
-        nSqlType = v.type == SQL_C_TIME ? SQL_TIME : SQL_TIMESTAMP;
-        nColumnSize = v.type == SQL_C_TIME ? 18 : 29;
-        nDecimals = 9;
+        if (v.type == SQL_C_GUID) {
+            nSqlType = SQL_GUID;
+            nColumnSize = kGuidTextLength;
+            nDecimals = 0;
+        } else {
+            nSqlType = v.type == SQL_C_TIME ? SQL_TIME : SQL_TIMESTAMP;
+            nColumnSize = v.type == SQL_C_TIME ? 18 : 29;
+            nDecimals = 9;
+        }
         v.indicator = SQL_DATA_AT_EXEC;
         pBuffer = reinterpret_cast<SQLPOINTER>(static_cast<intptr_t>(i));
         nBufferLength = 0;
@@ -326,6 +337,10 @@ SQLRETURN GetLongData(SQLHSTMT hstmt, SQLUSMALLINT nColumn, CDataValue& value, s
 SQLRETURN PutLongData(SQLHSTMT hstmt, const CDataValue& value) {
     if (value.isNull) return SQLPutData(hstmt, nullptr, SQL_NULL_DATA);
     switch (value.type) {
+        case SQL_C_GUID: {
+            std::string strText = GuidText(value.guidValue);
+            return SQLPutData(hstmt, strText.data(), SQL_NTS);
+        }
         case SQL_C_TIMESTAMP:
         case SQL_C_TIME: {
             std::string strText = value.type == SQL_C_TIME ? TimeText(value.time, value.timeFraction)
@@ -458,8 +473,8 @@ bool ReadNumberText(SQLHSTMT hstmt, SQLUSMALLINT nColumn, _FLD_INFO& column, std
     return false;
 }
 
-// A date, time or timestamp column read as its text: NULL stays NULL, a text
-// that is no date fails the row.
+// A date, time, timestamp or UUID column read as its text: NULL stays NULL,
+// a text that is no such value fails the row.
 bool ReadDateText(SQLHSTMT hstmt, SQLUSMALLINT nColumn, _FLD_INFO& column, std::string& strError) {
     char szText[80] = {};
     SQLLEN nInd = 0;
@@ -518,6 +533,7 @@ bool ReadFetchedRow(const _CONNECT_INFO& info, SQLHSTMT hstmt, std::vector<_FLD_
 }
 
 SQLRETURN ExecuteBound(SQLHSTMT hstmt, std::span<_FLD_INFO> arrParams, const std::string* pSql, std::string& strError) {
+    const CRunningStatement running(hstmt);
     SQLRETURN nRet;
     if (pSql) {
         std::string strText = *pSql;
@@ -583,7 +599,11 @@ SQLRETURN FetchRow(const _CONNECT_INFO& info, CStmtHandle& hStmt, std::vector<_F
         SetError(strError, kErrBindColumns);
         return SQL_ERROR;
     }
-    const SQLRETURN nRet = SQLFetch(hStmt.Get());
+    SQLRETURN nRet;
+    {
+        const CRunningStatement running(hStmt.Get());
+        nRet = SQLFetch(hStmt.Get());
+    }
     if (nRet == SQL_NO_DATA) {
         strError.clear();
         return SQL_NO_DATA;

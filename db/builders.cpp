@@ -4,6 +4,7 @@
 #include "db/field_lists.h"
 #include "db/identifiers.h"
 #include "db/odbc_handles.h"
+#include "db/stop_watch.h"
 #include "errors/errors.h"
 #include "profile/text.h"
 #include "values/type_catalog.h"
@@ -274,6 +275,8 @@ bool BuildCreateTable(const _CONNECT_INFO& info, int nSchema, const std::vector<
             arrDest.clear();
             return false;
         }
+        // A UUID where the destination has no such type: its text.
+        if (NormalizeSqlType(c.nType) == SQL_GUID && nMapped != SQL_GUID) c.nSize = kGuidTextLength;
         c.nType = nMapped;
         c.strTypeName = CreateType(info.arrTypes, nMapped).strTypeName;
         c.value.PrepareForSqlType(c.nType, c.nSize, true);
@@ -377,6 +380,7 @@ bool CreateTable(const _CONNECT_INFO& info, int nSchema, const std::vector<_FLD_
     }
     auto run = [&](std::string& strSql) {
         if (!SqlForDriver(hStmt.Get(), strSql, strDriver)) return false;
+        const CRunningStatement running(hStmt.Get());
         return CheckSql(SQLExecDirect(hStmt.Get(), reinterpret_cast<SQLCHAR*>(strSql.data()), SQL_NTS), SQL_HANDLE_STMT,
                         hStmt.Get(), strDriver);
     };

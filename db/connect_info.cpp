@@ -2,6 +2,11 @@
 
 #include <odbcinst.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <initializer_list>
@@ -304,6 +309,19 @@ std::optional<std::string> DatabaseOf(std::string_view strConnect) {
 
 }  // namespace
 
+bool SameDatabaseFile(const std::string& strPath, const std::string& strOther) {
+    // One file under two names (a hard link, a symbolic link, another
+    // spelling of the path) is one file by its identity; a file that does
+    // not exist yet is known by its resolved path only.
+    struct stat a {};
+    struct stat b {};
+    if (stat(strPath.c_str(), &a) == 0 && stat(strOther.c_str(), &b) == 0)
+        return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+    return ResolvedPath(strPath) == ResolvedPath(strOther);
+}
+
+namespace {}  // namespace
+
 std::string StreamingOptions(const _CONNECT_INFO& info, std::string_view strConnect, std::string_view strOther,
                              bool bSource) {
     // The destination's large select, the scan of FULL, reads a cursor of
@@ -318,7 +336,71 @@ std::string StreamingOptions(const _CONNECT_INFO& info, std::string_view strConn
     if (!db) return {};
     const auto other = DatabaseOf(strOther);
     if (!other) return {};
-    return ResolvedPath(*db) == ResolvedPath(*other) ? std::string() : "StepAPI=1";
+    return SameDatabaseFile(*db, *other) ? std::string() : "StepAPI=1";
+}
+
+std::string LockWaitOptions(const _CONNECT_INFO& info, std::string_view strConnect, uint32_t nSeconds) {
+    if (info.traits.kind != DbmsKind::SQLite || ConnectionAttribute(strConnect, "Timeout")) return {};
+    // The driver's own busy handler, which SQLCancel interrupts; its
+    // milliseconds are a 32-bit number.
+    const uint64_t nMs = nSeconds == 0 ? 0x7fffffffULL : std::min<uint64_t>(nSeconds * 1000ULL, 0x7fffffffULL);
+    return "Timeout=" + std::to_string(nMs);
+}
+
+std::vector<std::string> LockWaitStatements(std::string_view strDbmsName, uint32_t nSeconds) {
+    if (strDbmsName == "PostgreSQL") {
+        // In milliseconds, the server's unit; 0 is no limit there too.
+        return {"set lock_timeout = " + std::to_string(std::min<uint64_t>(nSeconds * 1000ULL, 0x7fffffffULL))};
+    }
+    if (strDbmsName == "MySQL" || strDbmsName == "MariaDB") {
+        // The servers know no "no limit": their largest value is a year and more.
+        const std::string strSeconds = std::to_string(nSeconds == 0 ? 31536000U : nSeconds);
+        return {"set session innodb_lock_wait_timeout = " + strSeconds,
+                "set session lock_wait_timeout = " + strSeconds};
+    }
+    return {};
+}
+
+bool ApplyLockWait(CDbConnection& connection, const _CONNECT_INFO& info, uint32_t nSeconds, std::string& strError) {
+    for (const std::string& strSql : LockWaitStatements(info.strDbmsName, nSeconds))
+        if (!connection.ExecuteStatement(strSql, strError)) return false;
+    return true;
+}
+
+namespace {
+
+// The zone a zone file stands for: ".../zoneinfo/Europe/Moscow", or the file
+// a link such as /etc/localtime points at; empty when it says none.
+std::string ZoneOfFile(const std::string& strPath) {
+    std::string strFile = strPath;
+    std::error_code ec;
+    const std::filesystem::path link = std::filesystem::read_symlink(strPath, ec);
+    if (!ec) strFile = link.string();
+    const size_t nPos = strFile.find("zoneinfo/");
+    return nPos == std::string::npos ? std::string() : strFile.substr(nPos + 9);
+}
+
+}  // namespace
+
+std::string LocalZoneName() {
+    if (const char* szTz = std::getenv("TZ"); szTz && *szTz) {
+        std::string strTz = *szTz == ':' ? std::string(szTz + 1) : std::string(szTz);
+        if (strTz.empty() || strTz[0] != '/') return strTz;
+        const std::string strZone = ZoneOfFile(strTz);  // TZ=:/etc/localtime
+        if (!strZone.empty()) return strZone;
+    }
+    const std::string strZone = ZoneOfFile("/etc/localtime");
+    return strZone.empty() ? "UTC" : strZone;
+}
+
+bool ApplySessionZone(CDbConnection& connection, const _CONNECT_INFO& info, std::string& strError) {
+    if (info.traits.kind != DbmsKind::PostgreSQL) return true;
+    std::string strZone = LocalZoneName();
+    // A name is letters, digits and "/_+-"; anything else is not sent.
+    for (char c : strZone)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && std::string_view("/_+-").find(c) == std::string_view::npos)
+            return true;
+    return connection.ExecuteStatement("set timezone = '" + strZone + "'", strError);
 }
 
 size_t StatementSizeLimit(const _CONNECT_INFO& info) {

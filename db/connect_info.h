@@ -227,6 +227,31 @@ std::string StreamingOptions(const _CONNECT_INFO& info, std::string_view strConn
 // (1 000 000 000), MariaDB and MySQL the server's max_allowed_packet; 0 when
 // not known.
 size_t StatementSizeLimit(const _CONNECT_INFO& info);
+// The connection option that bounds a SQLite statement's wait for a lock
+// ("Timeout=<ms>"; 0 seconds: as good as forever), unless the connection
+// string sets it; empty for other data sources.
+std::string LockWaitOptions(const _CONNECT_INFO& info, std::string_view strConnect, uint32_t nSeconds);
+// The statements that bound a statement's wait for a lock on a server
+// (PostgreSQL's lock_timeout, MariaDB's and MySQL's lock wait timeouts);
+// 0 seconds waits as long as it takes. Empty for other data sources.
+std::vector<std::string> LockWaitStatements(std::string_view strDbmsName, uint32_t nSeconds);
+// Sends them on the connection; false with the driver's text.
+bool ApplyLockWait(CDbConnection& connection, const _CONNECT_INFO& info, uint32_t nSeconds, std::string& strError);
+
+// The time zone of this machine as a zone name ("Europe/Moscow"): TZ, else
+// the zone /etc/localtime names; "UTC" when neither says (the C library's
+// own default).
+std::string LocalZoneName();
+// A PostgreSQL session is set to this machine's time zone: a timestamp with
+// time zone then reads and writes as the same instant whatever zone either
+// server or login is set to, and agrees with the program's own local time.
+// Nothing for other data sources. False with the driver's text.
+bool ApplySessionZone(CDbConnection& connection, const _CONNECT_INFO& info, std::string& strError);
+
+// True when two SQLite database paths name one file: the same file by its
+// identity (device and inode: hard links, symbolic links), or, for a file
+// that does not exist yet, the same resolved path.
+bool SameDatabaseFile(const std::string& strPath, const std::string& strOther);
 
 bool SetManualCommit(SQLHDBC hdbc);
 // Turns the driver's commit after every statement on again.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "db/diagnostics.h"
+#include "db/stop_watch.h"
 #include "values/text_utf8.h"
 
 namespace koldar {
@@ -115,6 +116,7 @@ bool CDbConnection::ExecuteStatement(std::string_view strSql, std::string& strEr
     if (!AllocStatement(Handle(), hStmt, strError)) return false;
     std::string strText(strSql);
     if (!SqlForDriver(hStmt.Get(), strText, strError)) return false;
+    const CRunningStatement running(hStmt.Get());
     SQLRETURN nRet = SQLExecDirect(hStmt.Get(), reinterpret_cast<SQLCHAR*>(strText.data()),
                                    static_cast<SQLINTEGER>(strText.size()));
     // A statement that changes no row answers SQL_NO_DATA: that is no failure.

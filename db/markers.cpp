@@ -77,8 +77,9 @@ bool ConvertMarkers(std::string& strText, const _CONNECT_INFO& info, const Marke
     const bool bDriverDescribes = bCall ? info.bProcedureColumns : info.bDescribeParam;
 
     std::vector<_FLD_INFO> arrFound;
+    size_t nSearch = 0;
     for (;;) {
-        size_t m = s.find_first_of("^:&$~#!@");
+        const size_t m = FindReferenceMarker(s, nSearch);
         if (m == std::string::npos) break;
         const char cMarker = s[m];
         if (cMarker == '&' || cMarker == '@') {
@@ -91,6 +92,7 @@ bool ConvertMarkers(std::string& strText, const _CONNECT_INFO& info, const Marke
         while (nNameEnd < s.size() && !IsNameEnd(s[nNameEnd])) ++nNameEnd;
         const std::string strName = s.substr(nNameBegin, nNameEnd - nNameBegin);
         s.replace(m, nNameEnd - m, "?");
+        nSearch = m + 1;
 
         _FLD_INFO param;
         param.strColumn = strName;

@@ -18,6 +18,7 @@
 #include "config/settings.h"
 #include "db/connect_info.h"
 #include "db/diagnostics.h"
+#include "db/stop_watch.h"
 #include "engine/job_sql.h"
 #include "engine/koldar.h"
 #include "engine/koldar_internal.h"
@@ -343,6 +344,7 @@ CKoldar::RowStep CKoldar::GatherBatches(int& i, int n, std::string& strError) {
                 strError = GetErrorText(kErrFetchSourceRow, strRowError);
                 return RowStep::End;
             }
+            SetUnreadRowStage(i);
             if (RowError(kErrFetchSourceRow, strRowError) == RowStep::End || RunAborted()) return RowStep::End;
             continue;
         }
@@ -551,6 +553,8 @@ CKoldar::RowStep CKoldar::ReportWrittenRows(size_t nFirst, size_t nEnd) {
 CKoldar::RowStep CKoldar::RetryRange(size_t nFirst, size_t nEnd) {
     constexpr size_t kRowsAlone = 8;
     if (nFirst >= nEnd) return RowStep::Next;
+    // A batch that a stop cancelled is not written again.
+    if (RunAborted() && StopSeen()) return RowStep::End;
     const bool bInsertFailed = bBatchInsertFailed;
     if (nEnd - nFirst > kRowsAlone) {
         const size_t nMiddle = nFirst + (nEnd - nFirst) / 2;

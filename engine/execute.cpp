@@ -10,6 +10,7 @@
 #include "db/catalog.h"
 #include "db/connect_info.h"
 #include "db/diagnostics.h"
+#include "db/stop_watch.h"
 #include "engine/job_sql.h"
 #include "engine/koldar.h"
 #include "engine/koldar_internal.h"
@@ -42,6 +43,10 @@ bool CKoldar::Commit(std::string& strError) {
     strError = DiagnosticMessage(SQL_HANDLE_DBC, pDestInfo->hdbc);
     CommitOrRollback(pDestInfo->hdbc, false);
     return false;
+}
+
+void CKoldar::SetUnreadRowStage(int i) {
+    if (bHasMessageLine) SetStage(CounterLine(i, 0));
 }
 
 void CKoldar::ShowProgress(int i, int n, bool bSecondLine) {
@@ -254,6 +259,11 @@ bool CKoldar::Execute(std::string& strError, int32_t& nWarnings, int32_t& nError
     // A batch still in flight when the job broke off is waited for before
     // its handles go.
     AbandonBatchAhead();
+    if (!bResult && RunAborted() && StopSeen()) {
+        // A statement the stop cancelled failed the job: that is the stop.
+        bResult = true;
+        strError.clear();
+    }
     CloseScan();
     for (CStmtHandle* h :
          {&hSourceSelect, &hDestSelect, &hInsert, &hUpdate, &hDelete, &hSubSourceSelect, &hSubDestSelect, &hSubInsert,

@@ -327,6 +327,9 @@ private:
     void RestoreReplacedRow(bool bReinsert);
     void RunEndCommand();
     void ShowProgress(int i, int n, bool bSecondLine);
+    // A source row that could not be read has no message line of its own: its
+    // errors are headed by its number instead of the previous row's line.
+    void SetUnreadRowStage(int i);
     // With manual commit, commits the destination's transaction. A failed
     // commit (a deferred constraint) rolls the transaction back: false with
     // the driver's text.

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "config/settings.h"
+#include "db/stop_watch.h"
 #include "engine/koldar.h"
 #include "engine/koldar_internal.h"
 #include "errors/errors.h"
@@ -31,7 +32,12 @@ std::string TimeStamp() {
 
 IRunUi* CKoldar::Ui() const { return pContext ? pContext->pUi : nullptr; }
 
-bool CKoldar::RunAborted() const { return pContext && pContext->bRunAbort; }
+bool CKoldar::RunAborted() const {
+    if (!pContext) return false;
+    // A stop seen while a statement ran (and cancelled it) is a stop here too.
+    if (!pContext->bRunAbort && StopSeen()) pContext->bRunAbort = true;
+    return pContext->bRunAbort;
+}
 
 void CKoldar::WriteProtocol(const std::string& strText) {
     if (pContext && pContext->pFiles) pContext->pFiles->WriteProtocol(strText);
@@ -89,6 +95,12 @@ int CKoldar::AskContinue(const std::string& strText) {
 }
 
 bool CKoldar::ReportRowError(int nCode, std::string& strError) {
+    if (RunAborted() && StopSeen()) {
+        // The statement failed because the stop cancelled it: the job ends
+        // as a stop, the row is no error of its own.
+        bJobEnd = true;
+        return true;
+    }
     strError = GetErrorText(nCode, strError);
     ++*pErrors;
     strError = PrefixMessageLine(strError);
@@ -154,6 +166,7 @@ void CKoldar::SetStage(const std::string& strText) {
 }
 
 bool CKoldar::PumpAndCheckStop() {
+    if (RunAborted() && StopSeen()) return true;
     IRunUi* pUi = Ui();
     if (!pUi || !bProgressShown) return false;
     pUi->PumpMessage();

@@ -517,6 +517,7 @@ CKoldar::RowStep CKoldar::ProcessSourceRow(int i, int n, std::string& strError) 
             strError = GetErrorText(kErrFetchSourceRow, strRowError);
             return RowStep::End;
         }
+        SetUnreadRowStage(i);
         return RowError(kErrFetchSourceRow, strRowError);
     }
     nFailedFetches = 0;

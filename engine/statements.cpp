@@ -224,7 +224,7 @@ std::string CKoldar::RenderStatement(const std::string& strStatement, const std:
 std::string LiteralText(const CDataValue& v) {
     if (v.IsNull()) return "NULL";
     const bool bQuote = v.type == SQL_C_CHAR || v.type == SQL_C_TIMESTAMP || v.type == SQL_C_DATE ||
-                        v.type == SQL_C_TIME || v.type == SQL_C_BINARY;
+                        v.type == SQL_C_TIME || v.type == SQL_C_BINARY || v.type == SQL_C_GUID;
     return bQuote ? "'" + v.ToText() + "'" : v.ToText();
 }
 

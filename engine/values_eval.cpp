@@ -7,6 +7,7 @@
 #include <string>
 
 #include "db/diagnostics.h"
+#include "db/stop_watch.h"
 #include "engine/job_sql.h"
 #include "engine/koldar.h"
 #include "engine/koldar_internal.h"
@@ -236,7 +237,11 @@ int CKoldar::NextCounterValue(_CONNECT_INFO* pConn, _FLD_INFO& field, std::strin
         return SQL_ERROR;
     }
     if (!TraceStatement(kTraceSel, "SQL SELECT:\n", strQuery)) return SQL_ERROR;
-    SQLRETURN rc = SQLExecute(h.Get());
+    SQLRETURN rc;
+    {
+        const CRunningStatement running(h.Get());
+        rc = SQLExecute(h.Get());
+    }
     // Success with information is success (the warning is counted): the
     // maximum is still fetched, or the counter would start again from zero.
     if (rc == SQL_SUCCESS_WITH_INFO) {

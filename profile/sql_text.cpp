@@ -24,6 +24,17 @@ bool IsNameEnd(char c) { return Contains(kNameEnds, c); }
 
 bool IsReferenceMarker(char c) { return Contains(kMarkers, c); }
 
+size_t FindReferenceMarker(std::string_view text, size_t nPos) {
+    for (;;) {
+        const size_t m = text.find_first_of(kMarkers, nPos);
+        if (m == std::string_view::npos || text[m] != ':') return m;
+        size_t end = m;
+        while (end < text.size() && text[end] == ':') ++end;
+        if (end - m == 1) return m;
+        nPos = end;  // a cast: the whole run of colons is text
+    }
+}
+
 std::ptrdiff_t ReadToken(std::string_view text, std::ptrdiff_t nPos, std::string& token) {
     token.clear();
     if (nPos < 0) return -1;  // lets callers chain reads past the end
@@ -58,7 +69,7 @@ bool CheckSqlText(std::string& strText, std::string& strError) {
         const std::string_view text(work);
         size_t pos = 0;
         while (pos < text.size()) {
-            const size_t marker = text.find_first_of(kMarkers, pos);
+            const size_t marker = FindReferenceMarker(text, pos);
             if (marker == std::string_view::npos) {
                 out.append(text.substr(pos));
                 break;

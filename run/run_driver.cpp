@@ -9,6 +9,7 @@
 #include "db/connect_info.h"
 #include "db/connection.h"
 #include "db/diagnostics.h"
+#include "db/stop_watch.h"
 #include "engine/koldar.h"
 #include "errors/errors.h"
 #include "profile/model.h"
@@ -230,7 +231,9 @@ bool CRunDriver::ReadAndParse() {
 // set that option. Should that second connection fail, the first stays.
 void CRunDriver::StreamResults(RunConnection& conn, const std::string& strConnect, const std::string& strOther,
                                bool bSource) {
-    const std::string strOptions = StreamingOptions(conn.info, strConnect, strOther, bSource);
+    std::string strOptions = StreamingOptions(conn.info, strConnect, strOther, bSource);
+    const std::string strLockWait = LockWaitOptions(conn.info, strConnect, m_settings.LockWait);
+    if (!strLockWait.empty()) strOptions += (strOptions.empty() ? "" : ";") + strLockWait;
     if (strOptions.empty()) return;
     std::string strWith = strConnect;
     if (!strWith.empty() && strWith.back() != ';') strWith += ';';
@@ -241,6 +244,8 @@ void CRunDriver::StreamResults(RunConnection& conn, const std::string& strConnec
     CollectConnectionInfo(streaming.connection.Handle(), streaming.info);
     streaming.info.hdbc = streaming.connection.Handle();
     if (!ApplySessionSettings(streaming.connection, streaming.info, strError)) return;
+    ApplyLockWait(streaming.connection, streaming.info, m_settings.LockWait, strError);
+    if (!ApplySessionZone(streaming.connection, streaming.info, strError)) return;
     conn.connection = std::move(streaming.connection);
     conn.info = std::move(streaming.info);
 }
@@ -269,6 +274,14 @@ bool CRunDriver::Connect(RunConnection& conn, const std::string& strConnect, con
     // A session statement that fails leaves the session unusable for the
     // profile's dates: the run ends like a failed connection.
     if (!ApplySessionSettings(conn.connection, conn.info, strError)) {
+        EarlyStop(nErrorCode, MaskPassword(strConnect) + "\n" + HidePasswords(strError, strConnect));
+        return false;
+    }
+    // A server that cannot bound the wait (too old) waits as it always did.
+    ApplyLockWait(conn.connection, conn.info, m_settings.LockWait, strError);
+    // Timestamps with a time zone keep their instant between servers and
+    // logins of different zones.
+    if (!ApplySessionZone(conn.connection, conn.info, strError)) {
         EarlyStop(nErrorCode, MaskPassword(strConnect) + "\n" + HidePasswords(strError, strConnect));
         return false;
     }
@@ -311,6 +324,9 @@ void CRunDriver::EndStatus() {
 }
 
 void CRunDriver::ExecuteJobs() {
+    // A stop asked for while a statement runs cancels it, so that a run
+    // waiting for a lock or a long statement is stopped at once.
+    const CStopWatch watch([this] { return m_ui.StopAsked(); });
     for (size_t i = 0; i < m_data.arrJobs.size(); ++i) {
         // A stop asked for while no job was looking (the console's signals
         // during the preparation or between jobs) keeps the next job from

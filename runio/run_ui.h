@@ -55,6 +55,11 @@ public:
     virtual void PumpMessage() = 0;
     // True once the user confirmed "Прервать" or closed the dialog.
     virtual bool IsAborted() = 0;
+    // True once a stop was asked for, read from another thread while the
+    // run's thread waits in the database (the statement is then cancelled).
+    // Must be safe to call from any thread; an implementation that cannot
+    // say keeps the default.
+    virtual bool StopAsked() { return false; }
     virtual void DestroyProgress() = 0;
 
     // The start dialog: the parameters have already been normalised by

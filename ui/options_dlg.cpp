@@ -156,6 +156,10 @@ CKoldarPrcPage::CKoldarPrcPage(QWidget* pParent, const _APP_SETTINGS& s) : QWidg
     pBatchKB->setRange(1, 1048576);
     pBatchKB->setValue(static_cast<int>(std::clamp<uint32_t>(s.BatchKB, 1, 1048576)));
     pForm->addRow(Tr("Объем пакета, КБ"), pBatchKB);
+    pLockWait = new QSpinBox(this);
+    pLockWait->setRange(0, 86400);
+    pLockWait->setValue(static_cast<int>(std::min<uint32_t>(s.LockWait, 86400)));
+    pForm->addRow(Tr("Ожидание блокировки, с (0 - без ограничения)"), pLockWait);
     pLayout->addLayout(pForm);
     pSnapshot = AddCheck(pLayout, this, "Сравнение пакетов со снимком приемника на начало задания", s.Snapshot);
     pLayout->addStretch();
@@ -175,6 +179,7 @@ void CKoldarPrcPage::Store(_APP_SETTINGS& s) const {
     s.BatchRows = static_cast<uint32_t>(pBatchRows->value());
     s.BatchKB = static_cast<uint32_t>(pBatchKB->value());
     s.Snapshot = Checked(pSnapshot);
+    s.LockWait = static_cast<uint32_t>(pLockWait->value());
 }
 
 CKoldarIntPage::CKoldarIntPage(QWidget* pParent, const _APP_SETTINGS& s) : QWidget(pParent), strLangID(s.LangID) {

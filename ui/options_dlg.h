@@ -49,6 +49,7 @@ public:
     QSpinBox* pBatchRows;  // rows written together; 1 every row on its own
     QSpinBox* pBatchKB;    // the most KB of values a batch holds
     QCheckBox* pSnapshot;  // REPLACE and FULL batches may use a view of the destination taken at the start
+    QSpinBox* pLockWait;   // seconds a statement waits for a lock; 0 for ever
 };
 
 // Page "Интерфейс": language, start-up and window switches.

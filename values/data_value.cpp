@@ -83,6 +83,7 @@ void CDataValue::CopyInlineFields(const CDataValue& other) {
     time = other.time;
     timeFraction = other.timeFraction;
     timestamp = other.timestamp;
+    guidValue = other.guidValue;
 }
 
 void CDataValue::RepointBuffer() {
@@ -99,6 +100,7 @@ void CDataValue::RepointBuffer() {
         case SQL_C_SBIGINT: buffer = &bigintValue; break;
         case SQL_C_SSHORT: buffer = &shortValue; break;
         case SQL_C_BIT: buffer = &bitValue; break;
+        case SQL_C_GUID: buffer = &guidValue; break;
         default: buffer = nullptr; break;
     }
 }
@@ -123,6 +125,7 @@ void CDataValue::Reset() {
     time = TIME_STRUCT{};
     timeFraction = 0;
     timestamp = TIMESTAMP_STRUCT{};
+    guidValue = SQLGUID{};
     buffer = nullptr;
 }
 
@@ -147,6 +150,7 @@ void* CDataValue::Allocate(int nCType, size_t nSize) {
         case SQL_C_SBIGINT: length = 8; break;
         case SQL_C_SSHORT: length = 2; break;
         case SQL_C_BIT: length = 4; break;
+        case SQL_C_GUID: length = sizeof(SQLGUID); break;
         default: return nullptr;
     }
     type = nCType;
@@ -189,6 +193,7 @@ void* CDataValue::PrepareForSqlType(int nSqlType, int nColumnSize, bool bReAlloc
         case SQL_DATE: nCType = SQL_C_DATE; break;
         case SQL_TIME: nCType = SQL_C_TIME; break;
         case SQL_TIMESTAMP: nCType = SQL_C_TIMESTAMP; break;
+        case SQL_GUID: nCType = SQL_C_GUID; break;
         default: return buffer;
     }
     if (bReAllocate) {
@@ -266,6 +271,7 @@ TIME_STRUCT CDataValue::GetTime(TIME_STRUCT def) const { return type == SQL_C_TI
 TIMESTAMP_STRUCT CDataValue::GetTimestamp(TIMESTAMP_STRUCT def) const {
     return type == SQL_C_TIMESTAMP ? timestamp : def;
 }
+SQLGUID CDataValue::GetGuid(SQLGUID def) const { return type == SQL_C_GUID ? guidValue : def; }
 
 // ---- retyping writes -------------------------------------------------------
 
@@ -322,6 +328,11 @@ int CDataValue::SetTime(const TIME_STRUCT& value) {
 int CDataValue::SetTimestamp(const TIMESTAMP_STRUCT& value) {
     KOLDAR_RETYPE(SQL_C_TIMESTAMP);
     timestamp = value;
+    return 1;
+}
+int CDataValue::SetGuid(const SQLGUID& value) {
+    KOLDAR_RETYPE(SQL_C_GUID);
+    guidValue = value;
     return 1;
 }
 
@@ -473,6 +484,7 @@ int CDataValue::CopyContent(const CDataValue& source) {
         case SQL_C_SBIGINT: return SetBigint(source.bigintValue);
         case SQL_C_SSHORT: return SetShort(source.shortValue);
         case SQL_C_BIT: return SetBit(source.bitValue);
+        case SQL_C_GUID: return SetGuid(source.guidValue);
         case SQL_C_BINARY: return SetBinary(source.GetBuffer(), static_cast<long>(source.length));
         default: return 0;
     }
@@ -517,6 +529,7 @@ int CDataValue::Clear() {
             timeFraction = 0;
             break;
         case SQL_C_TIMESTAMP: timestamp = kEpochTimestamp; break;
+        case SQL_C_GUID: guidValue = SQLGUID{}; break;
         default: break;
     }
     return 1;
@@ -560,6 +573,7 @@ int CDataValue::SetDefault() {
                                          static_cast<SQLUSMALLINT>(local.tm_sec),
                                          0};
             break;
+        case SQL_C_GUID: guidValue = SQLGUID{}; break;
         default: break;
     }
     return 1;

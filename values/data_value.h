@@ -23,6 +23,9 @@
 //    exactly as long as its bytes.
 //  - Timestamps keep their fraction of a second, and so do times: a TIME
 //    value's fraction lives in `timeFraction` (TIME_STRUCT has none).
+//  - A UUID (SQL type GUID) is a value of its own (`SQL_C_GUID`,
+//    `guidValue`): it converts to and from its text
+//    "xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx" and into nothing else.
 //
 // Only the class changes `type`, `length`, `isLong`, `isDecimal` and
 // `buffer`; the driver writes the storage under `buffer` and `indicator`.
@@ -89,6 +92,7 @@ public:
     DATE_STRUCT GetDate(DATE_STRUCT def = {}) const;
     TIME_STRUCT GetTime(TIME_STRUCT def = {}) const;
     TIMESTAMP_STRUCT GetTimestamp(TIMESTAMP_STRUCT def = {}) const;
+    SQLGUID GetGuid(SQLGUID def = {}) const;
     bool IsDecimal() const { return type == SQL_C_CHAR && isDecimal != 0; }
     bool IsNull() const { return isNull != 0; }
 
@@ -104,6 +108,7 @@ public:
     int SetDate(const DATE_STRUCT& value);
     int SetTime(const TIME_STRUCT& value);
     int SetTimestamp(const TIMESTAMP_STRUCT& value);
+    int SetGuid(const SQLGUID& value);
     // Plain text (a decimal value becomes plain text too).
     int SetText(const char* szText);
     // Exact decimal number; returns 0 (value empty) when the text holds no number.
@@ -137,6 +142,8 @@ public:
     int ConvertFromDate(const DATE_STRUCT& value);
     int ConvertFromTime(const TIME_STRUCT& value);
     int ConvertFromTimestamp(const TIMESTAMP_STRUCT& value);
+    // Into a text (its lower-case text form) or a UUID; every other receiver fails.
+    int ConvertFromGuid(const SQLGUID& value);
     int ConvertFromChar(signed char nValue);
     int ConvertFromBinary(const void* pBytes, long nBytes);
     int ConvertFromText(const char* szText);
@@ -162,7 +169,8 @@ public:
     // are the same are equal. False (nothing appended) for a value that can
     // be equal to nothing this way: no type, a float that is not a number.
     bool AppendIdentity(std::string& out) const;
-    // Empty value of the type (NULL columns): 0, empty text, 1970-01-01.
+    // Empty value of the type (NULL columns): 0, empty text, 1970-01-01,
+    // the nil UUID.
     int Clear();
     // Initial value of the type: 0, empty text, the current date and time.
     int SetDefault();
@@ -186,6 +194,7 @@ public:
     TIME_STRUCT time{};
     std::uint32_t timeFraction = 0;  // billionths of the second of `time`
     TIMESTAMP_STRUCT timestamp{};
+    SQLGUID guidValue{};
     void* buffer = nullptr;  // storage of `type`, handed to the driver
 
 private:
@@ -219,6 +228,15 @@ private:
         return nResult;
     }
 };
+
+// Characters of the text form of a UUID.
+constexpr int kGuidTextLength = 36;
+// The text form of a UUID: 36 characters, lower-case hex digits in groups of
+// 8-4-4-4-12 joined by "-".
+std::string GuidText(const SQLGUID& value);
+// Reads that form (either case, optionally in braces "{...}"); false for any
+// other text.
+bool ParseGuidText(const char* szText, SQLGUID& value);
 
 // Code-page conversion of a text value in place (`SQL_C_CHAR` only, decimal
 // values excepted): direction 1 OEM 866 to Windows-1251, 2 the reverse.

@@ -86,6 +86,14 @@ int CDataValue::ConvertFromBinary(const void* pBytes, long nBytes) {
 }
 int CDataValue::ConvertFromText(const char* szText) { return Written(ConvertFromTextValue(szText)); }
 
+int CDataValue::ConvertFromGuid(const SQLGUID& value) {
+    switch (type) {
+        case SQL_C_CHAR: return isDecimal ? 0 : Written(StoreText(GuidText(value).c_str()));
+        case SQL_C_GUID: guidValue = value; return Written(1);
+        default: return 0;
+    }
+}
+
 // A decimal source converts as a double would, but exactly where it can: into
 // text and into a decimal receiver digit by digit, into integers by
 // truncation of the exact number.
@@ -245,6 +253,12 @@ int CDataValue::ConvertFromTextValue(const char* szText) {
             timestamp = ts;
             return 1;
         }
+        case SQL_C_GUID: {
+            SQLGUID g{};
+            if (!ParseGuidText(szText, g)) return 0;
+            guidValue = g;
+            return 1;
+        }
         default: return 0;
     }
 }
@@ -268,6 +282,7 @@ int CDataValue::Convert(const CDataValue& source) {
         case SQL_C_SSHORT: return ConvertFromShort(source.AsShort());
         case SQL_C_BIT: return ConvertFromInt(source.AsInt());
         case SQL_C_BINARY: return ConvertFromBinary(source.GetBuffer(), static_cast<long>(source.length));
+        case SQL_C_GUID: return ConvertFromGuid(source.guidValue);
         default: return 0;
     }
 }

@@ -1,6 +1,8 @@
 // CDataValue: the display text, equality for change detection and the
 // code-page conversion of text values.
+#include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "values/data_value.h"
 #include "values/date_text.h"
@@ -62,6 +64,7 @@ void CDataValue::ToText(std::string& strOut) const {
             }
             return;
         }
+        case SQL_C_GUID: strOut = GuidText(guidValue); return;
         default: return;
     }
 }
@@ -109,6 +112,7 @@ bool CDataValue::IsEqual(const CDataValue& other) const {
         case SQL_C_SLONG: return longValue == other.longValue;
         case SQL_C_SBIGINT: return bigintValue == other.bigintValue;
         case SQL_C_BIT: return bitValue == other.bitValue;
+        case SQL_C_GUID: return std::memcmp(&guidValue, &other.guidValue, sizeof guidValue) == 0;
         case SQL_C_BINARY:
             // Byte for byte: a binary value read whole is the same value when
             // its bytes are the same.
@@ -177,8 +181,55 @@ bool CDataValue::AppendIdentity(std::string& out) const {
         case SQL_C_SLONG: putInt(longValue); return true;
         case SQL_C_SBIGINT: putInt(bigintValue); return true;
         case SQL_C_BIT: putInt(bitValue); return true;
+        case SQL_C_GUID: put(&guidValue, sizeof guidValue); return true;
         default: return false;
     }
+}
+
+std::string GuidText(const SQLGUID& g) {
+    char sz[40];
+    std::snprintf(sz, sizeof sz, "%08x-%04x-%04x-%02x%02x-%02x%02x%02x%02x%02x%02x", static_cast<unsigned>(g.Data1),
+                  static_cast<unsigned>(g.Data2), static_cast<unsigned>(g.Data3), g.Data4[0], g.Data4[1], g.Data4[2],
+                  g.Data4[3], g.Data4[4], g.Data4[5], g.Data4[6], g.Data4[7]);
+    return sz;
+}
+
+namespace {
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+}  // namespace
+
+bool ParseGuidText(const char* szText, SQLGUID& value) {
+    if (!szText) return false;
+    std::string_view text(szText);
+    if (text.size() == 38 && text.front() == '{' && text.back() == '}') text = text.substr(1, 36);
+    if (text.size() != 36) return false;
+    unsigned char bytes[16];
+    size_t nByte = 0;
+    for (size_t i = 0; i < 36;) {
+        if (i == 8 || i == 13 || i == 18 || i == 23) {
+            if (text[i] != '-') return false;
+            ++i;
+            continue;
+        }
+        const int hi = HexDigit(text[i]);
+        const int lo = HexDigit(text[i + 1]);
+        if (hi < 0 || lo < 0) return false;
+        bytes[nByte++] = static_cast<unsigned char>(hi * 16 + lo);
+        i += 2;
+    }
+    value.Data1 = (static_cast<std::uint32_t>(bytes[0]) << 24) | (static_cast<std::uint32_t>(bytes[1]) << 16) |
+                  (static_cast<std::uint32_t>(bytes[2]) << 8) | bytes[3];
+    value.Data2 = static_cast<unsigned short>((bytes[4] << 8) | bytes[5]);
+    value.Data3 = static_cast<unsigned short>((bytes[6] << 8) | bytes[7]);
+    for (int i = 0; i < 8; ++i) value.Data4[i] = bytes[8 + i];
+    return true;
 }
 
 int ConvertValueText(CDataValue& value, int nDirection) {

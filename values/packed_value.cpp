@@ -58,6 +58,7 @@ void PackValue(std::string& out, const CDataValue& value) {
             Put(out, value.timeFraction);
             break;
         case SQL_C_TIMESTAMP: Put(out, value.timestamp); break;
+        case SQL_C_GUID: Put(out, value.guidValue); break;
         default: break;
     }
 }
@@ -122,6 +123,10 @@ bool UnpackValue(std::string_view& packed, CDataValue& value) {
         case SQL_C_TIMESTAMP: {
             TIMESTAMP_STRUCT ts{};
             return Get(packed, ts) && value.SetTimestamp(ts);
+        }
+        case SQL_C_GUID: {
+            SQLGUID g{};
+            return Get(packed, g) && value.SetGuid(g);
         }
         default: return false;
     }

@@ -26,6 +26,9 @@ constexpr std::array<SqlTypeEntry, kSqlTypeCount> kCatalog = {{
     {"DATE", 9, "D", "Date", CreateSuffix::None, MarkerSuffix::Code},
     {"TIME", 10, "T", "Time", CreateSuffix::None, MarkerSuffix::Code},
     {"TIMESTAMP", 11, "TS", "Timestamp", CreateSuffix::None, MarkerSuffix::Code},
+    // PostgreSQL's uuid (SQL_GUID); where a data source has no such type it
+    // becomes a text of 36 characters.
+    {"GUID", -11, "UUID", "Uuid", CreateSuffix::None, MarkerSuffix::Code},
 }};
 
 bool SameTypeName(std::string_view a, std::string_view b) {
@@ -143,6 +146,7 @@ constexpr Candidates kCandidates[] = {
     {-2, {-2, -3}, 2},
     {-3, {-3, -2}, 2},
     {-4, {-4, -3, -2}, 3},
+    {-11, {-11, 12, 1}, 3},
 };
 
 }  // namespace

@@ -1,4 +1,4 @@
-// The catalogue of the nineteen SQL types the program knows: ODBC codes,
+// The catalogue of the twenty SQL types the program knows: ODBC codes,
 // short codes of profiles, standard names, labels of the job sheet and the
 // suffixes of generated "create table" texts and key markers.
 #pragma once
@@ -33,7 +33,7 @@ struct SqlTypeEntry {
 };
 
 // The catalogue in its fixed order (the order of the job sheet's type list).
-constexpr int kSqlTypeCount = 19;
+constexpr int kSqlTypeCount = 20;
 const SqlTypeEntry* SqlTypeCatalog();
 
 // Catalogue row of an ODBC code (91, 92, 93 count as 9, 10, 11), or nullptr.

@@ -258,6 +258,132 @@ TEST_P(TypeMatrix, CreateAndAddCarryEveryValueWhole) {
     ExpectSameValues("t_add");
 }
 
+// PostgreSQL's own types from one PostgreSQL database into another whose
+// sessions run in another time zone: CREATE makes the columns, REPLACE
+// fills a table made with the same types and a second REPLACE changes
+// nothing. Each value arrives as the same value (compared as its text on
+// both sides; timestamptz as its instant).
+class PgTypes : public ::testing::Test {
+protected:
+    struct PgColumn {
+        const char* szName;
+        const char* szType;
+        const char* szValue;  // a literal of the type; a second row holds NULL
+    };
+    static std::vector<PgColumn> Columns() {
+        return {
+            {"c_json", "json", "'{\"a\": [1, 2.50], \"b\":\"Щ\"}'"},
+            {"c_jsonb", "jsonb", "'{\"a\": [1, 2.50], \"b\": \"Щ\"}'"},
+            {"c_xml", "xml", "'<a b=\"1\">Щука</a>'"},
+            {"c_interval", "interval", "'1 year 2 mons 3 days 04:05:06.789'"},
+            {"c_inet", "inet", "'192.168.0.1/24'"},
+            {"c_tstz", "timestamptz", "'2012-02-29 10:11:12.345678+03'"},
+            {"c_enum", "koldar_mood", "'счастлив'"},
+            {"c_intarr", "integer[]", "'{1,2,3}'"},
+            {"c_textarr", "text[]", "'{\"a b\",c}'"},
+        };
+    }
+    std::unique_ptr<TestDatabase> src, dst;
+    std::filesystem::path dir;
+    _APP_SETTINGS settings;
+    std::unique_ptr<CProtocolFiles> files;
+    ScriptedRunUi ui;
+    RunContext ctx;
+
+    void SetUp() override {
+        test::UseTestOdbcIni();
+        src = std::make_unique<TestDatabase>(DbKind::PostgreSQL);
+        dst = std::make_unique<TestDatabase>(DbKind::PostgreSQL);
+        ASSERT_TRUE(src->Ok() && dst->Ok());
+        std::string err;
+        ASSERT_TRUE(accept::SpeakUtf8(*src, &err)) << err;
+        ASSERT_TRUE(accept::SpeakUtf8(*dst, &err)) << err;
+        // The run's sessions: the source in one zone, the destination in another.
+        ASSERT_TRUE(src->Exec("alter role " + src->UserName() + " set timezone = 'America/New_York'", &err)) << err;
+        ASSERT_TRUE(dst->Exec("alter role " + dst->UserName() + " set timezone = 'Asia/Tokyo'", &err)) << err;
+        for (TestDatabase* db : {src.get(), dst.get()})
+            ASSERT_TRUE(db->Exec("create type koldar_mood as enum ('грустен', 'счастлив')", &err)) << err;
+        dir = std::filesystem::path(test::ProcessTempDir()) / "pg_types";
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        accept::SetUpRun(dir.string(), settings, files, ctx);
+        ctx.pUi = &ui;
+        ASSERT_TRUE(MakeTable(*src, "types"));
+        std::string sql = "insert into types values (1";
+        for (const PgColumn& c : Columns()) sql += std::string(",") + c.szValue + "::" + c.szType;
+        ASSERT_TRUE(src->Exec(sql + ")", &err)) << err;
+        sql = "insert into types values (2";
+        for (size_t i = 0; i < Columns().size(); ++i) sql += ",NULL";
+        ASSERT_TRUE(src->Exec(sql + ")", &err)) << err;
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+
+    static bool MakeTable(TestDatabase& db, const std::string& strTable) {
+        std::string sql = "create table " + strTable + " (k integer not null";
+        for (const PgColumn& c : Columns()) sql += std::string(",") + c.szName + " " + c.szType;
+        std::string err;
+        if (!db.Exec(sql + ")", &err) ||
+            !db.Exec("create unique index " + strTable + "_k on " + strTable + " (k)", &err)) {
+            ADD_FAILURE() << err;
+            return false;
+        }
+        return true;
+    }
+    RunOutcome Copy(const char* szProcess, const std::string& strTable, int nErrors = 0) {
+        const std::string strText = "// Типы\nPARAMETERS{\n}\nCONNECT{\nSource(" + src->ConnectString() +
+                                    ")\nDestination(" + dst->ConnectString() +
+                                    ")\n}\nKOLDAR{\nName(Типы)\nSchema(COPY)\n"
+                                    "Source(select * from types order by k)\nDestination(process=" +
+                                    szProcess + " owner= table=" + strTable + ")\n}\n";
+        const std::string path = (dir / "types.ppl").string();
+        std::ofstream(path, std::ios::binary) << test::FileText(strText);
+        RunRequest req;
+        req.strPath = path;
+        req.strTitle = "Типы";
+        RunOutcome out;
+        EXPECT_EQ(RunProfile(ctx, req, &out), 1) << out.strError;
+        const std::string strLog = ToUtf8(accept::ReadFile((dir / "koldar.log").string()));
+        EXPECT_EQ(out.nPrepareFailures, 0) << strLog.substr(0, 3000);
+        EXPECT_EQ(out.nErrors, nErrors) << strLog.substr(0, 3000);
+        return out;
+    }
+    // The value as text on either side (timestamptz as its instant).
+    static std::string ValueText(TestDatabase& db, const std::string& strTable, const PgColumn& c, int k) {
+        const std::string strExpr = std::string(c.szType) == "timestamptz"
+                                        ? std::string("extract(epoch from ") + c.szName + ")::text"
+                                        : std::string(c.szName) + "::text";
+        std::string strOut, err;
+        if (!db.QueryText("select " + strExpr + " from " + strTable + " where k = " + std::to_string(k), strOut, &err))
+            return "error: " + err;
+        return strOut;
+    }
+    void ExpectSameValues(const std::string& strTable) {
+        for (const PgColumn& c : Columns())
+            for (int k : {1, 2})
+                EXPECT_EQ(ValueText(*dst, strTable, c, k), ValueText(*src, "types", c, k))
+                    << strTable << "." << c.szName << " row " << k;
+    }
+};
+
+TEST_F(PgTypes, CreateAndReplaceCarryEveryValueAsItIs) {
+    // CREATE makes a text column of the size the driver describes for types
+    // it knows no counterpart of (interval as varchar(32), json as
+    // varchar(255)): a value longer than that fails its row loudly, never
+    // cut. The row of NULLs arrives.
+    Copy("CREATE", "t_create", 1);
+    std::string strCount;
+    ASSERT_TRUE(dst->QueryText("select count(*) from t_create where k = 1", strCount));
+    EXPECT_EQ(strCount, "0");
+    for (const PgColumn& c : Columns()) EXPECT_EQ(ValueText(*dst, "t_create", c, 2), "<NULL>") << c.szName;
+
+    ASSERT_TRUE(MakeTable(*dst, "t_same"));
+    RunOutcome out = Copy("REPLACE", "t_same");
+    ExpectSameValues("t_same");
+    out = Copy("REPLACE", "t_same");
+    ASSERT_EQ(out.arrJobCounts.size(), 1u);
+    EXPECT_EQ(out.arrJobCounts[0], "Типы: добавлено 0, изменено 0, удалено 0");
+}
+
 INSTANTIATE_TEST_SUITE_P(Pairs, TypeMatrix,
                          ::testing::Values(Pair{DbKind::SQLite, DbKind::SQLite},
                                            Pair{DbKind::SQLite, DbKind::PostgreSQL},

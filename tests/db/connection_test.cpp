@@ -3,6 +3,9 @@
 #include <odbcinst.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 
 #include "db/connect_info.h"
 #include "db/connection.h"
@@ -93,6 +96,7 @@ TEST(StreamingOptions, SqliteSourceByFileOrDataSourceName) {
     ASSERT_TRUE(SQLWritePrivateProfileString("koldar_sqlite_named", "Database", strSource.c_str(), "odbc.ini"));
     _CONNECT_INFO info;
     info.strDbmsName = "SQLite";
+    info.traits.kind = DbmsKind::SQLite;
     const std::string strFile = "DRIVER=SQLite3;Database=" + strSource, strOther = "DRIVER=SQLite3;Database=" + strDest;
     struct Case {
         std::string strConnect, strOther, strExpected;
@@ -191,6 +195,66 @@ TEST_F(ConnectionFailure, DataSourceNeedingMoreLoginInformationDoesNotPrompt) {
     // No user name and no password: the driver must fail, not ask.
     std::string strError = FailToOpen("DSN=koldar_pg");
     EXPECT_FALSE(strError.empty());
+}
+
+// A SQLite source reads in steps only when it is not the destination's own
+// file: a stepping read would hold a lock that the destination's writes
+// wait for. One file under two names is one file.
+TEST(StreamingOptions, SqliteSourceThatIsTheDestinationsFileUnderAnotherName) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::path(test::ProcessTempDir()) / "same_file";
+    fs::remove_all(dir);
+    fs::create_directories(dir / "sub");
+    const std::string strFile = (dir / "a.db").string();
+    std::ofstream(strFile) << "x";
+    std::ofstream((dir / "other.db").string()) << "x";
+    fs::create_hard_link(strFile, dir / "hard.db");
+    fs::create_symlink(strFile, dir / "sym.db");
+    _CONNECT_INFO info;
+    info.strDbmsName = "SQLite";
+    info.traits.kind = DbmsKind::SQLite;
+    auto source = [&](const std::string& strOther) {
+        return StreamingOptions(info, "DRIVER=SQLite3;Database=" + strFile, "DRIVER=SQLite3;Database=" + strOther,
+                                true);
+    };
+    struct Case {
+        std::string strOther;
+        bool bSame;
+    } cases[] = {
+        {strFile, true},
+        {(dir / "sub" / ".." / "a.db").string(), true},
+        {(dir / "hard.db").string(), true},
+        {(dir / "sym.db").string(), true},
+        {(dir / "other.db").string(), false},
+        {(dir / "missing.db").string(), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.strOther);
+        EXPECT_EQ(SameDatabaseFile(strFile, c.strOther), c.bSame);
+        EXPECT_EQ(source(c.strOther), c.bSame ? "" : "StepAPI=1");
+    }
+    // A file not made yet is known by its path.
+    EXPECT_TRUE(SameDatabaseFile((dir / "new.db").string(), (dir / "sub" / ".." / "new.db").string()));
+    fs::remove_all(dir);
+}
+
+// PostgreSQL sessions are set to the zone of this machine, named as the
+// server knows zones: from TZ in its forms, or the zone file of the system.
+TEST(LocalZoneName, FromTzInItsForms) {
+    const char* szOld = std::getenv("TZ");
+    const std::string strOld = szOld ? szOld : "";
+    const std::pair<const char*, const char*> cases[] = {
+        {"Europe/Moscow", "Europe/Moscow"},
+        {":Asia/Tokyo", "Asia/Tokyo"},
+        {":/usr/share/zoneinfo/America/New_York", "America/New_York"},
+    };
+    for (const auto& [szTz, szZone] : cases) {
+        setenv("TZ", szTz, 1);
+        EXPECT_EQ(LocalZoneName(), szZone) << szTz;
+    }
+    unsetenv("TZ");
+    EXPECT_FALSE(LocalZoneName().empty());
+    if (szOld) setenv("TZ", strOld.c_str(), 1);
 }
 
 }  // namespace

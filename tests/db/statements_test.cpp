@@ -83,6 +83,11 @@ TEST_P(Markers, TextCases) {
         {"select a from t where a=^abc and b=$ id", "select a from t where a=? and b=?", 2},
         {"select $id(dc,12,3), $price(i)", "select ?, ?", 2},
         {"select $id(va,40)from t", "select ?from t", 1},
+        // "::" is a cast, side by side with markers.
+        {"select u::text from t where id=$id::int", "select u::text from t where id=?::int", 1},
+        {"select :dept::varchar(10), x ::date, $id", "select ?::varchar(10), x ::date, ?", 2},
+        {"select $id(i)::text, '1'::int+:day", "select ?::text, '1'::int+?", 2},
+        {"select a:::b", "select a:::b", 0},
     };
     for (const Case& c : cases) {
         std::string s = c.szIn;

@@ -66,6 +66,7 @@ TEST_P(TypeInfo, MapsEveryCatalogueTypeOntoTheList) {
         {SQL_BINARY, SQL_VARBINARY, SQL_VARBINARY, SQL_BINARY},
         {SQL_VARBINARY, SQL_VARBINARY, SQL_VARBINARY, SQL_VARBINARY},
         {SQL_LONGVARBINARY, SQL_LONGVARBINARY, SQL_LONGVARBINARY, SQL_LONGVARBINARY},
+        {SQL_GUID, SQL_VARCHAR, SQL_GUID, SQL_VARCHAR},  // a uuid, or its text
     };
     for (const Case& c : cases) {
         int nMapped = 0;
@@ -73,7 +74,7 @@ TEST_P(TypeInfo, MapsEveryCatalogueTypeOntoTheList) {
         EXPECT_EQ(nMapped, ByDriver(c.nSqlite, c.nPg, c.nMaria)) << c.nRequested;
     }
     int nMapped = 0;
-    EXPECT_FALSE(MapToSupportedType(m_info.arrTypes, -11, nMapped));  // GUID: not in the catalogue
+    EXPECT_FALSE(MapToSupportedType(m_info.arrTypes, -150, nMapped));  // not in the catalogue
 }
 
 KOLDAR_ON_ALL_DRIVERS(TypeInfo);

@@ -195,10 +195,11 @@ TEST(MapGrid, RowsFromTextKeepEveryPrefix) {
     EXPECT_TRUE(bHash);
 
     // The type list: blank first, then every catalogue type with its code.
-    ASSERT_EQ(MapTypeItems().size(), 20u);
+    ASSERT_EQ(MapTypeItems().size(), 21u);
     EXPECT_EQ(MapTypeItems()[0].strValue, "*");
     EXPECT_EQ(MapTypeItems()[1].strValue, "A");
     EXPECT_EQ(MapTypeItems()[19].strValue, "TS");
+    EXPECT_EQ(MapTypeItems()[20].strValue, "UUID");
 
     EXPECT_FALSE(MapRowsFromText("A(I)=1; B(VA,10", rows));
     ASSERT_FALSE(rows.empty());

@@ -48,6 +48,39 @@ TEST_P(EngineReportingTest, RowErrorIsPrefixedWithTheMessageLine) {
     EXPECT_EQ(MessageFile(), "Добавлен: Row 1\nДобавлен: Row 3\n");
 }
 
+// A source row that cannot be read has no message line of its own: its error
+// is headed by its number, never by the line of the row before it; row by
+// row and in batches.
+TEST_P(EngineReportingTest, UnreadableRowIsHeadedByItsNumber) {
+    if (src.IsPg()) GTEST_SKIP() << "SQLite keeps a text that is no date in a date column";
+    src.Exec("create table days (id integer not null, d date)");
+    for (const char* row : {"1, '2012-02-01'", "2, 'no date'", "3, '2012-02-03'"})
+        src.Exec(std::string("insert into days values (") + row + ")");
+    dst.Exec("create table days (id integer not null, d date)");
+    dst.Exec("create unique index days_pk on days (id)");
+    for (uint32_t nBatch : {1u, 500u}) {
+        SCOPED_TRACE("BatchRows " + std::to_string(nBatch));
+        dst.Exec("delete from days");
+        auto job = Job(PROCESS_ADD, SCHEMA_COLUMNS, "K:id=$id;d=$d");
+        job.strSource = "select id, d from days order by id";
+        job.strTable = "days";
+        job.strMessage = "Row $id";
+        settings.BatchRows = nBatch;
+        settings.FileLog = "unread" + std::to_string(nBatch) + ".log";
+        files = std::make_unique<CProtocolFiles>(settings);
+        ctx.pFiles = files.get();
+        OpenProtocol();
+        nErrors = 0;
+        std::string err;
+        ASSERT_TRUE(Run(job, err)) << err;
+        EXPECT_EQ(nErrors, 1);
+        const std::string protocol = Protocol();
+        EXPECT_EQ(protocol.rfind("Строка:  2:\n", 0), 0u) << protocol;
+        EXPECT_EQ(protocol.find("Row 1:"), std::string::npos) << protocol;
+        EXPECT_EQ(dst.Rows("select id from days order by id"), (Rows{"1", "3"}));
+    }
+}
+
 // With WriteOpr each traced statement is written with its header and its
 // values in place of the markers; "No" at the prompt goes on.
 TEST_P(EngineReportingTest, TracesWriteStatementsWithTheirValues) {

@@ -1,5 +1,6 @@
 // libFuzzer target: the token reader and the reference check of SQL texts.
-// A text that passes the check holds no marker character any more.
+// A text that passes the check holds no reference marker any more (a "::"
+// cast stays).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -20,8 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     std::string strError;
     if (CheckSqlText(text, strError)) {
-        for (char c : text)
-            if (IsReferenceMarker(c)) std::abort();
+        if (FindReferenceMarker(text, 0) != std::string::npos) std::abort();
     }
     return 0;
 }

@@ -38,6 +38,10 @@ TEST(SqlText, CheckReplacesReferences) {
         {"update x set y=!z, w=^abc, v=@proc, u=&k", "update x set y=?, w=?, v=?, u=?"},
         {"a = $ name.x", "a = ?.x"},
         {"f($a)", "f(?)"},
+        // "::" is a cast: never a marker, also right behind a reference.
+        {"select u::text from t", "select u::text from t"},
+        {"where a=:p::int and b::date = $d(D)", "where a=?::int and b::date = ?"},
+        {"where a = : p", "where a = ?"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.szText);

@@ -26,6 +26,7 @@ const void* ExpectedStorage(const CDataValue& v) {
         case SQL_C_SBIGINT: return &v.bigintValue;
         case SQL_C_SSHORT: return &v.shortValue;
         case SQL_C_BIT: return &v.bitValue;
+        case SQL_C_GUID: return &v.guidValue;
         default: return nullptr;
     }
 }
@@ -78,7 +79,7 @@ TEST(DataValue, PrepareForSqlTypeChoosesCTypeAndStorage) {
     text.PrepareForSqlType(SQL_CHAR, 5, true);
     EXPECT_EQ(std::string(text.GetText(), 6), std::string(6, '\0'));
     // A type outside the catalogue leaves the value alone.
-    EXPECT_EQ(text.PrepareForSqlType(-11, 36, true), text.buffer);
+    EXPECT_EQ(text.PrepareForSqlType(-150, 36, true), text.buffer);
     EXPECT_EQ(text.type, SQL_C_CHAR);
     // Without re-allocation a value of another type has no storage to give.
     EXPECT_EQ(text.PrepareForSqlType(SQL_INTEGER, 0, false), nullptr);
@@ -428,6 +429,62 @@ TEST(DataValue, TypedReads) {
     EXPECT_EQ(v.GetDate().day, 5);
     TIME_STRUCT def{1, 2, 3};
     EXPECT_EQ(v.GetTime(def).second, 3);  // type differs: the caller's struct
+}
+
+// A UUID is a value of its own: its text in either case (or in braces) reads
+// as the same value, shows in lower case, converts into texts only, and
+// compares by its sixteen bytes.
+TEST(DataValue, UuidReadsComparesAndShowsAsItsText) {
+    CDataValue u;
+    ASSERT_NE(u.PrepareForSqlType(SQL_GUID, 0, true), nullptr);
+    EXPECT_EQ(u.type, SQL_C_GUID);
+    EXPECT_EQ(u.buffer, ExpectedStorage(u));
+    const char* szCanonical = "a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11";
+    for (const char* szText : {"a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11", "A0EEBC99-9C0B-4EF8-BB6D-6BB9BD380A11",
+                               "{a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11}"}) {
+        SCOPED_TRACE(szText);
+        CDataValue v;
+        v.PrepareForSqlType(SQL_GUID, 0, true);
+        ASSERT_TRUE(v.ConvertFromText(szText));
+        EXPECT_EQ(v.ToText(), szCanonical);
+        EXPECT_EQ(v.GetGuid().Data1, 0xa0eebc99u);
+        EXPECT_EQ(v.GetGuid().Data4[7], 0x11);
+        if (u.ToText() != szCanonical) {
+            ASSERT_TRUE(u.Copy(v));
+        }
+        EXPECT_TRUE(v.IsEqual(u));
+        std::string a, b;
+        ASSERT_TRUE(v.AppendIdentity(a) && u.AppendIdentity(b));
+        EXPECT_EQ(a, b);
+    }
+    // Texts that are no UUID leave the value as it was.
+    for (const char* szText : {"", "a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a1", "a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a111",
+                               "a0eebc999c0b-4ef8-bb6d-6bb9bd380a11-", "g0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11",
+                               "{a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11", " a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11"}) {
+        SCOPED_TRACE(szText);
+        EXPECT_FALSE(u.ConvertFromText(szText));
+        EXPECT_EQ(u.ToText(), szCanonical);
+    }
+    // Into a text: the lower-case form; into a number, a date or bytes: no conversion.
+    CDataValue text;
+    text.PrepareForSqlType(SQL_VARCHAR, 36, true);
+    ASSERT_TRUE(text.Convert(u));
+    EXPECT_STREQ(text.GetText(), szCanonical);
+    for (int nType : {SQL_INTEGER, SQL_DOUBLE, SQL_TYPE_DATE, SQL_VARBINARY}) {
+        CDataValue other;
+        other.PrepareForSqlType(nType, 16, true);
+        EXPECT_FALSE(other.Convert(u)) << nType;
+    }
+    // A different UUID differs; NULL and Clear give the nil UUID's storage.
+    CDataValue w;
+    w.PrepareForSqlType(SQL_GUID, 0, true);
+    ASSERT_TRUE(w.ConvertFromText("a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a12"));
+    EXPECT_TRUE(w.Differs(u));
+    w.SetNull();
+    EXPECT_TRUE(w.Differs(u));
+    EXPECT_EQ(w.ToText(), "");
+    w.Clear();
+    EXPECT_EQ(w.ToText(), "00000000-0000-0000-0000-000000000000");
 }
 
 }  // namespace

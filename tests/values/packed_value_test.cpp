@@ -32,6 +32,7 @@ TEST(PackedValue, EveryTypeComesBackExactly) {
         {"date", SQL_TYPE_DATE, 0, "29.02.2012"},
         {"time", SQL_TYPE_TIME, 0, "14:07:09.123456789"},
         {"timestamp", SQL_TYPE_TIMESTAMP, 0, "05.03.2011 14:07:09.5"},
+        {"uuid", SQL_GUID, 0, "A0EEBC99-9C0B-4EF8-BB6D-6BB9BD380A11"},
         {"null text", SQL_VARCHAR, 10, nullptr},
         {"null date", SQL_TYPE_DATE, 0, nullptr},
     };

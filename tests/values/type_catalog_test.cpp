@@ -58,6 +58,8 @@ TEST(TypeCatalog, MapToSupportedTypeTriesCandidatesInOrder) {
         {"odbc 3 codes in the list", TypesOf({93}), 11, true, 11},
         {"timestamp falls back to date", TypesOf({9, 10}), 93, true, 9},
         {"char to varchar", TypesOf({12}), 1, true, 12},
+        {"uuid where the source has it", postgres, -11, true, -11},
+        {"uuid as text elsewhere", sqlite, -11, true, 12},
         {"longvarchar has no fallback", TypesOf({12, 1}), -1, false, 0},
         {"bit to smallint", TypesOf({5, 4}), -7, true, 5},
         {"tinyint to real", TypesOf({7, 8}), -6, true, 7},
@@ -65,7 +67,7 @@ TEST(TypeCatalog, MapToSupportedTypeTriesCandidatesInOrder) {
         {"longvarbinary to binary", TypesOf({-2}), -4, true, -2},
         {"varbinary to binary", TypesOf({-2}), -3, true, -2},
         {"smallint to bigint", TypesOf({-5, 8}), 5, true, -5},
-        {"unknown code", TypesOf({-11}), -11, false, 0},
+        {"unknown code", TypesOf({-150}), -150, false, 0},
         {"empty list", TypeInfoList{}, 4, false, 0},
         {"sqlite numeric", sqlite, 2, true, 8},
         {"sqlite bigint", sqlite, -5, true, -5},
@@ -107,7 +109,8 @@ TEST(TypeCatalog, SuffixesOfCreateTableAndKeyMarkers) {
     EXPECT_EQ(KeyMarkerType(6, 15, 0), "(F,15)");
     EXPECT_EQ(KeyMarkerType(4, 10, 0), "(I)");
     EXPECT_EQ(KeyMarkerType(93, 0, 0), "(TS)");
-    EXPECT_EQ(KeyMarkerType(-11, 0, 0), "");
+    EXPECT_EQ(KeyMarkerType(-150, 0, 0), "");
+    EXPECT_EQ(KeyMarkerType(-11, 36, 0), "(UUID)");
 }
 
 }  // namespace

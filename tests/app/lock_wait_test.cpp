@@ -1,0 +1,187 @@
+// koldar-run against a destination table that another session holds locked:
+// a stop (SIGTERM) cancels the statement that waits and ends the run at
+// once as a stop; the option LockWait bounds the wait and fails what waited
+// too long. On SQLite (a transaction holding the file) and PostgreSQL (a
+// session holding "lock table ... in access exclusive mode").
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "tests/support/test_db.h"
+#include "values/codepage.h"
+
+namespace koldar {
+namespace {
+
+using test::DbKind;
+using test::FileText;
+using test::TestDatabase;
+using Clock = std::chrono::steady_clock;
+
+namespace fs = std::filesystem;
+
+constexpr int kRows = 300;
+
+class LockWaitRun : public ::testing::TestWithParam<DbKind> {
+protected:
+    fs::path dir;
+    TestDatabase src{DbKind::SQLite};
+    TestDatabase dst{GetParam()};
+    std::unique_ptr<TestDatabase> locker;  // the other session
+
+    void SetUp() override {
+        ASSERT_TRUE(src.Ok() && dst.Ok()) << src.Problem() << dst.Problem();
+        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        for (char& c : name)
+            if (c == '/') c = '_';
+        dir = fs::path(test::ProcessTempDir()) / ("lock_" + name);
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        ASSERT_TRUE(src.Exec("create table s (id integer not null, name varchar(20))"));
+        ASSERT_TRUE(src.Exec("with recursive c(x) as (select 1 union all select x+1 from c where x<" +
+                             std::to_string(kRows) + ") insert into s select x, 'n' || x from c"));
+        ASSERT_TRUE(dst.Exec("create table t (id integer not null, name varchar(20))"));
+        ASSERT_TRUE(dst.Exec("create unique index t_pk on t (id)"));
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    // Another session takes the destination table and keeps it until Release.
+    void Lock() {
+        std::string err;
+        if (GetParam() == DbKind::PostgreSQL) {
+            ASSERT_TRUE(dst.Exec("begin", &err)) << err;
+            ASSERT_TRUE(dst.Exec("lock table t in access exclusive mode", &err)) << err;
+        } else {
+            // A writer of its own: readers go on, writers wait.
+            ASSERT_TRUE(dst.Exec("begin immediate", &err)) << err;
+        }
+    }
+    void Release() {
+        std::string err;
+        EXPECT_TRUE(dst.Exec("rollback", &err)) << err;
+    }
+
+    std::string Profile(const char* szProcess, uint32_t nBatchRows, uint32_t nLockWait) {
+        char szOptions[200];
+        std::snprintf(szOptions, sizeof szOptions,
+                      "\"BatchRows\"=dword:%08x\n\"LockWait\"=dword:%08x\n\"ShowErr\"=dword:00000001\n", nBatchRows,
+                      nLockWait);
+        std::ofstream(dir / "koldar.conf", std::ios::binary)
+            << FileText("REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Koldar\\3.3\\Config\\options]\n\"DirLog\"=\"" +
+                        dir.string() + "/\"\n\"FileLog\"=\"run.log\"\n\"WriteOpr\"=dword:00000001\n" + szOptions);
+        const std::string path = (dir / "p.ppl").string();
+        std::ofstream(path, std::ios::binary)
+            << FileText("// p\nCONNECT{\nSource(" + src.ConnectString() + ")\nDestination(" + dst.ConnectString() +
+                        ")\n}\nKOLDAR{\nName(Строки)\nSource(select id, name from s order by id)\n"
+                        "Destination(process=" +
+                        szProcess + " owner= table=t columns(K:id=$id;name=$name))\n}\n");
+        return path;
+    }
+
+    // Starts koldar-run; with nSignalAfterMs >= 0 sends SIGTERM that long
+    // after the start. The exit code (-1: killed after a minute) and the
+    // time the run took.
+    int Run(const std::string& strPath, int nSignalAfterMs, std::chrono::milliseconds& took) {
+        const std::string cmd = "export LC_ALL=C.UTF-8 KOLDAR_CONFIG='" + (dir / "koldar.conf").string() +
+                                "'; exec '" KOLDAR_RUN_BINARY "' -f '" + strPath + "' >'" + (dir / "out").string() +
+                                "' 2>'" + (dir / "err").string() + "'";
+        const auto start = Clock::now();
+        const pid_t pid = fork();
+        if (pid == 0) {
+            execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        if (pid < 0) return -1;
+        bool bSignalled = nSignalAfterMs < 0;
+        int status = 0;
+        pid_t done = 0;
+        while ((done = waitpid(pid, &status, WNOHANG)) == 0 && Clock::now() - start < std::chrono::seconds(60)) {
+            if (!bSignalled && Clock::now() - start >= std::chrono::milliseconds(nSignalAfterMs)) {
+                kill(pid, SIGTERM);
+                bSignalled = true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+        if (done == 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return -1;
+        }
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    std::string Log() { return ToUtf8(test::ReadFile((dir / "run.log").string())); }
+    std::string DestCount() {
+        std::string s;
+        return dst.QueryText("select count(*) from t", s) ? s : "?";
+    }
+};
+
+// A stop sent while the run waits for the lock ends it as a stop: exit 2,
+// the stop lines, nothing of the rolled-back rows left behind; row by row and
+// in batches. PostgreSQL's wait (LockWait 0: for ever) is cancelled at once.
+// SQLite's driver waits in a busy handler that its SQLCancel does not reach:
+// there the stop takes effect when the wait runs out (LockWait 3).
+TEST_P(LockWaitRun, StopIsHeardWhileTheDestinationIsLocked) {
+    const bool bPg = GetParam() == DbKind::PostgreSQL;
+    struct Case {
+        const char* szProcess;
+        uint32_t nBatchRows;
+    } cases[] = {{"ADD", 5000}, {"REPLACE", 5000}, {"REPLACE", 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.szProcess) + " BatchRows " + std::to_string(c.nBatchRows));
+        fs::remove(dir / "run.log");
+        const std::string path = Profile(c.szProcess, c.nBatchRows, bPg ? 0 : 3);
+        Lock();
+        std::chrono::milliseconds took{};
+        const int rc = Run(path, 1000, took);
+        Release();
+        EXPECT_EQ(rc, 2) << Log();
+        EXPECT_LT(took.count(), bPg ? 6000 : 9000);
+        const std::string strLog = test::ReadFile((dir / "run.log").string());
+        const std::string strTail = FileText("Останов передачи данных\n>>> STOP KOLDAR\n");
+        ASSERT_GE(strLog.size(), strTail.size());
+        EXPECT_EQ(strLog.substr(strLog.size() - strTail.size()), strTail) << ToUtf8(strLog);
+        EXPECT_NE(ToUtf8(strLog).find("Выполнение прервано"), std::string::npos) << ToUtf8(strLog);
+        EXPECT_EQ(ToUtf8(strLog).find("Ошибка"), std::string::npos) << ToUtf8(strLog);
+        // Whatever was committed is whole rows of the source; here nothing
+        // could be written before the stop.
+        EXPECT_EQ(DestCount(), "0");
+    }
+}
+
+// LockWait bounds the wait: every row that waited too long fails with the
+// driver's message, and the run exits 1; without a lock the same profile
+// carries every row.
+TEST_P(LockWaitRun, WaitThatRunsOutFailsLoudly) {
+    ASSERT_TRUE(src.Exec("delete from s where id > 3"));
+    const std::string path = Profile("REPLACE", 1, 1);
+    Lock();
+    std::chrono::milliseconds took{};
+    int rc = Run(path, -1, took);
+    Release();
+    EXPECT_EQ(rc, 1) << Log();
+    EXPECT_LT(took.count(), 20000);
+    const std::string strLog = Log();
+    const std::string strOut = test::ReadFile((dir / "out").string());
+    EXPECT_NE(strOut.find("Ошибок: 3"), std::string::npos) << strOut;
+    EXPECT_NE(strLog.find(GetParam() == DbKind::PostgreSQL ? "lock timeout" : "locked"), std::string::npos) << strLog;
+    EXPECT_EQ(DestCount(), "0");
+
+    rc = Run(path, -1, took);
+    EXPECT_EQ(rc, 0) << Log();
+    EXPECT_EQ(DestCount(), "3");
+}
+
+INSTANTIATE_TEST_SUITE_P(Drivers, LockWaitRun, ::testing::Values(DbKind::SQLite, DbKind::PostgreSQL),
+                         [](const ::testing::TestParamInfo<DbKind>& param) { return test::KindName(param.param); });
+
+}  // namespace
+}  // namespace koldar

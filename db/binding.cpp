@@ -36,14 +36,14 @@ bool IsGuidType(int nType) { return nType == SQL_GUID; }
 // parsed here, so that a bad date fails its row instead of vanishing. It
 // also writes timestamps to the millisecond only: finer fractions go out as
 // text.
-bool DatesAsText(const _CONNECT_INFO& info) { return info.strDbmsName == "SQLite"; }
+bool DatesAsText(const _CONNECT_INFO& info) { return info.traits.bLooseTypes; }
 
 // SQLite keeps any text in a column declared a number, and its driver hands
 // such a text over as the number it starts with, or as NULL ('12.5abc' as
 // 12.5, 'abc' as NULL, a real in an integer column cut): its number columns
 // are read as their text and parsed here, so that a text that is no number
 // fails its row. The driver writes a real with the same digits either way.
-bool NumbersAsText(const _CONNECT_INFO& info) { return info.strDbmsName == "SQLite"; }
+bool NumbersAsText(const _CONNECT_INFO& info) { return info.traits.bLooseTypes; }
 bool IsNumberType(int nType) {
     switch (nType) {
         case SQL_NUMERIC:

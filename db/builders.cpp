@@ -2,6 +2,7 @@
 
 #include "db/diagnostics.h"
 #include "db/field_lists.h"
+#include "db/identifiers.h"
 #include "db/odbc_handles.h"
 #include "db/stop_watch.h"
 #include "errors/errors.h"
@@ -10,6 +11,25 @@
 
 namespace koldar {
 namespace {
+
+// The type a created column of the code gets: the first of the list's
+// types for it, but for a long text or binary the one that holds the most
+// (MariaDB lists its 16 MB "long varbinary" before its 4 GB "longblob").
+_TYPE_INFO CreateType(const TypeInfoList& arrTypes, int nCode) {
+    _TYPE_INFO best = GetTypeInfo(arrTypes, nCode);
+    if (NormalizeSqlType(nCode) != SQL_LONGVARCHAR && NormalizeSqlType(nCode) != SQL_LONGVARBINARY) return best;
+    for (const _TYPE_INFO& t : arrTypes)
+        if (t.nDataType == best.nDataType && t.nColumnSize > best.nColumnSize) best = t;
+    return best;
+}
+
+// A column or table name as the statement writes it.
+std::string Name(const DataSourceTraits* pTraits, std::string_view strName) {
+    return pTraits ? QuotedName(strName, pTraits->strQuote, pTraits->arrReserved) : std::string(strName);
+}
+std::string TableName(const DataSourceTraits* pTraits, std::string_view strTable) {
+    return pTraits ? QuotedTableName(strTable, pTraits->strQuote, pTraits->arrReserved) : std::string(strTable);
+}
 
 const char* MarkerOfKind(int32_t nKind) {
     switch (nKind) {
@@ -59,12 +79,12 @@ bool StartRowStatement(std::string_view strTable, std::string& strSql, std::vect
 
 // " where k1=? and k2=?" with the key columns appended to the parameters.
 bool AppendKeyCondition(const std::vector<_FLD_INFO>& arrColumns, bool bSubtable, std::string& strSql,
-                        std::vector<_FLD_INFO>& arrParams, std::string& strError) {
+                        std::vector<_FLD_INFO>& arrParams, std::string& strError, const DataSourceTraits* pTraits) {
     std::string strWhere;
     for (size_t i = 0; i < arrColumns.size(); ++i) {
         if (arrColumns[i].nFlag != FLAG_KEY) continue;
         if (!strWhere.empty()) strWhere += " and ";
-        strWhere += arrColumns[i].strColumn + "=?";
+        strWhere += Name(pTraits, arrColumns[i].strColumn) + "=?";
         arrParams.push_back(ParameterOf(arrColumns[i], i, bSubtable));
     }
     if (strWhere.empty()) {
@@ -99,7 +119,7 @@ std::string KeyMarkerOf(const _FLD_INFO& column) {
 }
 
 bool BuildSelect(const std::vector<_FLD_INFO>& arrColumns, std::string_view strTable, std::string_view strCondition,
-                 bool bByKey, std::string& strSql, std::string& strError) {
+                 bool bByKey, std::string& strSql, std::string& strError, const DataSourceTraits* pTraits) {
     strSql.clear();
     if (strTable.empty()) {
         strError = GetErrorText(kErrNoTableName);
@@ -112,15 +132,15 @@ bool BuildSelect(const std::vector<_FLD_INFO>& arrColumns, std::string_view strT
     std::string s = "select ";
     for (size_t i = 0; i < arrColumns.size(); ++i) {
         if (i) s += ",";
-        s += arrColumns[i].strColumn;
+        s += Name(pTraits, arrColumns[i].strColumn);
     }
     s += " from ";
-    s += strTable;
+    s += TableName(pTraits, strTable);
     if (bByKey) {
         std::string strWhere;
         for (const _FLD_INFO& column : arrColumns) {
             if (column.nFlag != FLAG_KEY) continue;
-            strWhere += column.strColumn + "=" + KeyMarkerOf(column) + " and ";
+            strWhere += Name(pTraits, column.strColumn) + "=" + KeyMarkerOf(column) + " and ";
         }
         if (strWhere.empty()) {
             strError = GetErrorText(kErrNoKeyColumns);
@@ -137,13 +157,13 @@ bool BuildSelect(const std::vector<_FLD_INFO>& arrColumns, std::string_view strT
 }
 
 bool BuildKeyFilter(const std::vector<_FLD_INFO>& arrColumns, std::string_view strSelect, std::string& strSql,
-                    std::string& strError) {
+                    std::string& strError, const DataSourceTraits* pTraits) {
     strSql.clear();
     std::string strWhere;
     for (const _FLD_INFO& column : arrColumns) {
         if (column.nFlag != FLAG_KEY) continue;
         if (!strWhere.empty()) strWhere += " and ";
-        strWhere += "koldar_q." + column.strColumn + "=" + KeyMarkerOf(column);
+        strWhere += "koldar_q." + Name(pTraits, column.strColumn) + "=" + KeyMarkerOf(column);
     }
     if (strWhere.empty()) {
         strError = GetErrorText(kErrNoKeyColumns);
@@ -154,7 +174,8 @@ bool BuildKeyFilter(const std::vector<_FLD_INFO>& arrColumns, std::string_view s
 }
 
 bool BuildInsert(std::string_view strTable, const std::vector<_FLD_INFO>& arrColumns, bool bSubtable,
-                 std::string& strSql, std::vector<_FLD_INFO>& arrParams, std::string& strError) {
+                 std::string& strSql, std::vector<_FLD_INFO>& arrParams, std::string& strError,
+                 const DataSourceTraits* pTraits) {
     if (!StartRowStatement(strTable, strSql, arrParams, strError)) return false;
     std::string strNames, strMarkers;
     for (size_t i = 0; i < arrColumns.size(); ++i) {
@@ -162,24 +183,26 @@ bool BuildInsert(std::string_view strTable, const std::vector<_FLD_INFO>& arrCol
             strNames += ",";
             strMarkers += ",";
         }
-        strNames += arrColumns[i].strColumn;
+        strNames += Name(pTraits, arrColumns[i].strColumn);
         strMarkers += "?";
         arrParams.push_back(ParameterOf(arrColumns[i], i, bSubtable));
     }
-    strSql = ToLowerText("insert into " + std::string(strTable) + " (" + strNames + ") values (" + strMarkers + ")");
+    strSql = ToLowerText("insert into " + TableName(pTraits, strTable) + " (" + strNames + ") values (" + strMarkers +
+                         ")");
     return true;
 }
 
 bool BuildUpdate(std::string_view strTable, const std::vector<_FLD_INFO>& arrColumns, bool bSubtable,
-                 std::string& strSql, std::vector<_FLD_INFO>& arrParams, std::string& strError) {
+                 std::string& strSql, std::vector<_FLD_INFO>& arrParams, std::string& strError,
+                 const DataSourceTraits* pTraits) {
     if (!StartRowStatement(strTable, strSql, arrParams, strError)) return false;
-    std::string s = "update " + std::string(strTable) + " set ";
+    std::string s = "update " + TableName(pTraits, strTable) + " set ";
     bool bAny = false;
     for (size_t i = 0; i < arrColumns.size(); ++i) {
         const int32_t nFlag = arrColumns[i].nFlag;
         if (nFlag == FLAG_KEY || nFlag == FLAG_NOUPDATE) continue;
         if (bAny) s += ",";
-        s += arrColumns[i].strColumn + "=?";
+        s += Name(pTraits, arrColumns[i].strColumn) + "=?";
         arrParams.push_back(ParameterOf(arrColumns[i], i, bSubtable));
         bAny = true;
     }
@@ -188,16 +211,17 @@ bool BuildUpdate(std::string_view strTable, const std::vector<_FLD_INFO>& arrCol
         strError = GetErrorText(kErrNoUpdatableColumns);
         return false;
     }
-    if (!AppendKeyCondition(arrColumns, bSubtable, s, arrParams, strError)) return false;
+    if (!AppendKeyCondition(arrColumns, bSubtable, s, arrParams, strError, pTraits)) return false;
     strSql = ToLowerText(s);
     return true;
 }
 
 bool BuildDelete(std::string_view strTable, const std::vector<_FLD_INFO>& arrColumns, bool bSubtable,
-                 std::string& strSql, std::vector<_FLD_INFO>& arrParams, std::string& strError) {
+                 std::string& strSql, std::vector<_FLD_INFO>& arrParams, std::string& strError,
+                 const DataSourceTraits* pTraits) {
     if (!StartRowStatement(strTable, strSql, arrParams, strError)) return false;
-    std::string s = "delete from " + std::string(strTable);
-    if (!AppendKeyCondition(arrColumns, bSubtable, s, arrParams, strError)) return false;
+    std::string s = "delete from " + TableName(pTraits, strTable);
+    if (!AppendKeyCondition(arrColumns, bSubtable, s, arrParams, strError, pTraits)) return false;
     strSql = ToLowerText(s);
     return true;
 }
@@ -254,7 +278,7 @@ bool BuildCreateTable(const _CONNECT_INFO& info, int nSchema, const std::vector<
         // A UUID where the destination has no such type: its text.
         if (NormalizeSqlType(c.nType) == SQL_GUID && nMapped != SQL_GUID) c.nSize = kGuidTextLength;
         c.nType = nMapped;
-        c.strTypeName = GetTypeInfo(info.arrTypes, nMapped).strTypeName;
+        c.strTypeName = CreateType(info.arrTypes, nMapped).strTypeName;
         c.value.PrepareForSqlType(c.nType, c.nSize, true);
         if (c.nFlag == FLAG_KEY) bKey = true;
     }
@@ -313,26 +337,33 @@ bool BuildCreateTable(const _CONNECT_INFO& info, int nSchema, const std::vector<
         }
     }
 
-    texts.strDrop = "drop table " + strTable;
-    texts.strCreate = "create table " + strTable + " (";
+    const DataSourceTraits* pTraits = &info.traits;
+    texts.strDrop = "drop table " + TableName(pTraits, strTable);
+    texts.strCreate = "create table " + TableName(pTraits, strTable) + " (";
     std::string strKeys;
     for (size_t i = 0; i < arrDest.size(); ++i) {
         const _FLD_INFO& c = arrDest[i];
         if (i) texts.strCreate += ",";
-        const _TYPE_INFO type = GetTypeInfo(info.arrTypes, c.nType);
-        texts.strCreate += c.strColumn + " " + c.strTypeName;
+        const _TYPE_INFO type = CreateType(info.arrTypes, c.nType);
+        texts.strCreate += Name(pTraits, c.strColumn) + " " + c.strTypeName;
         // A binary type that takes no size (PostgreSQL's bytea, listed as
         // VARBINARY) is written without one: "bytea(8)" is refused.
         const bool bBinary = NormalizeSqlType(c.nType) == SQL_BINARY || NormalizeSqlType(c.nType) == SQL_VARBINARY;
         if (!(bBinary && !type.strTypeName.empty() && type.strCreateParams.empty()))
             texts.strCreate += CreateTableSuffix(c.nType, c.nSize, c.nDecimals, type.bFixedPrecScale);
+        if (NormalizeSqlType(c.nType) == SQL_TIMESTAMP || NormalizeSqlType(c.nType) == SQL_TIME)
+            texts.strCreate += info.traits.strFractionSuffix;
         if (c.nFlag == FLAG_KEY) {
+            // A key column holds a value in every row: NULL is no key (a
+            // unique index takes any number of NULLs).
+            texts.strCreate += " not null";
             if (!strKeys.empty()) strKeys += ",";
-            strKeys += c.strColumn;
+            strKeys += Name(pTraits, c.strColumn);
         }
     }
     texts.strCreate += ")";
-    texts.strIndex = "create unique index " + strTable + "_pk on " + strTable + " (" + strKeys + ")";
+    texts.strIndex = "create unique index " + TableName(pTraits, strTable + "_pk") + " on " +
+                     TableName(pTraits, strTable) + " (" + strKeys + ")";
     return true;
 }
 

@@ -1,7 +1,8 @@
 // The SQL texts a job generates: the select of a table, the row statements
 // insert, update and delete with their parameter lists, and the creation of
-// a destination table. Texts are lower case with unquoted names; every row
-// value is a "?" parameter.
+// a destination table. Texts are lower case; every row value is a "?"
+// parameter. Given the data source's traits, a name the data source would
+// read as a word of its language is quoted (db/identifiers.h).
 #pragma once
 
 #include <string>
@@ -16,14 +17,14 @@ namespace koldar {
 // "select a,b from t", by key with " where k=$k(i) and ..." (markers for
 // ConvertMarkers), else with " where " + condition when one is given.
 bool BuildSelect(const std::vector<_FLD_INFO>& arrColumns, std::string_view strTable, std::string_view strCondition,
-                 bool bByKey, std::string& strSql, std::string& strError);
+                 bool bByKey, std::string& strSql, std::string& strError, const DataSourceTraits* pTraits = nullptr);
 
 // The rows of a select that have a given key: "select koldar_q.* from
 // (<select>) koldar_q where koldar_q.k=$k(i) and ...". The select keeps
 // its own text; its columns are found by the names it gives them, so
 // renamed and computed columns work.
 bool BuildKeyFilter(const std::vector<_FLD_INFO>& arrColumns, std::string_view strSelect, std::string& strSql,
-                    std::string& strError);
+                    std::string& strError, const DataSourceTraits* pTraits = nullptr);
 
 // The key-marker reference of a column: marker, reference and type part,
 // as BuildSelect writes it ("$id(I)" before lower-casing).
@@ -32,11 +33,14 @@ std::string KeyMarkerOf(const _FLD_INFO& column);
 // Row statements of a table. Each parameter names the column that supplies
 // its value (nParamKind 6, 7 for the subtable; nParamIndex its index).
 bool BuildInsert(std::string_view strTable, const std::vector<_FLD_INFO>& arrColumns, bool bSubtable,
-                 std::string& strSql, std::vector<_FLD_INFO>& arrParams, std::string& strError);
+                 std::string& strSql, std::vector<_FLD_INFO>& arrParams, std::string& strError,
+                 const DataSourceTraits* pTraits = nullptr);
 bool BuildUpdate(std::string_view strTable, const std::vector<_FLD_INFO>& arrColumns, bool bSubtable,
-                 std::string& strSql, std::vector<_FLD_INFO>& arrParams, std::string& strError);
+                 std::string& strSql, std::vector<_FLD_INFO>& arrParams, std::string& strError,
+                 const DataSourceTraits* pTraits = nullptr);
 bool BuildDelete(std::string_view strTable, const std::vector<_FLD_INFO>& arrColumns, bool bSubtable,
-                 std::string& strSql, std::vector<_FLD_INFO>& arrParams, std::string& strError);
+                 std::string& strSql, std::vector<_FLD_INFO>& arrParams, std::string& strError,
+                 const DataSourceTraits* pTraits = nullptr);
 
 // The three texts CreateTable runs.
 struct CreateTableTexts {

@@ -24,6 +24,16 @@ struct OwnerArg {
     SQLSMALLINT Len() const { return bUse ? SQL_NTS : 0; }
 };
 
+// Catalog argument of the same calls: the connection's own catalog where
+// the driver would otherwise look through every one (a MariaDB login sees
+// the tables of every database it may read).
+OwnerArg TableCatalog(const _CONNECT_INFO& info) {
+    OwnerArg a;
+    a.bUse = !info.traits.strCatalog.empty();
+    if (a.bUse) a.str = info.traits.strCatalog;
+    return a;
+}
+
 OwnerArg TableOwner(const _CONNECT_INFO& info, std::string_view strOwner) {
     OwnerArg a;
     a.bUse = info.bOwnerInTableDefinition && !strOwner.empty();
@@ -128,6 +138,7 @@ bool DescribeTable(const _CONNECT_INFO& info, int nSchema, std::string_view strO
         }
         SQLHSTMT h = hStmt.Get();
         OwnerArg owner = TableOwner(info, strOwner);
+        OwnerArg catalog = TableCatalog(info);
         std::string strName = strTable;
         if (!SqlForDriver(h, strName, strInner)) {
             strError = GetErrorText(kErrTableList, strInner);
@@ -139,8 +150,8 @@ bool DescribeTable(const _CONNECT_INFO& info, int nSchema, std::string_view strO
         // character): only rows of exactly this table count.
         std::vector<SQLCHAR> rowTable(NameBufferSize(std::max<int>(info.nMaxTableNameLen, 255)));
         SQLLEN nTableInd = 0;
-        if (!CheckSql(SQLTables(h, nullptr, 0, owner.Ptr(), owner.Len(), reinterpret_cast<SQLCHAR*>(strName.data()),
-                                SQL_NTS, szType, SQL_NTS),
+        if (!CheckSql(SQLTables(h, catalog.Ptr(), catalog.Len(), owner.Ptr(), owner.Len(),
+                                reinterpret_cast<SQLCHAR*>(strName.data()), SQL_NTS, szType, SQL_NTS),
                       SQL_HANDLE_STMT, h, strInner)) {
             strError = GetErrorText(kErrTableList, strInner);
             return false;
@@ -161,8 +172,8 @@ bool DescribeTable(const _CONNECT_INFO& info, int nSchema, std::string_view strO
             return false;
         }
 
-        if (!CheckSql(SQLColumns(h, nullptr, 0, owner.Ptr(), owner.Len(), reinterpret_cast<SQLCHAR*>(strName.data()),
-                                 SQL_NTS, nullptr, 0),
+        if (!CheckSql(SQLColumns(h, catalog.Ptr(), catalog.Len(), owner.Ptr(), owner.Len(),
+                                 reinterpret_cast<SQLCHAR*>(strName.data()), SQL_NTS, nullptr, 0),
                       SQL_HANDLE_STMT, h, strInner)) {
             strError = GetErrorText(kErrColumnDescription, strInner);
             return false;
@@ -255,13 +266,14 @@ bool FindKeyColumns(const _CONNECT_INFO& info, std::vector<_FLD_INFO>& arrColumn
     }
     SQLHSTMT h = hStmt.Get();
     OwnerArg owner = TableOwner(info, strOwner);
+    OwnerArg catalog = TableCatalog(info);
     std::string strName(strTable);
     if (!SqlForDriver(h, strName, strInner)) {
         strError = GetErrorText(kErrUniqueIndex, strInner);
         return false;
     }
-    if (!CheckSql(SQLStatistics(h, nullptr, 0, owner.Ptr(), owner.Len(), reinterpret_cast<SQLCHAR*>(strName.data()),
-                                SQL_NTS, SQL_INDEX_UNIQUE, SQL_QUICK),
+    if (!CheckSql(SQLStatistics(h, catalog.Ptr(), catalog.Len(), owner.Ptr(), owner.Len(),
+                                reinterpret_cast<SQLCHAR*>(strName.data()), SQL_NTS, SQL_INDEX_UNIQUE, SQL_QUICK),
                   SQL_HANDLE_STMT, h, strInner)) {
         strError = GetErrorText(kErrUniqueIndex, strInner);
         return false;
@@ -404,8 +416,10 @@ bool ListTables(const _CONNECT_INFO& info, std::string_view strOwner, std::vecto
     std::string strSchema(strOwner.empty() ? std::string_view(info.strUserName) : strOwner);
     const bool bOwner = info.bOwnerInTableDefinition;
     SQLCHAR szType[] = "TABLE";
-    if (!CheckSql(SQLTables(h, nullptr, 0, bOwner ? reinterpret_cast<SQLCHAR*>(strSchema.data()) : nullptr,
-                            bOwner ? SQL_NTS : 0, nullptr, 0, szType, SQL_NTS),
+    OwnerArg catalog = TableCatalog(info);
+    if (!CheckSql(SQLTables(h, catalog.Ptr(), catalog.Len(),
+                            bOwner ? reinterpret_cast<SQLCHAR*>(strSchema.data()) : nullptr, bOwner ? SQL_NTS : 0,
+                            nullptr, 0, szType, SQL_NTS),
                   SQL_HANDLE_STMT, h, strInner)) {
         strError = GetErrorText(kErrTableList, strInner);
         return false;

@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "db/diagnostics.h"
+#include "db/identifiers.h"
 #include "db/odbc_handles.h"
 
 namespace koldar {
@@ -165,6 +166,49 @@ void CollectConnectionInfo(SQLHDBC hdbc, _CONNECT_INFO& i) {
                                                     {16, &i.bQualifierInPrivilegeDefinition}});
 
     LoadTypeInfo(h, i.arrTypes);
+    i.traits = TraitsFor(h, i.strDbmsName, i.bQualifierInTableDefinition);
+}
+
+DataSourceTraits TraitsFor(SQLHDBC hdbc, std::string_view strDbmsName, bool bQualifiedTables) {
+    DataSourceTraits t;
+    if (strDbmsName == "SQLite") {
+        t.kind = DbmsKind::SQLite;
+        t.bLooseTypes = true;
+        t.bValuesJoinLookup = true;
+        t.bWriteAhead = false;
+    } else if (strDbmsName == "PostgreSQL") {
+        t.kind = DbmsKind::PostgreSQL;
+        t.bStrictTypes = true;
+        t.bServerCursorScan = true;
+        t.bParallelWorkers = true;
+    } else if (strDbmsName == "MariaDB" || strDbmsName == "MySQL") {
+        t.kind = DbmsKind::MySQL;
+        t.bStrictTypes = true;
+        t.strFractionSuffix = "(6)";
+        // Without strict mode a value out of a column's range is clipped
+        // (70000 into a smallint becomes 32767) and a long text cut, with a
+        // warning at most; a non-transactional table even in the default mode.
+        t.strStrictSession = "set session sql_mode = concat_ws(',', @@session.sql_mode, 'STRICT_ALL_TABLES')";
+    }
+    t.strQuote = GetInfoText(hdbc, SQL_IDENTIFIER_QUOTE_CHAR);
+    {
+        std::vector<char> keywords(32000);
+        SQLSMALLINT nLength = 0;
+        if (!SQL_SUCCEEDED(SQLGetInfo(hdbc, SQL_KEYWORDS, keywords.data(),
+                                      static_cast<SQLSMALLINT>(keywords.size() - 1), &nLength)))
+            keywords[0] = 0;
+        t.arrReserved = ReservedWords(keywords.data());
+    }
+    if (bQualifiedTables && t.kind != DbmsKind::Other) {
+        // The driver names the connection's database as its current catalog.
+        SQLCHAR szCatalog[256] = {};
+        SQLINTEGER nLength = 0;
+        if (SQL_SUCCEEDED(
+                SQLGetConnectAttr(hdbc, SQL_ATTR_CURRENT_CATALOG, szCatalog, sizeof szCatalog - 1, &nLength)) &&
+            nLength > 0 && static_cast<size_t>(nLength) < sizeof szCatalog)
+            t.strCatalog.assign(reinterpret_cast<const char*>(szCatalog), static_cast<size_t>(nLength));
+    }
+    return t;
 }
 
 void LoadTypeInfo(SQLHDBC hdbc, TypeInfoList& arrTypes) {
@@ -235,6 +279,8 @@ std::string SessionStatementFor(std::string_view strDbmsName) {
 }
 
 bool ApplySessionSettings(CDbConnection& connection, const _CONNECT_INFO& info, std::string& strError) {
+    if (!info.traits.strStrictSession.empty() && !connection.ExecuteStatement(info.traits.strStrictSession, strError))
+        return false;
     std::string strSql = SessionStatementFor(info.strDbmsName);
     if (strSql.empty()) return true;
     return connection.ExecuteStatement(strSql, strError);
@@ -280,10 +326,10 @@ std::string StreamingOptions(const _CONNECT_INFO& info, std::string_view strConn
                              bool bSource) {
     // The destination's large select, the scan of FULL, reads a cursor of
     // its own: its lookups stay fast.
-    if (info.strDbmsName == "PostgreSQL")
+    if (info.traits.kind == DbmsKind::PostgreSQL)
         return !bSource || ConnectionAttribute(strConnect, "UseDeclareFetch") ? std::string()
                                                                               : "UseDeclareFetch=1;Fetch=1000";
-    if (info.strDbmsName != "SQLite" || ConnectionAttribute(strConnect, "StepAPI")) return {};
+    if (info.traits.kind != DbmsKind::SQLite || ConnectionAttribute(strConnect, "StepAPI")) return {};
     if (!bSource) return "StepAPI=1";
     // Named by a file or by a data source name: the file either way.
     const auto db = DatabaseOf(strConnect);
@@ -294,7 +340,7 @@ std::string StreamingOptions(const _CONNECT_INFO& info, std::string_view strConn
 }
 
 std::string LockWaitOptions(const _CONNECT_INFO& info, std::string_view strConnect, uint32_t nSeconds) {
-    if (info.strDbmsName != "SQLite" || ConnectionAttribute(strConnect, "Timeout")) return {};
+    if (info.traits.kind != DbmsKind::SQLite || ConnectionAttribute(strConnect, "Timeout")) return {};
     // The driver's own busy handler, which SQLCancel interrupts; its
     // milliseconds are a 32-bit number.
     const uint64_t nMs = nSeconds == 0 ? 0x7fffffffULL : std::min<uint64_t>(nSeconds * 1000ULL, 0x7fffffffULL);
@@ -348,7 +394,7 @@ std::string LocalZoneName() {
 }
 
 bool ApplySessionZone(CDbConnection& connection, const _CONNECT_INFO& info, std::string& strError) {
-    if (info.strDbmsName != "PostgreSQL") return true;
+    if (info.traits.kind != DbmsKind::PostgreSQL) return true;
     std::string strZone = LocalZoneName();
     // A name is letters, digits and "/_+-"; anything else is not sent.
     for (char c : strZone)
@@ -358,9 +404,9 @@ bool ApplySessionZone(CDbConnection& connection, const _CONNECT_INFO& info, std:
 }
 
 size_t StatementSizeLimit(const _CONNECT_INFO& info) {
-    if (info.strDbmsName == "PostgreSQL") return size_t{1} << 30;
-    if (info.strDbmsName == "SQLite") return 1000000000;
-    if (info.strDbmsName != "MariaDB" && info.strDbmsName != "MySQL") return 0;
+    if (info.traits.kind == DbmsKind::PostgreSQL) return size_t{1} << 30;
+    if (info.traits.kind == DbmsKind::SQLite) return 1000000000;
+    if (info.traits.kind != DbmsKind::MySQL) return 0;
     CStmtHandle h;
     SQLBIGINT nPacket = 0;
     SQLLEN nInd = 0;
@@ -391,7 +437,7 @@ bool CommitOrRollback(SQLHDBC hdbc, bool bCommit) {
 
 bool RollbackWhatIsOpen(const _CONNECT_INFO& info) {
     if (!SetManualCommit(info.hdbc)) return false;
-    if (info.strDbmsName == "SQLite") {
+    if (info.traits.kind == DbmsKind::SQLite) {
         // "begin" opens the transaction the driver believes open (or fails
         // inside the one really open): the rollback then ends a transaction
         // that exists, and driver and database agree again.

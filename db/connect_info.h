@@ -13,6 +13,53 @@
 
 namespace koldar {
 
+// The kinds of data source the program knows the ways of; every other
+// driver is taken at its word.
+enum class DbmsKind { Other, SQLite, PostgreSQL, MySQL };  // MySQL: MySQL and MariaDB
+
+// What the program must know of a data source beyond the driver's answers,
+// decided once when the connection is opened. Code that builds statements
+// or reads values asks this record, never the DBMS name.
+struct DataSourceTraits {
+    DbmsKind kind = DbmsKind::Other;
+    // The identifier quote character (SQL_IDENTIFIER_QUOTE_CHAR) and the
+    // words a name is quoted for (db/identifiers.h).
+    std::string strQuote;
+    std::vector<std::string> arrReserved;
+    // The current catalog where the driver qualifies table names by it (a
+    // MariaDB database): the catalog calls look there only, not at every
+    // database the login can see. Empty otherwise.
+    std::string strCatalog;
+    // Appended to the date-and-time and time types of a created table where
+    // the type takes a precision of fractional seconds and has none by
+    // default (MariaDB's datetime and time keep whole seconds).
+    std::string strFractionSuffix;
+    // A column keeps a value of any type (SQLite): dates and numbers are read
+    // as their text and parsed by the program, and whether a key column holds
+    // whole numbers only is asked with typeof().
+    bool bLooseTypes = false;
+    // Every value of a column is of the column's type.
+    bool bStrictTypes = false;
+    // A long read of the destination goes through a cursor of the server's
+    // ("declare ... cursor with hold"): the driver would hold it whole.
+    bool bServerCursorScan = false;
+    // A batch's lookup is a join of the table with its keys as a table of
+    // values; else the row lookups joined by "union all".
+    bool bValuesJoinLookup = false;
+    // Inserts may be sent on a thread of their own while the next batch is
+    // read (not where source and destination can share one file lock).
+    bool bWriteAhead = true;
+    // Parallel workers of the server are turned off around the batches'
+    // lookups ("max_parallel_workers_per_gather = 0").
+    bool bParallelWorkers = false;
+    // The statement that makes the session refuse a value it would have to
+    // cut or change (empty: the server refuses them already).
+    std::string strStrictSession;
+};
+
+// The traits of a connection from its DBMS name and the driver's answers.
+DataSourceTraits TraitsFor(SQLHDBC hdbc, std::string_view strDbmsName, bool bQualifiedTables);
+
 struct _CONNECT_INFO {
     SQLHDBC hdbc = SQL_NULL_HDBC;  // the open connection's handle (stored by the caller)
     std::string strUserName;       // SQL_USER_NAME
@@ -141,6 +188,8 @@ struct _CONNECT_INFO {
     bool bQualifierInPrivilegeDefinition = false;
 
     TypeInfoList arrTypes;  // the data source's type list in driver order
+
+    DataSourceTraits traits;
 };
 
 // SQLGetInfo readers; a failed call gives the empty text or 0.

@@ -225,7 +225,7 @@ bool CKoldar::LookUpBatch(size_t nFirst, size_t nEnd, bool bCount) {
     const size_t nKeys = std::max<size_t>(params.size(), 1);
     const size_t nBranchesMax = std::max<size_t>(1, std::min(kMaxLookupBranches, kMaxBatchParams / nKeys));
 
-    const ValuesJoin join = pConn->strDbmsName == "SQLite" ? SplitKeyLookup(strBase, params.size()) : ValuesJoin{};
+    const ValuesJoin join = pConn->traits.bValuesJoinLookup ? SplitKeyLookup(strBase, params.size()) : ValuesJoin{};
     std::vector<size_t> rows;
     for (size_t r = nFirst; r < nEnd; ++r) {
         arrBatch[r].nFound = 0;
@@ -453,7 +453,7 @@ void CKoldar::ReleaseWideRows(std::vector<BatchRow>& rows, size_t nRows) const {
 // as the usual halves. Until then nothing else touches the destination.
 // Not into SQLite: its writing is work of this process too, and beside the
 // reading it only contends for the library's locks (measured: slower).
-bool CKoldar::WritesAhead() const { return !bFindDestRow && nBatchRows > 1 && pDestInfo->strDbmsName != "SQLite"; }
+bool CKoldar::WritesAhead() const { return !bFindDestRow && nBatchRows > 1 && pDestInfo->traits.bWriteAhead; }
 
 CKoldar::RowStep CKoldar::FlushBatchAhead() {
     RowStep step = SettleBatchAhead();
@@ -596,7 +596,7 @@ bool CKoldar::BeginBatchTransaction() {
     // PostgreSQL plans a lookup of a few hundred keys in a large table with
     // parallel workers, whose start costs more than the lookup: not for the
     // batch's transaction.
-    if (pDestInfo->strDbmsName == "PostgreSQL") RunQuietly(pDestInfo, "set local max_parallel_workers_per_gather = 0");
+    if (pDestInfo->traits.bParallelWorkers) RunQuietly(pDestInfo, "set local max_parallel_workers_per_gather = 0");
     return true;
 }
 
@@ -810,10 +810,10 @@ bool CKoldar::SendInserts(std::span<_FLD_INFO> params, size_t nRows, std::string
 // ---- the deletion phase of FULL ----
 
 bool CKoldar::BatchChooseRowsToDelete(int n, std::string& strError) {
-    // The lookups in a PostgreSQL source without parallel workers (see
+    // The lookups in a source without the server's parallel workers (see
     // BeginBatchTransaction); the source connection is the run's own.
-    const bool bPgSource = pSourceInfo->strDbmsName == "PostgreSQL";
-    if (bPgSource) RunQuietly(pSourceInfo, "set max_parallel_workers_per_gather = 0");
+    const bool bParallelSource = pSourceInfo->traits.bParallelWorkers;
+    if (bParallelSource) RunQuietly(pSourceInfo, "set max_parallel_workers_per_gather = 0");
     ReadSourceKeys();
     // The scan reads every row of the destination (no condition): the main
     // phase's snapshot is taken on the way.
@@ -837,7 +837,7 @@ bool CKoldar::BatchChooseRowsToDelete(int n, std::string& strError) {
     } else {
         DropSnapshot();
     }
-    if (bPgSource) RunQuietly(pSourceInfo, "reset max_parallel_workers_per_gather");
+    if (bParallelSource) RunQuietly(pSourceInfo, "reset max_parallel_workers_per_gather");
     return bChosen;
 }
 

@@ -81,15 +81,15 @@ bool CKoldar::BuildStatements(std::string& strError) {
         }
     }
     if (RunAborted()) return false;
-    if (!BuildInsert(pJob->strTable, arrDestColumns, false, strInsert, arrInsertParams, strError)) {
+    if (!BuildInsert(pJob->strTable, arrDestColumns, false, strInsert, arrInsertParams, strError, &pDestInfo->traits)) {
         SetError(strError, kErrInsertStatement);
         return false;
     }
-    if (!BuildUpdate(pJob->strTable, arrDestColumns, false, strUpdate, arrUpdateParams, strError)) {
+    if (!BuildUpdate(pJob->strTable, arrDestColumns, false, strUpdate, arrUpdateParams, strError, &pDestInfo->traits)) {
         SetError(strError, kErrUpdateStatement);
         return false;
     }
-    if (!BuildDelete(pJob->strTable, arrDestColumns, false, strDelete, arrDeleteParams, strError)) {
+    if (!BuildDelete(pJob->strTable, arrDestColumns, false, strDelete, arrDeleteParams, strError, &pDestInfo->traits)) {
         SetError(strError, kErrDeleteStatement);
         return false;
     }

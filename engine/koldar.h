@@ -154,6 +154,10 @@ private:
     bool PrepareSelect(_CONNECT_INFO* pConn, std::string& strSelect, std::vector<_FLD_INFO>& params,
                        const std::string& strOwner, std::string& strError);
     std::string DestOwner() const;
+    // A column name and the job's table as the destination's statements
+    // write them (quoted where the destination reads them as its words).
+    std::string DestName(const std::string& strColumn) const;
+    std::string DestTableName() const;
 
     // The subtable of a COMPLEX job (subtable_prepare.cpp, subrows.cpp).
     bool PrepareSubtable(std::string& strError);

@@ -5,6 +5,7 @@
 
 #include "db/connect_info.h"
 #include "db/field_lists.h"
+#include "db/identifiers.h"
 #include "engine/job_links.h"
 #include "engine/job_sql.h"
 #include "engine/koldar.h"
@@ -53,6 +54,14 @@ void CKoldar::ReleaseWorkArrays() {
 }
 
 std::string CKoldar::DestOwner() const { return pJob->strOwner.empty() ? pDestInfo->strUserName : pJob->strOwner; }
+
+std::string CKoldar::DestName(const std::string& strColumn) const {
+    return QuotedName(strColumn, pDestInfo->traits.strQuote, pDestInfo->traits.arrReserved);
+}
+
+std::string CKoldar::DestTableName() const {
+    return QuotedTableName(pJob->strTable, pDestInfo->traits.strQuote, pDestInfo->traits.arrReserved);
+}
 
 bool CKoldar::Prepare(std::string& strError) {
     strError.clear();
@@ -115,15 +124,17 @@ bool CKoldar::Prepare(std::string& strError) {
     }
     if (!ResolveReferences(arrDestColumns, false, strError)) return fail(kErrPrepareDestTable);
 
-    if (bFindDestRow && !BuildSelect(arrDestColumns, pJob->strTable, std::string(), true, strDestKeySelect, strError))
+    if (bFindDestRow && !BuildSelect(arrDestColumns, pJob->strTable, std::string(), true, strDestKeySelect, strError,
+                                     &pDestInfo->traits))
         return fail(kErrDestQuery);
 
     if (pJob->nProcess == PROCESS_FULL) {
         if (!LinkSourceKeysToDestination(arrSourceColumns, arrDestColumns, false, strError))
             return fail(kErrPrepareSourceTable);
-        if (!BuildKeyFilter(arrSourceColumns, pJob->strSource, strSourceKeySelect, strError))
+        if (!BuildKeyFilter(arrSourceColumns, pJob->strSource, strSourceKeySelect, strError, &pSourceInfo->traits))
             return fail(kErrSourceQuery);
-        if (!BuildSelect(arrDestColumns, pJob->strTable, pJob->strCondition, false, strDestScanSelect, strError))
+        if (!BuildSelect(arrDestColumns, pJob->strTable, pJob->strCondition, false, strDestScanSelect, strError,
+                         &pDestInfo->traits))
             return fail(kErrDestSelect);
     }
 

@@ -227,7 +227,7 @@ const std::string kScanFetch = "fetch forward 1000 from koldar_scan";
 int CKoldar::OpenScan(const std::string& strSelect, std::vector<_FLD_INFO>& params, std::string& strError) {
     nScanRowsFetched = 0;
     bScanCursor = false;
-    if (pDestInfo->strDbmsName == "PostgreSQL") {
+    if (pDestInfo->traits.bServerCursorScan) {
         CStmtHandle h;
         std::string strIgnored;
         const std::string strDeclare = "declare koldar_scan no scroll cursor with hold for " + strSelect;

@@ -24,6 +24,7 @@
 #include <string_view>
 
 #include "db/builders.h"
+#include "db/identifiers.h"
 #include "engine/koldar.h"
 #include "engine/koldar_internal.h"
 
@@ -173,12 +174,12 @@ void CKoldar::FinishSnapshot() {
 // column; it would come out as a number it is not. A row missing from the
 // snapshot only costs its lookup; one in it under a wrong key must not be.
 bool CKoldar::DestKeysAreWholeNumbers() {
-    if (pDestInfo->strDbmsName != "SQLite") return true;
+    if (!pDestInfo->traits.bLooseTypes) return true;
     std::string strError;
     std::vector<_FLD_INFO> noParams;
-    const std::string& strKey = arrDestColumns[nSnapshotKey].strColumn;
+    const std::string strKey = DestName(arrDestColumns[nSnapshotKey].strColumn);
     return RunCount(pDestInfo, noParams,
-                    "select count(*) from " + pJob->strTable + " where typeof(" + strKey +
+                    "select count(*) from " + DestTableName() + " where typeof(" + strKey +
                         ") not in ('integer','null')",
                     strError) == 0;
 }
@@ -190,22 +191,23 @@ void CKoldar::TakeSnapshot() {
     if (bSnapshotReady) return;
     if (!BeginSnapshot()) return DropSnapshot();
     std::string strSelect, strError;
-    const std::string strCondition = pDestInfo->strDbmsName == "SQLite"
-                                         ? "typeof(" + arrDestColumns[nSnapshotKey].strColumn + ")='integer'"
+    const std::string strCondition = pDestInfo->traits.bLooseTypes
+                                         ? "typeof(" + DestName(arrDestColumns[nSnapshotKey].strColumn) + ")='integer'"
                                          : std::string();
-    if (!BuildSelect(arrDestColumns, pJob->strTable, strCondition, false, strSelect, strError)) return DropSnapshot();
+    if (!BuildSelect(arrDestColumns, pJob->strTable, strCondition, false, strSelect, strError, &pDestInfo->traits))
+        return DropSnapshot();
     std::vector<_FLD_INFO> noParams;
     // Counted first: a table too large is not read for nothing, and the
     // snapshot takes exactly its room (no doubling on the way).
     const int nRows = RunCount(pDestInfo, noParams,
-                               "select count(*) from " + pJob->strTable +
+                               "select count(*) from " + DestTableName() +
                                    (strCondition.empty() ? std::string() : " where " + strCondition),
                                strError);
     if (nRows < 0 || static_cast<size_t>(nRows) > kSnapshotMaxRows) return DropSnapshot();
     ReserveSnapshot(static_cast<size_t>(nRows));
     bool bWhole = OpenScan(strSelect, noParams, strError) != SQL_ERROR;
-    // A PostgreSQL result without the server's cursor would be held whole.
-    if (pDestInfo->strDbmsName == "PostgreSQL" && !bScanCursor) bWhole = false;
+    // A result without the server's cursor would be held whole.
+    if (pDestInfo->traits.bServerCursorScan && !bScanCursor) bWhole = false;
     while (bWhole) {
         if (PumpAndCheckStop()) {
             bWhole = false;
@@ -245,14 +247,16 @@ bool CKoldar::SourceKeysAreWholeNumbers() {
         pKey = &col;
     }
     if (!pKey || !IsIntegerSqlType(pKey->nType)) return false;
-    if (pSourceInfo->strDbmsName == "PostgreSQL") return true;
-    if (pSourceInfo->strDbmsName != "SQLite") return false;
+    if (pSourceInfo->traits.bStrictTypes) return true;
+    if (!pSourceInfo->traits.bLooseTypes) return false;
     // SQLite keeps whatever it is given, also in an integer column: every
     // key of the source must be stored as a whole number.
     std::string strError;
     std::vector<_FLD_INFO> noParams;
     const std::string strCount = "select count(*) from (" + pJob->strSource + ") koldar_q where typeof(koldar_q." +
-                                 pKey->strColumn + ") not in ('integer','null')";
+                                 QuotedName(pKey->strColumn, pSourceInfo->traits.strQuote,
+                                            pSourceInfo->traits.arrReserved) +
+                                 ") not in ('integer','null')";
     return RunCount(pSourceInfo, noParams, strCount, strError) == 0;
 }
 

@@ -139,16 +139,23 @@ int CKoldar::FetchRow(CStmtHandle& h, std::vector<_FLD_INFO>& columns, std::stri
 // the text is sent directly every time.
 SQLRETURN CKoldar::ExecuteHandle(CStmtHandle& h, const std::string& strStatement, std::vector<_FLD_INFO>& params,
                                  std::string& strError) {
+    SQLRETURN rc;
     if (bManualCommit) {
         // A text sent whole replaces what the handle had prepared.
         h.SetPrepared(std::string());
-        return ExecuteBound(h.Get(), params, &strStatement, strError);
+        rc = ExecuteBound(h.Get(), params, &strStatement, strError);
+    } else {
+        if (!h.IsPrepared(strStatement)) {
+            if (!PrepareStatement(h.Get(), strStatement, strError)) return SQL_ERROR;
+            h.SetPrepared(strStatement);
+        }
+        rc = ExecuteBound(h.Get(), params, nullptr, strError);
     }
-    if (!h.IsPrepared(strStatement)) {
-        if (!PrepareStatement(h.Get(), strStatement, strError)) return SQL_ERROR;
-        h.SetPrepared(strStatement);
-    }
-    return ExecuteBound(h.Get(), params, nullptr, strError);
+    // A driver may refuse a handle whose execution failed (MariaDB's says
+    // "Statement is not prepared" at the next row that sends a long value
+    // in parts): the next row gets a fresh handle.
+    if (rc == SQL_ERROR) h.Free();
+    return rc;
 }
 
 int CKoldar::ExecuteModify(_CONNECT_INFO* pConn, CStmtHandle& h, int nOperation, std::vector<_FLD_INFO>& params,

@@ -101,15 +101,16 @@ bool CKoldar::PrepareSubtable(std::string& strError) {
     if (!ResolveReferences(arrSubDestColumns, true, strError)) return fail(kErrPrepareDestSubtable);
 
     if (bFindSubRow) {
-        if (!BuildSelect(arrSubDestColumns, pJob->strSubTable, std::string(), true, strSubDestKeySelect, strError) ||
+        if (!BuildSelect(arrSubDestColumns, pJob->strSubTable, std::string(), true, strSubDestKeySelect, strError,
+                         &pDestInfo->traits) ||
             !PrepareSelect(pDestInfo, strSubDestKeySelect, arrSubDestKeyParams, strSubOwner, strError))
             return fail(kErrSubDestQuery);
     }
     if (bFull) {
         if (!LinkSourceKeysToDestination(arrSubSourceColumns, arrSubDestColumns, true, strError))
             return fail(kErrPrepareSourceSubtable);
-        if (!BuildSelect(arrSubSourceColumns, strSubSourceTable, std::string(), true, strSubSourceKeySelect,
-                         strError) ||
+        if (!BuildSelect(arrSubSourceColumns, strSubSourceTable, std::string(), true, strSubSourceKeySelect, strError,
+                         &pSourceInfo->traits) ||
             !PrepareSelect(pSourceInfo, strSubSourceKeySelect, arrSubSourceKeyParams, strSourceOwner, strError))
             return fail(kErrSubSourceQuery);
     }
@@ -118,8 +119,8 @@ bool CKoldar::PrepareSubtable(std::string& strError) {
         strError = GetErrorText(kErrSubDestSelect, GetErrorText(kErrEmptyExpression));
         return false;
     }
-    if (!BuildSelect(arrSubDestColumns, pJob->strSubTable, pJob->strSubCondition, false, strSubDestScanSelect,
-                     strError))
+    if (!BuildSelect(arrSubDestColumns, pJob->strSubTable, pJob->strSubCondition, false, strSubDestScanSelect, strError,
+                     &pDestInfo->traits))
         return fail(kErrSubDestSelect);
     if (!PrepareSelect(pDestInfo, strSubDestScanSelect, arrSubDestScanParams, strSubOwner, strError))
         return fail(kErrSubDestSelectParams);
@@ -146,11 +147,14 @@ bool CKoldar::PrepareSubtable(std::string& strError) {
     if (!PrepareCommandTable(arrSubCommands, true, true, strError)) return fail(kErrPrepareSubCommands);
     if (!MarkChangeCommandColumns(arrSubDestColumns, arrSubCommands, strError)) return false;
 
-    if (!BuildInsert(pJob->strSubTable, arrSubDestColumns, true, strSubInsert, arrSubInsertParams, strError))
+    if (!BuildInsert(pJob->strSubTable, arrSubDestColumns, true, strSubInsert, arrSubInsertParams, strError,
+                     &pDestInfo->traits))
         return fail(kErrSubInsertStatement);
-    if (!BuildUpdate(pJob->strSubTable, arrSubDestColumns, true, strSubUpdate, arrSubUpdateParams, strError))
+    if (!BuildUpdate(pJob->strSubTable, arrSubDestColumns, true, strSubUpdate, arrSubUpdateParams, strError,
+                     &pDestInfo->traits))
         return fail(kErrSubUpdateStatement);
-    if (!BuildDelete(pJob->strSubTable, arrSubDestColumns, true, strSubDelete, arrSubDeleteParams, strError))
+    if (!BuildDelete(pJob->strSubTable, arrSubDestColumns, true, strSubDelete, arrSubDeleteParams, strError,
+                     &pDestInfo->traits))
         return fail(kErrSubDeleteStatement);
 
     bSubRowEvents = HasCommand(arrSubCommands, EVENT_ONINSERT) >= 0 ||

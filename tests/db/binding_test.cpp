@@ -163,7 +163,11 @@ const TypeCase kTypeCases[] = {
 TEST_P(Binding, EveryTypeRoundTripsAtItsLimits) {
     for (const TypeCase& c : kTypeCases) {
         SCOPED_TRACE(c.szName);
-        const char* szDdl = IsPg() ? c.szPgDdl : c.szSqliteDdl;
+        // MariaDB takes PostgreSQL's declarations, but for its timestamp,
+        // which holds only 1970 to 2038: its datetime is the same type.
+        const char* szDdl = IsMaria() && c.szPgDdl && std::string(c.szPgDdl) == "timestamp" ? "datetime"
+                            : IsMaria() || IsPg()                                           ? c.szPgDdl
+                                                                                            : c.szSqliteDdl;
         if (!szDdl) continue;
         Exec("drop table if exists t");
         Exec(std::string("create table t (k integer not null, v ") + szDdl + ")");
@@ -187,8 +191,9 @@ TEST_P(Binding, EveryTypeRoundTripsAtItsLimits) {
 }
 
 TEST_P(Binding, LongValuesOfOneMegabyteRoundTrip) {
-    Exec(std::string("create table t (k integer not null, txt text, bin ") + (IsPg() ? "bytea" : "longvarbinary") +
-         ")");
+    // MariaDB's text holds 64 KB: its longtext is the long text.
+    Exec(std::string("create table t (k integer not null, txt ") + (IsMaria() ? "longtext" : "text") + ", bin " +
+         ByDriver<std::string>("longvarbinary", "bytea", "longblob") + ")");
     Exec("create unique index t_k on t (k)");
     std::vector<_FLD_INFO> arrColumns = DescribeT();
     ASSERT_EQ(arrColumns.size(), 3u);
@@ -412,7 +417,7 @@ TEST_P(Binding, LookupKeepsColumnBindingsUntilABufferMoves) {
     EXPECT_TRUE(SameColumnBindings(m_info, arrColumns, bound));
 }
 
-KOLDAR_ON_BOTH_DRIVERS(Binding);
+KOLDAR_ON_ALL_DRIVERS(Binding);
 
 }  // namespace
 }  // namespace koldar

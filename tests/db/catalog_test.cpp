@@ -44,8 +44,9 @@ TEST_P(Catalog, DescribeQueryGivesColumnsWithoutRunningTheQuery) {
     EXPECT_EQ(arrColumns[1].nSize, 40);
     EXPECT_EQ(arrColumns[1].value.length, 41u);
     EXPECT_FALSE(arrColumns[1].strTypeName.empty());
-    // SQLite reports numeric(10,2) as DOUBLE, PostgreSQL as NUMERIC(10,2).
-    EXPECT_EQ(arrColumns[2].nType, IsPg() ? SQL_NUMERIC : SQL_DOUBLE);
+    // SQLite reports numeric(10,2) as DOUBLE, PostgreSQL as NUMERIC(10,2),
+    // MariaDB as DECIMAL(10,2).
+    EXPECT_EQ(arrColumns[2].nType, ByDriver(SQL_DOUBLE, SQL_NUMERIC, SQL_DECIMAL));
     EXPECT_EQ(arrColumns[2].value.type, SQL_C_DOUBLE);
 }
 
@@ -222,9 +223,9 @@ TEST_P(Catalog, DescribeStatementParametersTypesTheMarkers) {
     EXPECT_EQ(strSql, "update orders set name=? where id=?");
     ASSERT_TRUE(DescribeStatementParameters(m_info, strSql, strProc, Owner(), arrParams, strError)) << strError;
     ASSERT_EQ(arrParams.size(), 2u);
-    // PostgreSQL describes the column behind the marker; SQLite describes
-    // every parameter as a long text.
-    EXPECT_EQ(arrParams[0].nType, IsPg() ? SQL_VARCHAR : SQL_LONGVARCHAR);
+    // PostgreSQL and MariaDB describe the column behind the marker; SQLite
+    // describes every parameter as a long text.
+    EXPECT_EQ(arrParams[0].nType, ByDriver(SQL_LONGVARCHAR, SQL_VARCHAR, SQL_VARCHAR));
     EXPECT_EQ(arrParams[1].nType, SQL_INTEGER);  // written at the reference
     EXPECT_EQ(arrParams[1].value.type, SQL_C_SBIGINT);
     EXPECT_FALSE(arrParams[0].strTypeName.empty());
@@ -234,7 +235,7 @@ TEST_P(Catalog, DescribeStatementParametersTypesTheMarkers) {
     EXPECT_EQ(strError, GetErrorText(120));
 }
 
-KOLDAR_ON_BOTH_DRIVERS(Catalog);
+KOLDAR_ON_ALL_DRIVERS(Catalog);
 
 TEST(FieldLists, LookupsIgnoreCase) {
     std::vector<_FLD_INFO> arr(3);

@@ -21,19 +21,23 @@ using Connection = DbTest;
 TEST_P(Connection, CollectsTheDriverFacts) {
     const _CONNECT_INFO& i = m_info;
     EXPECT_EQ(i.hdbc, m_conn.Handle());
-    EXPECT_EQ(i.strDbmsName, IsPg() ? "PostgreSQL" : "SQLite");
-    EXPECT_EQ(i.strUserName, IsPg() ? m_db->UserName() : "");
+    EXPECT_EQ(i.strDbmsName, ByDriver<std::string>("SQLite", "PostgreSQL", "MariaDB"));
+    EXPECT_EQ(i.strUserName, ByDriver<std::string>("", m_db->UserName(), m_db->UserName()));
     EXPECT_FALSE(i.strDbmsVer.empty());
     EXPECT_FALSE(i.strDriverName.empty());
     EXPECT_FALSE(i.strDriverOdbcVer.empty());
-    EXPECT_EQ(i.nTxnCapable, SQL_TC_ALL);
+    // MariaDB commits at every statement that changes a table's definition.
+    EXPECT_EQ(i.nTxnCapable, ByDriver(SQL_TC_ALL, SQL_TC_ALL, SQL_TC_DDL_COMMIT));
     EXPECT_GT(i.nMaxColumnNameLen, 0);
     EXPECT_TRUE(i.bDescribeParam);
     // Only PostgreSQL uses owners (schemas) in table definitions.
     EXPECT_EQ(i.bOwnerInTableDefinition, IsPg());
     EXPECT_EQ(i.bOwnerInDml, IsPg());
-    EXPECT_TRUE(i.bFdNext);
+    EXPECT_EQ(i.bFdNext, !IsMaria());  // MariaDB's driver leaves the ODBC 2 fetch directions unanswered
     EXPECT_FALSE(i.arrTypes.empty());
+    // MariaDB's driver qualifies tables by database: the catalog calls look
+    // in the connection's own.
+    EXPECT_EQ(i.traits.strCatalog, IsMaria() ? m_db->UserName() : "");
 }
 
 TEST_P(Connection, FailingStatementGivesDriverTextAndConnectionStaysUsable) {
@@ -79,7 +83,7 @@ TEST_P(Connection, CloseIsIdempotentAndReopenWorks) {
     EXPECT_TRUE(m_conn.ExecuteStatement("select 1", strError)) << strError;
 }
 
-KOLDAR_ON_BOTH_DRIVERS(Connection);
+KOLDAR_ON_ALL_DRIVERS(Connection);
 
 // A SQLite source reads in steps whether the profile names its file or a
 // data source name (whose file odbc.ini gives), unless it is the
@@ -92,6 +96,7 @@ TEST(StreamingOptions, SqliteSourceByFileOrDataSourceName) {
     ASSERT_TRUE(SQLWritePrivateProfileString("koldar_sqlite_named", "Database", strSource.c_str(), "odbc.ini"));
     _CONNECT_INFO info;
     info.strDbmsName = "SQLite";
+    info.traits.kind = DbmsKind::SQLite;
     const std::string strFile = "DRIVER=SQLite3;Database=" + strSource, strOther = "DRIVER=SQLite3;Database=" + strDest;
     struct Case {
         std::string strConnect, strOther, strExpected;
@@ -207,6 +212,7 @@ TEST(StreamingOptions, SqliteSourceThatIsTheDestinationsFileUnderAnotherName) {
     fs::create_symlink(strFile, dir / "sym.db");
     _CONNECT_INFO info;
     info.strDbmsName = "SQLite";
+    info.traits.kind = DbmsKind::SQLite;
     auto source = [&](const std::string& strOther) {
         return StreamingOptions(info, "DRIVER=SQLite3;Database=" + strFile, "DRIVER=SQLite3;Database=" + strOther,
                                 true);

@@ -1,5 +1,5 @@
 // A fresh database per test, opened through the connection object under
-// test, on every driver of the suite: SQLite and PostgreSQL.
+// test, on every driver of the suite: SQLite, PostgreSQL and MariaDB.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -33,6 +33,12 @@ protected:
     }
 
     bool IsPg() const { return GetParam() == test::DbKind::PostgreSQL; }
+    bool IsMaria() const { return GetParam() == test::DbKind::MariaDB; }
+    // What the test expects of each driver.
+    template <typename T>
+    T ByDriver(T sqlite, T pg, T maria) const {
+        return IsPg() ? pg : IsMaria() ? maria : sqlite;
+    }
     // Runs set-up SQL on the test's own connection.
     void Exec(const std::string& strSql) {
         std::string strError;
@@ -55,7 +61,8 @@ inline std::string DriverTestName(const ::testing::TestParamInfo<test::DbKind>& 
 
 }  // namespace koldar
 
-#define KOLDAR_ON_BOTH_DRIVERS(Suite)                                                                               \
-    INSTANTIATE_TEST_SUITE_P(Drivers, Suite,                                                                        \
-                             ::testing::Values(::koldar::test::DbKind::SQLite, ::koldar::test::DbKind::PostgreSQL), \
+#define KOLDAR_ON_ALL_DRIVERS(Suite)                                                                               \
+    INSTANTIATE_TEST_SUITE_P(Drivers, Suite,                                                                       \
+                             ::testing::Values(::koldar::test::DbKind::SQLite, ::koldar::test::DbKind::PostgreSQL, \
+                                               ::koldar::test::DbKind::MariaDB),                                   \
                              ::koldar::DriverTestName)

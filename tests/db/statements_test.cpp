@@ -146,7 +146,7 @@ TEST_P(Markers, DefTypeRuleWhereTheDriverCannotDescribe) {
     int nMapped = 0;
     ASSERT_TRUE(MapToSupportedType(info.arrTypes, SQL_NUMERIC, nMapped));
     EXPECT_EQ(m_arrOut[0].nType, nMapped);  // NUMERIC itself on PostgreSQL, DOUBLE on SQLite
-    EXPECT_EQ(m_arrOut[0].nType, IsPg() ? SQL_NUMERIC : SQL_DOUBLE);
+    EXPECT_EQ(m_arrOut[0].nType, ByDriver(SQL_DOUBLE, SQL_NUMERIC, SQL_NUMERIC));
     EXPECT_EQ(m_arrOut[0].nSize, 10);
     EXPECT_EQ(m_arrOut[0].nDecimals, 2);
     EXPECT_EQ(m_arrOut[1].nType, SQL_DATE);
@@ -172,7 +172,7 @@ TEST_P(Markers, DefTypeRuleWhereTheDriverCannotDescribe) {
     EXPECT_EQ(m_arrOut[0].nType, 0);
 }
 
-KOLDAR_ON_BOTH_DRIVERS(Markers);
+KOLDAR_ON_ALL_DRIVERS(Markers);
 
 TEST(MessageMarkers, Cases) {
     std::vector<_FLD_INFO> arrParams;
@@ -284,8 +284,10 @@ TEST_P(CreateTables, ColumnsSchemaTextsAndResult) {
     ASSERT_TRUE(BuildCreateTable(m_info, SCHEMA_COLUMNS, arrMap, {}, strTable, arrDest, texts, strError)) << strError;
     EXPECT_EQ(strTable, "orders");
     EXPECT_EQ(texts.strDrop, "drop table orders");
-    EXPECT_EQ(texts.strCreate, IsPg() ? "create table orders (ID int4,name varchar(40),price numeric(10,2))"
-                                      : "create table orders (ID integer,name varchar(40),price double)");
+    EXPECT_EQ(texts.strCreate,
+              ByDriver<std::string>("create table orders (ID integer not null,name varchar(40),price double)",
+                                    "create table orders (ID int4 not null,name varchar(40),price numeric(10,2))",
+                                    "create table orders (ID INTEGER not null,name VARCHAR(40),price NUMERIC(10,2))"));
     EXPECT_EQ(texts.strIndex, "create unique index orders_pk on orders (ID)");
 
     ASSERT_TRUE(CreateTable(m_info, SCHEMA_COLUMNS, arrMap, {}, strTable, arrDest, strError)) << strError;
@@ -353,7 +355,32 @@ TEST_P(CreateTables, FailingCreateCarriesTheDriverText) {
     EXPECT_GT(strError.size(), strPrefix.size());
 }
 
-KOLDAR_ON_BOTH_DRIVERS(CreateTables);
+// A created table keeps what the values hold: fractions of a second (MariaDB's
+// datetime and time keep whole seconds unless told a precision) and long
+// texts and binaries of more than 16 MB (its "long varbinary" is a mediumblob).
+TEST_P(CreateTables, CreatedColumnsKeepFractionsAndLongValues) {
+    std::vector<_FLD_INFO> arrMap{Column("id", SQL_INTEGER, 0, 0, FLAG_KEY, REF_SOURCE, "id"),
+                                  Column("ts", SQL_TIMESTAMP, 0, 0, FLAG_NONE, REF_SOURCE, "ts"),
+                                  Column("tm", SQL_TIME, 0, 0, FLAG_NONE, REF_SOURCE, "tm"),
+                                  Column("txt", SQL_LONGVARCHAR, 0, 0, FLAG_NONE, REF_SOURCE, "txt"),
+                                  Column("bin", SQL_LONGVARBINARY, 0, 0, FLAG_NONE, REF_SOURCE, "bin")};
+    std::string strTable = "kept", strError;
+    std::vector<_FLD_INFO> arrDest;
+    CreateTableTexts texts;
+    ASSERT_TRUE(BuildCreateTable(m_info, SCHEMA_COLUMNS, arrMap, {}, strTable, arrDest, texts, strError)) << strError;
+    if (IsMaria()) {
+        EXPECT_EQ(texts.strCreate,
+                  "create table kept (id INTEGER not null,ts DATETIME(6),tm TIME(6),txt LONGTEXT,bin LONGBLOB)");
+    }
+    ASSERT_TRUE(CreateTable(m_info, SCHEMA_COLUMNS, arrMap, {}, strTable, arrDest, strError)) << strError;
+    Exec("insert into kept (id, ts, tm) values (1, '2024-05-06 07:08:09.123456', '10:11:12.654321')");
+    EXPECT_NE(Query("select ts from kept").find("09.123456"), std::string::npos) << Query("select ts from kept");
+    if (!IsPg()) {  // PostgreSQL's ODBC driver gives times to the second
+        EXPECT_NE(Query("select tm from kept").find("12.654321"), std::string::npos) << Query("select tm from kept");
+    }
+}
+
+KOLDAR_ON_ALL_DRIVERS(CreateTables);
 
 }  // namespace
 }  // namespace koldar

@@ -27,12 +27,14 @@ protected:
     };
 
     // The text-key destination: case-blind keys on SQLite, blank-padded keys
-    // on PostgreSQL, a name that must be there and is short, a date.
+    // on PostgreSQL, both on MariaDB (its default collation), a name that must be there and is short, a date.
     void MakeTextDest(bool bWithRows) {
         dst.Exec("drop table if exists t");
         dst.Exec(dst.IsPg() ? "create table t (k char(4) not null, name varchar(12) not null, d date, n integer)"
-                            : "create table t (k varchar(4) collate nocase not null, name varchar(12) not null, "
-                              "d date, n integer)");
+                 : dst.IsMaria()
+                     ? "create table t (k varchar(4) not null, name varchar(12) not null, d date, n integer)"
+                     : "create table t (k varchar(4) collate nocase not null, name varchar(12) not null, "
+                       "d date, n integer)");
         dst.Exec("create unique index t_pk on t (k)");
         if (!bWithRows) return;
         dst.Exec("insert into t values ('A', 'old a', '2011-01-01', 0)");  // 'a' only where case does not count

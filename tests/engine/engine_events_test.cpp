@@ -155,6 +155,7 @@ TEST_P(EngineEventsTest, NoDataEndsTheCommandWithoutError) {
 // OnChange commands run for the watched columns that changed; one that fails
 // undoes the changes of the columns before it (ReChange) and the update.
 TEST_P(EngineEventsTest, FailingChangeCommandRunsReChangeOfEarlierColumnsOnly) {
+    if (dst.CommitsByHand()) GTEST_SKIP() << "reverse operations run only where each statement commits itself";
     dst.Exec("create table goods (id integer not null, name varchar(20), qty integer, price integer)");
     dst.Exec("create unique index goods_pk on goods (id)");
     dst.MakeLog();
@@ -192,6 +193,7 @@ TEST_P(EngineEventsTest, FailingChangeCommandRunsReChangeOfEarlierColumnsOnly) {
 // A posting (an "F" column grew) runs OnInsert; when that fails CallBack
 // runs and the row counts one error.
 TEST_P(EngineEventsTest, FailedPostingRunsCallBack) {
+    if (dst.CommitsByHand()) GTEST_SKIP() << "a failed row's commands are rolled back where rows commit by hand";
     MakeDest();
     dst.MakeLog();
     dst.Exec("create table strict (id integer check (id < 0))");  // refuses every row's id
@@ -224,11 +226,11 @@ TEST_P(EngineEventsTest, CancelAfterRowErrorEndsTheJobWithoutEndCommand) {
     EXPECT_EQ(dst.Rows("select id from goods order by id"), (Rows{"1", "2"}));
 }
 
-// A destination that commits by hand (transaction capability 3; the drivers
-// of the suite report less, so the test sets it): each row's statements and
-// commands are committed together, and a failing command rolls back its
-// row's insert and the command's earlier statements, with no reverse
-// operation. What another connection sees is what was committed.
+// A destination that commits by hand (transaction capability 3: MariaDB's
+// driver reports it, for the other drivers the test sets it): each row's
+// statements and commands are committed together, and a failing command
+// rolls back its row's insert and the command's earlier statements, with no
+// reverse operation. What another connection sees is what was committed.
 TEST_P(EngineEventsTest, ManualCommitCommitsRowsAndRollsBackTheFailedOne) {
     MakeDest();
     dst.MakeLog();

@@ -16,10 +16,10 @@ protected:
         for (EngineSide* s : {&src, &dst}) {
             s->Exec("create table orders (id integer not null, customer varchar(20), total integer)");
             s->Exec("create unique index orders_pk on orders (id)");
-            s->Exec(std::string("create table lines (order_id integer not null, line_no integer not null, "
+            s->Exec(std::string("create table olines (order_id integer not null, line_no integer not null, "
                                 "product varchar(20), qty integer") +
                     (s == &dst ? " check (qty >= 0))" : ")"));
-            s->Exec("create unique index lines_pk on lines (order_id, line_no)");
+            s->Exec("create unique index olines_pk on olines (order_id, line_no)");
         }
         dst.Exec(dst.IsPg() ? "create table olog (n serial primary key, ev varchar(10), a integer, b integer)"
                             : "create table olog (n integer primary key, ev varchar(10), a integer, b integer)");
@@ -33,13 +33,13 @@ protected:
         job.strSource = "select id, customer, total from orders order by id";
         job.strTable = "orders";
         job.nSubProcess = nSubProcess;
-        job.strSubSQL = "select order_id, line_no, product, qty from lines where order_id=$id order by line_no";
-        job.strSubTable = "lines";
+        job.strSubSQL = "select order_id, line_no, product, qty from olines where order_id=$id order by line_no";
+        job.strSubTable = "olines";
         job.strSubCondition = "order_id=#id";
         return job;
     }
     Rows Orders() { return dst.Rows("select id, customer, total from orders order by id"); }
-    Rows DetailRows() { return dst.Rows("select order_id, line_no, product, qty from lines order by 1, 2"); }
+    Rows DetailRows() { return dst.Rows("select order_id, line_no, product, qty from olines order by 1, 2"); }
 };
 
 // The undo of an inserted row deletes the row that was written. A key made
@@ -47,6 +47,7 @@ protected:
 // would find nothing, and the failed row would stay. An undo that finds no
 // row to delete is itself a failure, counted and written.
 TEST_P(EngineFailureTest, UndoOfAnInsertDeletesTheRowWritten) {
+    if (dst.CommitsByHand()) GTEST_SKIP() << "reverse operations run only where each statement commits itself";
     struct Case {
         const char* szName;
         const char* szCommands;
@@ -139,16 +140,16 @@ TEST_P(EngineFailureTest, FailedReplaceBringsTheOldDetailRowsBack) {
     dst.Exec("create table strict (customer varchar(20) check (customer <> 'bob'))");
     src.Exec("insert into orders values (1, 'ann', 10)");
     src.Exec("insert into orders values (2, 'bob', 20)");
-    src.Exec("insert into lines values (1, 1, 'a', 1)");
-    src.Exec("insert into lines values (2, 1, 'new', 1)");
+    src.Exec("insert into olines values (1, 1, 'a', 1)");
+    src.Exec("insert into olines values (2, 1, 'new', 1)");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.szName);
-        for (const char* t : {"orders", "lines", "strict", "olog"}) dst.Exec(std::string("delete from ") + t);
-        src.Exec("delete from lines where qty < 0");
-        if (*c.szFailingLine) src.Exec(std::string("insert into lines values ") + c.szFailingLine);
+        for (const char* t : {"orders", "olines", "strict", "olog"}) dst.Exec(std::string("delete from ") + t);
+        src.Exec("delete from olines where qty < 0");
+        if (*c.szFailingLine) src.Exec(std::string("insert into olines values ") + c.szFailingLine);
         dst.Exec("insert into orders values (2, 'old', 5)");
-        dst.Exec("insert into lines values (2, 1, 'x', 7)");
-        dst.Exec("insert into lines values (2, 2, 'y', 8)");
+        dst.Exec("insert into olines values (2, 1, 'x', 7)");
+        dst.Exec("insert into olines values (2, 2, 'y', 8)");
         dst.info.nTxnCapable = c.bManualCommit ? SQL_TC_DDL_COMMIT : SQL_TC_NONE;
         nErrors = 0;
         auto job = OrdersJob(PROCESS_REPLACE, PROCESS_REPLACE);
@@ -171,15 +172,15 @@ TEST_P(EngineFailureTest, FailedPostponingLeavesTheSubQueryIntact) {
     src.Exec("insert into orders values (11, 'kim', 30)");
     dst.Exec("insert into orders values (10, 'jon', 50)");
     for (const char* v : {"(10, 1, 'c', 3)", "(10, 2, 'd', 4)"}) {
-        src.Exec(std::string("insert into lines values ") + v);
-        dst.Exec(std::string("insert into lines values ") + v);
+        src.Exec(std::string("insert into olines values ") + v);
+        dst.Exec(std::string("insert into olines values ") + v);
     }
-    src.Exec("insert into lines values (11, 1, 'e', 5)");
+    src.Exec("insert into olines values (11, 1, 'e', 5)");
     dst.Exec("insert into olog (ev, a, b) values ('del', 10, 2)");  // OnDelete of line 2 fails
     auto job = OrdersJob(PROCESS_REPLACE, PROCESS_REPLACE);
     // The sub-query's columns in another order than the subtable's, with
     // other types at the same positions.
-    job.strSubSQL = "select product, qty, order_id, line_no from lines where order_id=$id order by line_no";
+    job.strSubSQL = "select product, qty, order_id, line_no from olines where order_id=$id order by line_no";
     job.strColumns = "F:total=$total";
     job.strSubCommands =
         "OnDelete(insert into olog (ev, a, b) values ('del', !order_id, !line_no))\r\n"
@@ -216,14 +217,14 @@ TEST_P(EngineFailureTest, DetailConditionOfFullNamesOnlyMappedSourceColumns) {
     MakeOrders();
     src.Exec("alter table orders add oid integer");  // the destination has no such column
     src.Exec("insert into orders values (1, 'ann', 10, 1)");
-    for (const char* v : {"(1, 1, 'a', 1)", "(1, 2, 'b', 2)"}) src.Exec(std::string("insert into lines values ") + v);
+    for (const char* v : {"(1, 1, 'a', 1)", "(1, 2, 'b', 2)"}) src.Exec(std::string("insert into olines values ") + v);
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.szCondition) + (c.nProcess == PROCESS_FULL ? " FULL" : " REPLACE"));
-        for (const char* t : {"orders", "lines"}) dst.Exec(std::string("delete from ") + t);
+        for (const char* t : {"orders", "olines"}) dst.Exec(std::string("delete from ") + t);
         dst.Exec("insert into orders values (1, 'ann', 10)");
         dst.Exec("insert into orders values (2, 'bob', 20)");
         for (const char* v : {"(1, 1, 'a', 1)", "(2, 1, 'c', 3)"})
-            dst.Exec(std::string("insert into lines values ") + v);
+            dst.Exec(std::string("insert into olines values ") + v);
         auto job = OrdersJob(c.nProcess, PROCESS_FULL);
         job.strSource = "select id, customer, total, oid from orders order by id";
         job.strSubCondition = c.szCondition;

@@ -47,13 +47,18 @@ struct EngineSide {
         if (!conn.OpenConnection(db->ConnectString(), strProblem)) return false;
         CollectConnectionInfo(conn.Handle(), info);
         info.hdbc = conn.Handle();
-        return true;
+        return ApplySessionSettings(conn, info, strProblem);
     }
     void Close() {
         conn.CloseConnection();
         db.reset();
     }
     bool IsPg() const { return db && db->Kind() == test::DbKind::PostgreSQL; }
+    bool IsMaria() const { return db && db->Kind() == test::DbKind::MariaDB; }
+    // The engine commits this destination's rows by hand (MariaDB commits at
+    // every change of a table's definition): a failed row's statements and
+    // commands are rolled back, and no reverse operation runs.
+    bool CommitsByHand() const { return info.nTxnCapable == SQL_TC_DDL_COMMIT; }
     // Set-up SQL on the test's own connection.
     void Exec(const std::string& sql) {
         std::string err;
@@ -61,8 +66,9 @@ struct EngineSide {
     }
     // A log table whose rows keep the order they were written in.
     void MakeLog() {
-        Exec(IsPg() ? "create table log (n serial primary key, ev varchar(20), id integer)"
-                    : "create table log (n integer primary key autoincrement, ev varchar(20), id integer)");
+        Exec(IsPg()      ? "create table log (n serial primary key, ev varchar(20), id integer)"
+             : IsMaria() ? "create table log (n integer primary key auto_increment, ev varchar(20), id integer)"
+                         : "create table log (n integer primary key autoincrement, ev varchar(20), id integer)");
     }
     // The rows of a query, columns joined by "|", on the engine's connection
     // (so that it sees what the engine wrote).
@@ -87,6 +93,10 @@ struct EngineSide {
             out.push_back(row);
         }
         SQLFreeHandle(SQL_HANDLE_STMT, h);
+        // Where the engine left the connection committing by hand, the read
+        // opened a transaction: it ends here, so that it holds no lock on
+        // the tables the test changes next.
+        SQLEndTran(SQL_HANDLE_DBC, info.hdbc, SQL_COMMIT);
         return out;
     }
     std::string One(const std::string& sql) {
@@ -222,11 +232,15 @@ protected:
 
 }  // namespace koldar
 
-#define KOLDAR_ENGINE_ON_DRIVERS(Suite)                                                                    \
-    INSTANTIATE_TEST_SUITE_P(                                                                              \
-        Drivers, Suite,                                                                                    \
-        ::testing::Values(                                                                                 \
-            ::koldar::DriverPair{::koldar::test::DbKind::SQLite, ::koldar::test::DbKind::SQLite},          \
-            ::koldar::DriverPair{::koldar::test::DbKind::SQLite, ::koldar::test::DbKind::PostgreSQL},      \
-            ::koldar::DriverPair{::koldar::test::DbKind::PostgreSQL, ::koldar::test::DbKind::PostgreSQL}), \
+#define KOLDAR_ENGINE_ON_DRIVERS(Suite)                                                                   \
+    INSTANTIATE_TEST_SUITE_P(                                                                             \
+        Drivers, Suite,                                                                                   \
+        ::testing::Values(                                                                                \
+            ::koldar::DriverPair{::koldar::test::DbKind::SQLite, ::koldar::test::DbKind::SQLite},         \
+            ::koldar::DriverPair{::koldar::test::DbKind::SQLite, ::koldar::test::DbKind::PostgreSQL},     \
+            ::koldar::DriverPair{::koldar::test::DbKind::PostgreSQL, ::koldar::test::DbKind::PostgreSQL}, \
+            ::koldar::DriverPair{::koldar::test::DbKind::SQLite, ::koldar::test::DbKind::MariaDB},        \
+            ::koldar::DriverPair{::koldar::test::DbKind::MariaDB, ::koldar::test::DbKind::MariaDB},       \
+            ::koldar::DriverPair{::koldar::test::DbKind::MariaDB, ::koldar::test::DbKind::PostgreSQL},    \
+            ::koldar::DriverPair{::koldar::test::DbKind::MariaDB, ::koldar::test::DbKind::SQLite}),       \
         ::koldar::DriverPairName)

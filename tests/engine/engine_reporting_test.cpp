@@ -194,7 +194,9 @@ TEST_P(EngineReportingTest, WarningsAreCountedAndWrittenOnly) {
     MakeDest();
     auto job = Job(PROCESS_ADD, SCHEMA_COLUMNS, "K:id=$id;name=$name;qty=$qty");
     job.strMessage = "Row $id";
-    if (!src.IsPg()) {
+    // SQLite keeps a text longer than its column's declared size.
+    const bool bLongerText = !src.IsPg() && !src.IsMaria();
+    if (bLongerText) {
         src.Exec("create table longer (id integer not null, name varchar(5), qty integer)");
         src.Exec("insert into longer values (1, 'a long name', 1)");
         job.strSource = "select id, name, qty from longer";
@@ -216,7 +218,7 @@ TEST_P(EngineReportingTest, WarningsAreCountedAndWrittenOnly) {
     std::string protocol = Protocol();
     EXPECT_EQ(nWarnings, dst.IsPg() ? 1 : 0) << protocol;
     EXPECT_EQ(Count(protocol, "Чтение строки данных из источника:"), 0) << protocol;
-    if (!src.IsPg()) {
+    if (bLongerText) {
         EXPECT_EQ(dst.Rows("select name from goods"), (Rows{"a long name"}));
     }
     EXPECT_EQ(Count(protocol, "OnInsert:\nselect warn(1)\n"), dst.IsPg() ? 1 : 0) << protocol;

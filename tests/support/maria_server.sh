@@ -11,6 +11,8 @@
 #   maria_server.sh stop <state-file>    stops that server, removes its folder
 #                                        and the state file
 #
+# A statement waits at most a minute for a lock (the server's default is a
+# year): a test that leaves a transaction open fails instead of hanging.
 # As root the server runs as the user mysql (mariadbd refuses root). The
 # password of the login is random and lives only in the state file (mode 600).
 set -euo pipefail
@@ -80,6 +82,7 @@ case "$cmd" in
       mariadbd --no-defaults "${userarg[@]}" --datadir="$dir/data" --socket="$dir/sock" --port="$port" \
         --bind-address=127.0.0.1 --pid-file="$dir/pid" --log-error="$dir/server.log" \
         --character-set-server=utf8mb4 --skip-name-resolve --innodb-flush-log-at-trx-commit=2 \
+        --lock-wait-timeout=60 --innodb-lock-wait-timeout=60 \
         >/dev/null 2>&1 &
       for _ in $(seq 1 300); do
         if mariadb-admin --no-defaults -S "$dir/sock" -uroot ping >/dev/null 2>&1; then

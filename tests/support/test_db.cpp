@@ -38,12 +38,12 @@ std::string DiagText(SQLSMALLINT nType, SQLHANDLE h) {
     return "(no diagnostic)";
 }
 
-// Connection details of the suite's PostgreSQL server, from the state file
-// the fixture wrote; empty map when it is missing.
-std::map<std::string, std::string> ReadPgState() {
+// Connection details of a test server, from the state file its fixture
+// wrote (the environment variable names another); empty map when missing.
+std::map<std::string, std::string> ReadState(const char* szEnv, const char* szDefault) {
     std::map<std::string, std::string> values;
-    const char* env = std::getenv("KOLDAR_PG_STATE");
-    std::ifstream in(env && *env ? env : KOLDAR_PG_STATE_FILE);
+    const char* env = std::getenv(szEnv);
+    std::ifstream in(env && *env ? env : szDefault);
     std::string line;
     while (std::getline(in, line)) {
         size_t eq = line.find('=');
@@ -53,15 +53,32 @@ std::map<std::string, std::string> ReadPgState() {
 }
 
 const std::map<std::string, std::string>& PgState() {
-    static const std::map<std::string, std::string> state = ReadPgState();
+    static const std::map<std::string, std::string> state = ReadState("KOLDAR_PG_STATE", KOLDAR_PG_STATE_FILE);
     return state;
+}
+
+const std::map<std::string, std::string>& MariaState() {
+    static const std::map<std::string, std::string> state = ReadState("KOLDAR_MARIA_STATE", KOLDAR_MARIA_STATE_FILE);
+    return state;
+}
+
+std::string StateValue(const std::map<std::string, std::string>& state, const char* szKey) {
+    auto it = state.find(szKey);
+    return it == state.end() ? std::string() : it->second;
 }
 
 std::atomic<int> g_nCounter{0};
 
 }  // namespace
 
-std::string KindName(DbKind kind) { return kind == DbKind::SQLite ? "SQLite" : "PostgreSQL"; }
+std::string KindName(DbKind kind) {
+    switch (kind) {
+        case DbKind::SQLite: return "SQLite";
+        case DbKind::PostgreSQL: return "PostgreSQL";
+        case DbKind::MariaDB: return "MariaDB";
+    }
+    return "?";
+}
 
 const std::string& ProcessTempDir() {
     static const std::string dir = [] {
@@ -90,14 +107,13 @@ void UseTestOdbcIni() {
             inst << "[SQLite3]\nDescription=SQLite3 ODBC Driver\nDriver=" << KOLDAR_SQLITE_ODBC_DRIVER
                  << "\nUsageCount=1\n\n"
                  << "[PostgreSQL ANSI]\nDescription=PostgreSQL ODBC driver (ANSI)\nDriver=" << KOLDAR_PG_ODBC_DRIVER
+                 << "\nUsageCount=1\n\n"
+                 << "[MariaDB Unicode]\nDescription=MariaDB Connector/ODBC\nDriver=" << KOLDAR_MARIA_ODBC_DRIVER
                  << "\nUsageCount=1\n";
         }
         {
-            const auto& pg = PgState();
-            auto get = [&](const char* key) {
-                auto it = pg.find(key);
-                return it == pg.end() ? std::string() : it->second;
-            };
+            auto get = [](const char* key) { return StateValue(PgState(), key); };
+            auto maria = [](const char* key) { return StateValue(MariaState(), key); };
             std::ofstream ini(dir + "/odbc.ini");
             ini << "[koldar_pg]\nDriver=PostgreSQL ANSI\nServername=" << get("host") << "\nPort=" << get("port")
                 << "\nDatabase=" << get("database") << "\n\n"
@@ -106,7 +122,9 @@ void UseTestOdbcIni() {
                 << "\n\n"
                 << "[koldar_pg1251]\nDriver=PostgreSQL ANSI\nServername=" << get("host") << "\nPort=" << get("port")
                 << "\nDatabase=" << get("database1251") << "\n\n"
-                << "[koldar_pg_down]\nDriver=PostgreSQL ANSI\nServername=127.0.0.1\nPort=1\nDatabase=koldar\n";
+                << "[koldar_pg_down]\nDriver=PostgreSQL ANSI\nServername=127.0.0.1\nPort=1\nDatabase=koldar\n\n"
+                << "[koldar_maria]\nDriver=MariaDB Unicode\nServer=" << maria("host") << "\nPort=" << maria("port")
+                << "\nDatabase=" << maria("database") << "\n";
         }
         setenv("ODBCSYSINI", dir.c_str(), 1);
         setenv("ODBCINI", (dir + "/odbc.ini").c_str(), 1);
@@ -127,6 +145,26 @@ TestDatabase::TestDatabase(DbKind kind) : m_kind(kind) {
         std::remove(m_strFile.c_str());
         m_strConnect = "DRIVER=SQLite3;Database=" + m_strFile;
         if (!Connect(m_strConnect, m_hdbc)) m_strProblem = "SQLite: " + m_strProblem;
+        return;
+    }
+
+    if (kind == DbKind::MariaDB) {
+        const auto& maria = MariaState();
+        if (maria.find("password") == maria.end()) {
+            m_strProblem =
+                "MariaDB test server not running: run the tests with ctest (fixture maria_server), or start "
+                "tests/support/maria_server.sh start " KOLDAR_MARIA_STATE_FILE;
+            return;
+        }
+        if (!Connect("DSN=koldar_maria;UID=" + maria.at("user") + ";PWD=" + maria.at("password"), m_hdbcAdmin)) return;
+        m_strUser = "kt" + std::to_string(getpid()) + "_" + std::to_string(n) + "_" + RandomHex(3);
+        m_strPassword = RandomHex(8);
+        if (!AdminExec("create database " + m_strUser + " character set utf8mb4") ||
+            !AdminExec("create user '" + m_strUser + "'@'127.0.0.1' identified by '" + m_strPassword + "'") ||
+            !AdminExec("grant all on " + m_strUser + ".* to '" + m_strUser + "'@'127.0.0.1'"))
+            return;
+        m_strConnect = "DSN=koldar_maria;UID=" + m_strUser + ";PWD=" + m_strPassword + ";DATABASE=" + m_strUser;
+        Connect(m_strConnect, m_hdbc);
         return;
     }
 
@@ -153,7 +191,10 @@ TestDatabase::~TestDatabase() {
         SQLFreeHandle(SQL_HANDLE_DBC, m_hdbc);
     }
     if (m_hdbcAdmin != SQL_NULL_HDBC) {
-        if (!m_strUser.empty()) {
+        if (!m_strUser.empty() && m_kind == DbKind::MariaDB) {
+            AdminExec("drop database if exists " + m_strUser);
+            AdminExec("drop user if exists '" + m_strUser + "'@'127.0.0.1'");
+        } else if (!m_strUser.empty()) {
             AdminExec("drop schema if exists " + m_strUser + " cascade");
             AdminExec("drop role if exists " + m_strUser);
         }

@@ -1,7 +1,10 @@
 // Real databases for the tests: the suite's own ODBC driver and DSN files,
-// a fresh SQLite database file per test, and a fresh PostgreSQL login with
-// a schema of its own name per test on the suite's throwaway server
-// (tests/support/pg_server.sh, started by the CTest fixture "pg_server").
+// a fresh SQLite database file per test, a fresh PostgreSQL login with a
+// schema of its own name per test on the suite's throwaway server
+// (tests/support/pg_server.sh, started by the CTest fixture "pg_server"),
+// and a fresh MariaDB login with a database of its own name per test on the
+// suite's throwaway MariaDB server (tests/support/maria_server.sh, fixture
+// "maria_server").
 #pragma once
 
 #include <sql.h>
@@ -13,9 +16,9 @@
 
 namespace koldar::test {
 
-enum class DbKind { SQLite, PostgreSQL };
+enum class DbKind { SQLite, PostgreSQL, MariaDB };
 
-// "SQLite" / "PostgreSQL": the suffix of the parameterised test names.
+// "SQLite" / "PostgreSQL" / "MariaDB": the suffix of the parameterised test names.
 std::string KindName(DbKind kind);
 inline std::ostream& operator<<(std::ostream& os, DbKind kind) { return os << KindName(kind); }
 
@@ -24,7 +27,7 @@ inline std::ostream& operator<<(std::ostream& os, DbKind kind) { return os << Ki
 // later calls do nothing. DSNs: "koldar_pg" (the test server) and
 // "koldar_pg_down" (a loopback port where no server listens), "koldar_pg_login"
 // (the test server with its login in the DSN), "koldar_pg1251" (its
-// Windows-1251 database).
+// Windows-1251 database), "koldar_maria" (the MariaDB test server).
 void UseTestOdbcIni();
 
 // The folder of this process's own files (ini files, SQLite databases).
@@ -42,10 +45,11 @@ public:
     const std::string& Problem() const { return m_strProblem; }
     DbKind Kind() const { return m_kind; }
 
-    // What a profile would hold: "DRIVER=SQLite3;Database=..." or
-    // "DSN=koldar_pg;UID=...;PWD=...".
+    // What a profile would hold: "DRIVER=SQLite3;Database=...",
+    // "DSN=koldar_pg;UID=...;PWD=..." or "DSN=koldar_maria;UID=...;PWD=...;DATABASE=...".
     const std::string& ConnectString() const { return m_strConnect; }
-    // The PostgreSQL login (also its schema); empty for SQLite.
+    // The PostgreSQL login (also its schema), or the MariaDB login (also its
+    // database); empty for SQLite.
     const std::string& UserName() const { return m_strUser; }
     const std::string& Password() const { return m_strPassword; }
 
@@ -67,7 +71,7 @@ private:
     std::string m_strFile;
     SQLHENV m_henv = SQL_NULL_HENV;
     SQLHDBC m_hdbc = SQL_NULL_HDBC;       // the test's own connection
-    SQLHDBC m_hdbcAdmin = SQL_NULL_HDBC;  // PostgreSQL superuser
+    SQLHDBC m_hdbcAdmin = SQL_NULL_HDBC;  // the server's administrative login
 };
 
 // Whole content of a file, empty when it cannot be read.

@@ -228,7 +228,7 @@ TEST_F(OptionsDialogTest, PagesShowTheOptionsAndOkStoresThem) {
     EXPECT_EQ(dlg.PrcPage()->pBatchRows->value(), 5000);  // the default
     EXPECT_EQ(dlg.PrcPage()->pBatchKB->value(), 16384);   // 16 MB
     EXPECT_TRUE(dlg.PrcPage()->pSnapshot->isChecked());
-    EXPECT_EQ(dlg.PrcPage()->pLockWait->value(), 30);     // the default
+    EXPECT_EQ(dlg.PrcPage()->pLockWait->value(), 30);  // the default
     EXPECT_EQ(dlg.PrcPage()->pLogUtf8->text(), QString::fromUtf8("Протокол и файл сообщений в UTF-8"));
     EXPECT_FALSE(dlg.PrcPage()->pLogUtf8->isChecked());  // Windows-1251 by default
 

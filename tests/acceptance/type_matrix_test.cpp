@@ -381,7 +381,7 @@ TEST_F(PgTypes, CreateAndReplaceCarryEveryValueAsItIs) {
     ExpectSameValues("t_same");
     out = Copy("REPLACE", "t_same");
     ASSERT_EQ(out.arrJobCounts.size(), 1u);
-    EXPECT_EQ(out.arrJobCounts[0], "Типы: добавлено 0, изменено 0, удалено 0");
+    EXPECT_EQ(out.arrJobCounts[0], "Типы: добавлено 0, изменено 0, удалено 0, ошибок 0");
 }
 
 INSTANTIATE_TEST_SUITE_P(Pairs, TypeMatrix,

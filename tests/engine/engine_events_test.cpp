@@ -257,6 +257,6 @@ TEST_P(EngineEventsTest, ManualCommitCommitsRowsAndRollsBackTheFailedOne) {
 
 }  // namespace
 
-KOLDAR_ENGINE_ON_DRIVERS(EngineEventsTest);
+KOLDAR_ENGINE_ON_ALL_DRIVERS(EngineEventsTest);
 
 }  // namespace koldar

@@ -167,6 +167,7 @@ TEST_P(EngineFailureTest, FailedReplaceBringsTheOldDetailRowsBack) {
 // takes back the commands run so far. The sub-query's columns keep their
 // types: the next master row's detail rows are read and written.
 TEST_P(EngineFailureTest, FailedPostponingLeavesTheSubQueryIntact) {
+    if (dst.CommitsByHand()) GTEST_SKIP() << "reverse operations run only where each statement commits itself";
     MakeOrders();
     src.Exec("insert into orders values (10, 'jon', 20)");
     src.Exec("insert into orders values (11, 'kim', 30)");
@@ -347,6 +348,6 @@ TEST_P(EngineFailureTest, FailedCommitIsARowError) {
 
 }  // namespace
 
-KOLDAR_ENGINE_ON_DRIVERS(EngineFailureTest);
+KOLDAR_ENGINE_ON_ALL_DRIVERS(EngineFailureTest);
 
 }  // namespace koldar

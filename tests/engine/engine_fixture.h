@@ -232,7 +232,17 @@ protected:
 
 }  // namespace koldar
 
-#define KOLDAR_ENGINE_ON_DRIVERS(Suite)                                                                   \
+// The pairs of source and destination of the engine's suites: SQLite and
+// PostgreSQL; with MariaDB as source and as destination too.
+#define KOLDAR_ENGINE_ON_DRIVERS(Suite)                                                                    \
+    INSTANTIATE_TEST_SUITE_P(                                                                              \
+        Drivers, Suite,                                                                                    \
+        ::testing::Values(                                                                                 \
+            ::koldar::DriverPair{::koldar::test::DbKind::SQLite, ::koldar::test::DbKind::SQLite},          \
+            ::koldar::DriverPair{::koldar::test::DbKind::SQLite, ::koldar::test::DbKind::PostgreSQL},      \
+            ::koldar::DriverPair{::koldar::test::DbKind::PostgreSQL, ::koldar::test::DbKind::PostgreSQL}), \
+        ::koldar::DriverPairName)
+#define KOLDAR_ENGINE_ON_ALL_DRIVERS(Suite)                                                               \
     INSTANTIATE_TEST_SUITE_P(                                                                             \
         Drivers, Suite,                                                                                   \
         ::testing::Values(                                                                                \

@@ -52,7 +52,7 @@ TEST_P(EngineReportingTest, RowErrorIsPrefixedWithTheMessageLine) {
 // is headed by its number, never by the line of the row before it; row by
 // row and in batches.
 TEST_P(EngineReportingTest, UnreadableRowIsHeadedByItsNumber) {
-    if (src.IsPg()) GTEST_SKIP() << "SQLite keeps a text that is no date in a date column";
+    if (src.IsPg() || src.IsMaria()) GTEST_SKIP() << "SQLite keeps a text that is no date in a date column";
     src.Exec("create table days (id integer not null, d date)");
     for (const char* row : {"1, '2012-02-01'", "2, 'no date'", "3, '2012-02-03'"})
         src.Exec(std::string("insert into days values (") + row + ")");
@@ -228,6 +228,6 @@ TEST_P(EngineReportingTest, WarningsAreCountedAndWrittenOnly) {
 
 }  // namespace
 
-KOLDAR_ENGINE_ON_DRIVERS(EngineReportingTest);
+KOLDAR_ENGINE_ON_ALL_DRIVERS(EngineReportingTest);
 
 }  // namespace koldar

@@ -147,6 +147,6 @@ TEST_P(EngineTest, ExecuteWithoutPreparationFails) {
 
 }  // namespace
 
-KOLDAR_ENGINE_ON_DRIVERS(EngineTest);
+KOLDAR_ENGINE_ON_ALL_DRIVERS(EngineTest);
 
 }  // namespace koldar

@@ -197,6 +197,6 @@ TEST_P(EngineValuesTest, CodePageConversionOfCharacterColumns) {
 
 }  // namespace
 
-KOLDAR_ENGINE_ON_DRIVERS(EngineValuesTest);
+KOLDAR_ENGINE_ON_ALL_DRIVERS(EngineValuesTest);
 
 }  // namespace koldar

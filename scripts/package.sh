@@ -15,7 +15,7 @@ version="3.3.1"
 generator=()
 command -v ninja >/dev/null && generator=(-G Ninja)
 cmake -S "$root" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr >/dev/null
-cmake --build "$build" --target koldar koldar-run -j "$(nproc)"
+cmake --build "$build" --target koldar koldar-run -j "$(nproc)" >&2
 
 stage="$build/stage"
 rm -rf "$stage"

@@ -297,6 +297,9 @@ std::string QuotedName(std::string_view strName, std::string_view strQuote,
 
 std::string QuotedTableName(std::string_view strTable, std::string_view strQuote,
                             const std::vector<std::string>& arrReserved) {
+    // A name the user quoted stays whole: its dots may be its own.
+    if (!strQuote.empty() && strQuote != " " && strTable.substr(0, strQuote.size()) == strQuote)
+        return std::string(strTable);
     const size_t nDot = strTable.find('.');
     if (nDot == std::string_view::npos) return QuotedName(strTable, strQuote, arrReserved);
     return QuotedName(strTable.substr(0, nDot), strQuote, arrReserved) + "." +

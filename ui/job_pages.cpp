@@ -74,10 +74,10 @@ std::vector<GridColumn> MapColumns() {
     std::vector<GridColumn> columns(8);
     columns[kMapNumber] = {"№", 30, Qt::AlignCenter, GridEditor::None, {}, 0};
     columns[kMapName] = {"Поле", 80, Qt::AlignLeft, GridEditor::Text, {}, 0};
-    columns[kMapFlag] = {"Флаг", 40, Qt::AlignCenter, GridEditor::List, MapFlagItems(), 0};
+    columns[kMapFlag] = {"Флаг", 48, Qt::AlignCenter, GridEditor::List, MapFlagItems(), 0};
     columns[kMapType] = {"Тип", 80, Qt::AlignLeft, GridEditor::List, MapTypeItems(), 0};
     columns[kMapSize] = {"Длина", 50, Qt::AlignRight, GridEditor::Numeric, {}, kMapSizeDigits};
-    columns[kMapDecimals] = {"Точн", 40, Qt::AlignRight, GridEditor::Numeric, {}, kMapDecimalsDigits};
+    columns[kMapDecimals] = {"Точн", 48, Qt::AlignRight, GridEditor::Numeric, {}, kMapDecimalsDigits};
     columns[kMapPrefix] = {"<-", 40, Qt::AlignCenter, GridEditor::List, MapPrefixItems(), 0, MapPrefixLegend()};
     columns[kMapValue] = {"Значение", 90, Qt::AlignLeft, GridEditor::Text, {}, 0};
     return columns;

@@ -135,6 +135,34 @@ std::string NameAndDriverText(const _FLD_INFO& field, const std::string& strDriv
 }
 
 // Binds parameter i+1 to the value of p (see BindParameters).
+std::string ExactText(const CDataValue& v) {
+    if (v.type == SQL_C_DOUBLE) return ExactDoubleText(v.doubleValue);
+    if (v.type == SQL_C_FLOAT) return ExactFloatText(v.floatValue);
+    return v.ToText();
+}
+
+// A number with more places after the point than its NUMERIC or DECIMAL
+// column keeps fails its row here: the destination would round it without a
+// word. A double counts the places of its 15 significant digits, a float of
+// its 6. SQLite keeps any number as it is given.
+bool ValueFitsScale(const _CONNECT_INFO& info, const _FLD_INFO& p, const CDataValue& v, std::string& strError) {
+    const int nType = NormalizeSqlType(p.nType);
+    if ((nType != SQL_NUMERIC && nType != SQL_DECIMAL) || v.isNull || info.traits.bLooseTypes) return true;
+    long nPlaces = 0;
+    if (v.type == SQL_C_DOUBLE) nPlaces = RealFractionDigits(v.doubleValue, std::numeric_limits<double>::digits10);
+    else if (v.type == SQL_C_FLOAT) nPlaces = RealFractionDigits(v.floatValue, std::numeric_limits<float>::digits10);
+    else if (v.IsDecimal()) {
+        DecimalNumber number;
+        if (ParseDecimal(v.GetText(), number)) nPlaces = DecimalFractionDigits(number);
+    }
+    if (nPlaces <= std::max(p.nDecimals, 0)) return true;
+    strError = GetErrorText(kErrInvalidValue, p.strColumn + ": значение " + ExactText(v) + " имеет знаков после запятой: " +
+                                                  std::to_string(nPlaces) + ", столбец хранит " +
+                                                  std::to_string(std::max(p.nDecimals, 0)) +
+                                                  " (значение было бы округлено)");
+    return false;
+}
+
 bool BindParameter(const _CONNECT_INFO& info, SQLHSTMT hstmt, size_t i, _FLD_INFO& p, std::string& strError) {
     CDataValue& v = p.value;
     const SQLUSMALLINT nParam = static_cast<SQLUSMALLINT>(i + 1);
@@ -157,6 +185,8 @@ bool BindParameter(const _CONNECT_INFO& info, SQLHSTMT hstmt, size_t i, _FLD_INF
             return false;
         }
     }
+
+    if (!ValueFitsScale(info, p, v, strError)) return false;
 
     SQLSMALLINT nCType = static_cast<SQLSMALLINT>(v.type);
     if (NeedsText(info, v)) {

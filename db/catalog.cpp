@@ -101,6 +101,33 @@ void DescribeUnboundedText(const _CONNECT_INFO& info, _FLD_INFO& c, std::string_
     c.nType = SQL_LONGVARCHAR;
 }
 
+// PostgreSQL's driver calls a numeric declared without precision and scale
+// a NUMERIC(28,6), which it is not: it keeps every digit it is given. The
+// driver's column list tells it apart by the type modifier (-1) it adds
+// after the standard columns. Such a column is described by the server's
+// largest declared precision, with as many places after the point: a value
+// is refused only where the server would refuse it.
+constexpr SQLUSMALLINT kTypmodColumn = 25;
+constexpr int32_t kUnboundedNumericDigits = 1000;
+
+bool HasTypmodColumn(const _CONNECT_INFO& info, SQLHSTMT h) {
+    if (info.traits.kind != DbmsKind::PostgreSQL) return false;
+    SQLSMALLINT nColumns = 0;
+    if (!SqlSucceeded(SQLNumResultCols(h, &nColumns)) || nColumns < static_cast<SQLSMALLINT>(kTypmodColumn))
+        return false;
+    char szName[32] = {};
+    SQLSMALLINT nLen = 0;
+    return SqlSucceeded(
+               SQLColAttribute(h, kTypmodColumn, SQL_DESC_LABEL, szName, sizeof szName, &nLen, nullptr)) &&
+           SameName(szName, "TYPMOD");
+}
+
+void DescribeUnboundedNumeric(_FLD_INFO& c) {
+    if (c.nType != SQL_NUMERIC && c.nType != SQL_DECIMAL) return;
+    c.nSize = kUnboundedNumericDigits;
+    c.nDecimals = kUnboundedNumericDigits;
+}
+
 bool ColumnIsUnsigned(SQLHSTMT h, SQLUSMALLINT nColumn) {
     SQLLEN nUnsigned = SQL_FALSE;
     return SqlSucceeded(SQLColAttribute(h, nColumn, SQL_DESC_UNSIGNED, nullptr, 0, nullptr, &nUnsigned)) &&
@@ -262,11 +289,16 @@ bool DescribeTable(const _CONNECT_INFO& info, int nSchema, std::string_view strO
         SQLBindCol(h, 7, SQL_C_SLONG, &nSize, 0, &ind[7]);
         SQLBindCol(h, 9, SQL_C_SSHORT, &nDecimals, 0, &ind[9]);
         SQLBindCol(h, 11, SQL_C_SSHORT, &nNullable, 0, &ind[11]);
+        SQLINTEGER nTypmod = 0;
+        SQLLEN nTypmodInd = SQL_NULL_DATA;
+        const bool bTypmod = HasTypmodColumn(info, h);
+        if (bTypmod) SQLBindCol(h, kTypmodColumn, SQL_C_SLONG, &nTypmod, 0, &nTypmodInd);
         for (;;) {
             name[0] = 0;
             szTypeName[0] = 0;
             nType = nDecimals = nNullable = 0;
             nSize = 0;
+            nTypmodInd = SQL_NULL_DATA;
             if (!SqlSucceeded(SQLFetch(h))) break;
             if (nTableInd == SQL_NULL_DATA ||
                 TextFromDriver(h, reinterpret_cast<const char*>(rowTable.data())) != strTable)
@@ -280,6 +312,7 @@ bool DescribeTable(const _CONNECT_INFO& info, int nSchema, std::string_view strO
             c.nNullable = nNullable;
             DescribeExactType(c, c.strTypeName, false);
             DescribeUnboundedText(info, c, c.strTypeName);
+            if (bTypmod && nTypmodInd != SQL_NULL_DATA && nTypmod < 0) DescribeUnboundedNumeric(c);
             c.value.PrepareForSqlType(c.nType, c.nSize, true);
             arrResult.push_back(std::move(c));
         }

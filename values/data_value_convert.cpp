@@ -24,6 +24,9 @@ std::string IntegerText(long long nValue) {
 }  // namespace
 
 // Integer sources: int (from BIT), short, long, bigint, char (from UTINYINT).
+// A number receiver takes the number only where it holds it as it is: a
+// number beyond its range, or other than 0 and 1 for a bit, fails (a value
+// cut to its low bits would arrive changed without a word).
 int CDataValue::ConvertFromInteger(long long nValue, IntSource source) {
     switch (type) {
         case SQL_C_CHAR:
@@ -31,10 +34,19 @@ int CDataValue::ConvertFromInteger(long long nValue, IntSource source) {
         case SQL_C_FLOAT: floatValue = static_cast<float>(nValue); return 1;
         case SQL_C_DOUBLE: doubleValue = static_cast<double>(nValue); return 1;
         case SQL_C_UTINYINT: byteValue = static_cast<unsigned char>(nValue); return 1;
-        case SQL_C_SLONG: longValue = static_cast<int>(nValue); return 1;
+        case SQL_C_SLONG:
+            if (nValue < INT_MIN || nValue > INT_MAX) return 0;
+            longValue = static_cast<int>(nValue);
+            return 1;
         case SQL_C_SBIGINT: bigintValue = nValue; return 1;
-        case SQL_C_SSHORT: shortValue = static_cast<short>(nValue); return 1;
-        case SQL_C_BIT: bitValue = source == IntSource::Bit ? static_cast<int>(nValue) : (nValue > 0 ? 1 : 0); return 1;
+        case SQL_C_SSHORT:
+            if (nValue < SHRT_MIN || nValue > SHRT_MAX) return 0;
+            shortValue = static_cast<short>(nValue);
+            return 1;
+        case SQL_C_BIT:
+            if (source != IntSource::Bit && nValue != 0 && nValue != 1) return 0;
+            bitValue = static_cast<int>(nValue);
+            return 1;
         case SQL_C_BINARY:
             // A byte goes in as the digits of its number; other integers leave binary alone.
             if (source == IntSource::Char) return ConvertFromText(IntegerText(nValue).c_str());
@@ -57,17 +69,24 @@ int CDataValue::ConvertFromReal(double dValue, bool bFromFloat) {
                 if (str.empty()) return 0;  // NaN and infinities have no decimal form
                 return StoreNumberText(str.c_str());
             } else {
-                std::string str;
-                AppendFixedTrimmed(str, dValue);
+                // A text keeps every digit the number has: the shortest
+                // text that reads back as the same number.
+                std::string str = bFromFloat ? ExactFloatText(static_cast<float>(dValue)) : ExactDoubleText(dValue);
+                if (str.empty()) AppendFixedTrimmed(str, dValue);  // NaN and infinities by name
                 return StoreText(str.c_str());
             }
         case SQL_C_FLOAT: floatValue = static_cast<float>(dValue); return 1;
         case SQL_C_DOUBLE: doubleValue = dValue; return 1;
         case SQL_C_UTINYINT: byteValue = static_cast<unsigned char>(TruncToInt64(dValue)); return 1;
-        case SQL_C_SLONG: longValue = static_cast<int>(TruncToInt64(dValue)); return 1;
-        case SQL_C_SBIGINT: bigintValue = TruncToInt64(dValue); return 1;
-        case SQL_C_SSHORT: shortValue = static_cast<short>(TruncToInt64(dValue)); return 1;
-        case SQL_C_BIT: bitValue = dValue > 0 ? 1 : 0; return 1;
+        case SQL_C_SLONG:
+        case SQL_C_SBIGINT:
+        case SQL_C_SSHORT:
+        case SQL_C_BIT: {
+            // Whole numbers only: a fraction is never cut off.
+            long long n = 0;
+            if (!DoubleToWholeInt64(dValue, n)) return 0;
+            return ConvertFromInteger(n, IntSource::Other);
+        }
         case SQL_C_BINARY: return 1;
         default: return 0;
     }
@@ -95,8 +114,8 @@ int CDataValue::ConvertFromGuid(const SQLGUID& value) {
 }
 
 // A decimal source converts as a double would, but exactly where it can: into
-// text and into a decimal receiver digit by digit, into integers by
-// truncation of the exact number.
+// text and into a decimal receiver digit by digit, into integers only when
+// the number is whole and fits.
 int CDataValue::ConvertFromDecimalText(const char* szNumber) {
     DecimalNumber number;
     if (!ParseDecimal(szNumber, number)) ParseDecimal("0", number);
@@ -111,10 +130,14 @@ int CDataValue::ConvertFromDecimalText(const char* szNumber) {
         case SQL_C_FLOAT: floatValue = static_cast<float>(DecimalToDouble(number)); return 1;
         case SQL_C_DOUBLE: doubleValue = DecimalToDouble(number); return 1;
         case SQL_C_UTINYINT: byteValue = static_cast<unsigned char>(DecimalToInt64(number)); return 1;
-        case SQL_C_SLONG: longValue = static_cast<int>(DecimalToInt64(number)); return 1;
-        case SQL_C_SBIGINT: bigintValue = DecimalToInt64(number); return 1;
-        case SQL_C_SSHORT: shortValue = static_cast<short>(DecimalToInt64(number)); return 1;
-        case SQL_C_BIT: bitValue = !number.bNegative && !IsDecimalZero(number) ? 1 : 0; return 1;
+        case SQL_C_SLONG:
+        case SQL_C_SBIGINT:
+        case SQL_C_SSHORT:
+        case SQL_C_BIT: {
+            long long n = 0;
+            if (!DecimalToWholeInt64(number, n)) return 0;
+            return ConvertFromInteger(n, IntSource::Other);
+        }
         case SQL_C_BINARY: return 1;
         default: return 0;
     }
@@ -223,7 +246,8 @@ int CDataValue::ConvertFromTextValue(const char* szText) {
             long long n = 0;
             if (!ReadWholeInt64(szText, n)) return 0;
             if (type == SQL_C_SBIGINT) bigintValue = n;
-            else if (type == SQL_C_BIT) bitValue = n > 0 ? 1 : 0;
+            else if (type == SQL_C_BIT && n != 0 && n != 1) return 0;
+            else if (type == SQL_C_BIT) bitValue = static_cast<int>(n);
             else if (n < (type == SQL_C_SSHORT ? SHRT_MIN : INT_MIN) || n > (type == SQL_C_SSHORT ? SHRT_MAX : INT_MAX))
                 return 0;
             else if (type == SQL_C_SLONG) longValue = static_cast<int>(n);

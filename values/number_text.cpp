@@ -1,5 +1,6 @@
 #include "values/number_text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -172,6 +173,14 @@ long long TruncToInt64(double dValue) {
     return static_cast<long long>(dValue);
 }
 
+bool DoubleToWholeInt64(double dValue, long long& nValue) {
+    // -2^63 is a double exactly, 2^63 - 1 is not: the range is [-2^63, 2^63).
+    if (!(dValue >= -9223372036854775808.0 && dValue < 9223372036854775808.0)) return false;
+    if (std::trunc(dValue) != dValue) return false;
+    nValue = static_cast<long long>(dValue);
+    return true;
+}
+
 bool ParseDecimal(const char* szText, DecimalNumber& number) {
     number = DecimalNumber{};
     if (!szText) return false;
@@ -338,6 +347,47 @@ long long DecimalToInt64(const DecimalNumber& number) {
     }
     if (number.bNegative) return nValue >= 9223372036854775808ULL ? LLONG_MIN : -static_cast<long long>(nValue);
     return nValue > 9223372036854775807ULL ? LLONG_MAX : static_cast<long long>(nValue);
+}
+
+bool DecimalToWholeInt64(const DecimalNumber& number, long long& nValue) {
+    if (DecimalFractionDigits(number) > 0) return false;
+    const Significant s = FindSignificant(number);
+    if (s.Zero()) {
+        nValue = 0;
+        return true;
+    }
+    if (s.nPoint > 19) return false;
+    DigitView d{number};
+    unsigned long long n = 0;
+    for (long i = 0; i < s.nPoint; ++i) {
+        const size_t k = static_cast<size_t>(i);
+        n = n * 10 + (k < s.Count() ? static_cast<unsigned>(d.At(s.nFirst + k) - '0') : 0);  // 19 digits fit
+    }
+    if (number.bNegative) {
+        if (n > 9223372036854775808ULL) return false;
+        nValue = n == 9223372036854775808ULL ? LLONG_MIN : -static_cast<long long>(n);
+        return true;
+    }
+    if (n > 9223372036854775807ULL) return false;
+    nValue = static_cast<long long>(n);
+    return true;
+}
+
+long DecimalFractionDigits(const DecimalNumber& number) {
+    const Significant s = FindSignificant(number);
+    if (s.Zero()) return 0;
+    return std::max(0L, static_cast<long>(s.Count()) - s.nPoint);
+}
+
+long RealFractionDigits(double dValue, int nDigits) {
+    if (!std::isfinite(dValue)) return 0;
+    char sz[64];
+    auto [end, ec] = std::to_chars(sz, sz + sizeof sz - 1, dValue, std::chars_format::scientific, nDigits - 1);
+    if (ec != std::errc()) return 0;
+    *end = '\0';
+    DecimalNumber number;
+    if (!ParseDecimal(sz, number)) return 0;
+    return DecimalFractionDigits(number);
 }
 
 double DecimalToDouble(const DecimalNumber& number) {

@@ -30,6 +30,9 @@ void AppendInteger(std::string& strOut, long long nValue);
 
 // Truncation toward zero into a 64-bit integer, saturated (NaN gives 0).
 long long TruncToInt64(double dValue);
+// The double as a 64-bit integer when it is whole and within the range;
+// false for a fraction, NaN, an infinity or a number beyond the range.
+bool DoubleToWholeInt64(double dValue, long long& nValue);
 
 // A decimal number found in a text: sign, integer and fraction digits (views
 // into the text) and a power-of-ten exponent.
@@ -57,6 +60,16 @@ size_t DecimalTextLength(const DecimalNumber& number);
 size_t FormatDecimal(const DecimalNumber& number, char* pOut, size_t nCapacity);
 // Truncation toward zero into a 64-bit integer, saturated.
 long long DecimalToInt64(const DecimalNumber& number);
+// The number as a 64-bit integer when it is whole and within its range;
+// false (nothing written) for a fraction or a number beyond the range.
+bool DecimalToWholeInt64(const DecimalNumber& number, long long& nValue);
+// Digits after the point up to the last digit that is not zero (0 for a
+// whole number).
+long DecimalFractionDigits(const DecimalNumber& number);
+// Places after the point that a double (or a float) holds as a number of
+// `nDigits` significant digits: the digits beyond those are the noise of the
+// binary form (0.1 + 0.2 holds 1 place, not 17). 0 for NaN and infinities.
+long RealFractionDigits(double dValue, int nDigits);
 // Nearest double.
 double DecimalToDouble(const DecimalNumber& number);
 // The whole text as one exact decimal number, written into `strOut` in the

@@ -452,9 +452,64 @@ TEST_P(MixedCase, TableWithCapitalsIsFoundAndWritten) {
 
 std::string KindParamName(const ::testing::TestParamInfo<DbKind>& info) { return test::KindName(info.param); }
 
+// ---- numbers into columns that keep fewer places ------------------------
+
+// A number with more places after the point than its destination column
+// keeps would be rounded there without a word: its row fails, naming the
+// column and the places. So does a fraction into an integer column. A
+// double's noise beyond its 15 digits (0.1 + 0.2) is no place of its own.
+class Scale : public ::testing::TestWithParam<DbKind> {};
+
+TEST_P(Scale, ANumberThatWouldBeRoundedFailsItsRow) {
+    ExactRun run;
+    const DbKind kind = GetParam();
+    ASSERT_TRUE(run.Open(DbKind::PostgreSQL, kind, "scale_" + test::KindName(kind)));
+    std::string err;
+    ASSERT_TRUE(run.src->Exec("create table nums (k integer primary key, w numeric(20,5), n numeric(10,4), "
+                              "r double precision, q numeric(10,1))",
+                              &err))
+        << err;
+    ASSERT_TRUE(run.src->Exec("insert into nums values (1, 1.25, 2.5, 0.1::float8 + 0.2::float8, 2.0), "
+                              "(2, 1.23456, 1, 1, 1), (3, 1, 3.1416, 1, 1), (4, 1, 1, 3.14159, 1), "
+                              "(5, NULL, NULL, NULL, NULL), (6, 1, 1, 1, 2.5), (7, -123456789012345.67, 1, 1, 1)",
+                              &err))
+        << err;
+    ASSERT_TRUE(run.dst->Exec("create table nums_dst (k integer not null primary key, w numeric(20,2), "
+                              "n numeric(10,2), r numeric(10,2), q integer)",
+                              &err))
+        << err;
+    const RunOutcome out = run.Copy("ADD", "select k, w, n, r, q from nums order by k", "nums_dst", 4);
+    const std::string strLog = run.Log();
+    for (const char* szText : {"w: значение 1.23456 имеет знаков после запятой: 5, столбец хранит 2",
+                               "n: значение 3.1416 имеет знаков после запятой: 4, столбец хранит 2",
+                               "r: значение 3.14159 имеет знаков после запятой: 5, столбец хранит 2"})
+        EXPECT_NE(strLog.find(szText), std::string::npos) << szText << "\n" << strLog.substr(0, 3000);
+    const std::string strQ = kind == DbKind::PostgreSQL ? "q::text" : "cast(q as char)";
+    EXPECT_EQ(ExactRun::Rows(*run.dst, "select k, w, n, r, " + strQ + " from nums_dst order by k"),
+              (std::vector<std::string>{"1|1.25|2.5|0.3|2", "5|<NULL>|<NULL>|<NULL>|<NULL>",
+                                        "7|-123456789012345.67|1|1|1"}));
+}
+
+// PostgreSQL's numeric declared without precision keeps every digit: its
+// values arrive whole, however many places they have.
+TEST(Scale, PostgreSqlNumericWithoutScaleTakesEveryPlace) {
+    ExactRun run;
+    ASSERT_TRUE(run.Open(DbKind::PostgreSQL, DbKind::PostgreSQL, "scale_unbounded"));
+    std::string err;
+    ASSERT_TRUE(run.src->Exec("create table free_src (k integer primary key, v numeric)", &err)) << err;
+    const std::string strWide = "123456789012345678901234567890.123456789012345678901234567891";
+    ASSERT_TRUE(run.src->Exec("insert into free_src values (1, 0.1234567), (2, " + strWide + "), (3, NULL)", &err))
+        << err;
+    ASSERT_TRUE(run.dst->Exec("create table free_dst (k integer not null primary key, v numeric)", &err)) << err;
+    run.Copy("ADD", "select k, v from free_src order by k", "free_dst");
+    EXPECT_EQ(ExactRun::Rows(*run.dst, "select k, v::text from free_dst order by k"),
+              (std::vector<std::string>{"1|0.1234567", "2|" + strWide, "3|<NULL>"}));
+}
+
 INSTANTIATE_TEST_SUITE_P(Destinations, Money, ::testing::Values(DbKind::PostgreSQL, DbKind::SQLite), KindParamName);
 INSTANTIATE_TEST_SUITE_P(Destinations, MariaCross, ::testing::Values(DbKind::PostgreSQL, DbKind::SQLite),
                          KindParamName);
+INSTANTIATE_TEST_SUITE_P(Destinations, Scale, ::testing::Values(DbKind::PostgreSQL, DbKind::MariaDB), KindParamName);
 INSTANTIATE_TEST_SUITE_P(Sources, IntoMaria, ::testing::Values(DbKind::PostgreSQL, DbKind::SQLite), KindParamName);
 INSTANTIATE_TEST_SUITE_P(Databases, MixedCase, ::testing::Values(DbKind::PostgreSQL, DbKind::MariaDB), KindParamName);
 INSTANTIATE_TEST_SUITE_P(Databases, PrimaryKey, ::testing::Values(DbKind::SQLite, DbKind::PostgreSQL, DbKind::MariaDB),

@@ -1,5 +1,6 @@
 // Convert: every row of the conversion table, through real values prepared
 // for SQL types as the engine prepares them.
+#include <cmath>
 #include <functional>
 #include <string>
 
@@ -110,8 +111,10 @@ const Case kCases[] = {
     {"short>real", Short(-5), rReal, 1, "-5"},
     {"short 300>tiny keeps low 8 bits", Short(300), rTiny, 1, ","},
     {"short>int sign-extended", Short(-5), rInt, 1, "-5"},
-    {"short -5>bit", Short(-5), rBit, 1, "0"},
-    {"short 7>bit", Short(7), rBit, 1, "1"},
+    // A bit takes 0 and 1 only: any other number is refused, never read as true or false.
+    {"short -5>bit", Short(-5), rBit, 0, "1"},
+    {"short 7>bit", Short(7), rBit, 0, "1"},
+    {"short 0>bit", Short(0), rBit, 1, "0"},
     {"short>binary", Short(7), rBin, 1, kUnchangedBin},
     {"short>time", Short(7), rTime, 0, "01:02"},
     // long
@@ -124,14 +127,21 @@ const Case kCases[] = {
     // float and double
     {"double 2.5>char", Double(2.5), rChar, 1, "2.5"},
     {"double 100>char", Double(100.0), rChar, 1, "100"},
-    {"double 1e-7>char", Double(0.0000001), rChar, 1, "0"},
+    {"double 1e-7>char keeps every digit", Double(0.0000001), rChar, 1, "0.0000001"},
+    {"double 0.1+0.2>char", Double(0.1 + 0.2), rChar, 1, "0.30000000000000004"},
+    {"float 0.1>char", Float(0.1f), rChar, 1, "0.1"},
     {"double>real", Double(0.25), rReal, 1, "0.25"},
-    {"double 2.9>int", Double(2.9), rInt, 1, "2"},
-    {"double -2.9>int", Double(-2.9), rInt, 1, "-2"},
-    {"double 70000.7>small", Double(70000.7), rSmall, 1, "70000"},
+    // An integer takes a whole number only: a fraction is never cut off.
+    {"double 2.9>int", Double(2.9), rInt, 0, "77"},
+    {"double -2.9>int", Double(-2.9), rInt, 0, "77"},
+    {"double 70000.7>small", Double(70000.7), rSmall, 0, "77"},
+    {"double -3>int", Double(-3.0), rInt, 1, "-3"},
+    {"double 1e19>bigint beyond the range", Double(1e19), rBig, 0, "77"},
+    {"double -2^63>bigint", Double(-9223372036854775808.0), rBig, 1, "-9223372036854775808"},
+    {"double NaN>int", Double(std::nan("")), rInt, 0, "77"},
     {"double 65.9>tiny", Double(65.9), rTiny, 1, "A"},
-    {"double 0.1>bit", Double(0.1), rBit, 1, "1"},
-    {"double -0.1>bit", Double(-0.1), rBit, 1, "0"},
+    {"double 0.1>bit", Double(0.1), rBit, 0, "1"},
+    {"double 0>bit", Double(0.0), rBit, 1, "0"},
     {"float>double", Float(1.5f), rDouble, 1, "1.5"},
     {"double>binary", Double(1.5), rBin, 1, kUnchangedBin},
     {"double>date", Double(1.5), rDate, 0, "02.01.2000"},
@@ -141,7 +151,7 @@ const Case kCases[] = {
     {"byte 200>small", Byte(200), rSmall, 1, "-56"},
     {"byte 200>double", Byte(200), rDouble, 1, "-56"},
     {"byte 65>tiny", Byte(65), rTiny, 1, "A"},
-    {"byte 200>bit", Byte(200), rBit, 1, "0"},
+    {"byte 200>bit", Byte(200), rBit, 0, "1"},
     {"byte 65>binary takes its digits", Byte(65), rBin, 1, "0x3635"},
     {"byte>date", Byte(65), rDate, 0, "02.01.2000"},
     // date
@@ -193,8 +203,9 @@ const Case kCases[] = {
     {"text blank>int", Text("  "), rInt, 1, "0"},
     {"text  -7>int leading blanks", Text("  -7"), rInt, 1, "-7"},
     {"text 70000>small as atoi", Text("70000"), rSmall, 1, "70000"},
-    {"text 5>bit", Text("5"), rBit, 1, "1"},
-    {"text -5>bit", Text("-5"), rBit, 1, "0"},
+    {"text 5>bit", Text("5"), rBit, 0, "1"},
+    {"text -5>bit", Text("-5"), rBit, 0, "1"},
+    {"text 0>bit", Text("0"), rBit, 1, "0"},
     {"text 0.9>bit", Text("0.9"), rBit, 0, "1"},
     {"text Abc>tiny first char", Text("Abc"), rTiny, 1, "A"},
     {"empty text>tiny", Text(""), rTiny, 1, ""},
@@ -217,7 +228,10 @@ const Case kCases[] = {
     {"bigint>binary", Big(1), rBin, 1, kUnchangedBin},
     {"bigint>date", Big(1), rDate, 0, "02.01.2000"},
     {"decimal>char", Decimal("1.50"), rChar, 1, "1.5"},
-    {"decimal>int", Decimal("-2.9"), rInt, 1, "-2"},
+    {"decimal -2.9>int", Decimal("-2.9"), rInt, 0, "77"},
+    {"decimal 12.000>int", Decimal("12.000"), rInt, 1, "12"},
+    {"decimal 1e30>bigint beyond the range", Decimal("1e30"), rBig, 0, "77"},
+    {"decimal 1>bit", Decimal("1.0"), rBit, 1, "1"},
     {"decimal>tiny", Decimal("65.9"), rTiny, 1, "A"},
     {"decimal>binary", Decimal("1"), rBin, 1, kUnchangedBin},
     {"decimal>date", Decimal("1"), rDate, 0, "02.01.2000"},

@@ -465,18 +465,21 @@ TEST_P(Scale, ANumberThatWouldBeRoundedFailsItsRow) {
     const DbKind kind = GetParam();
     ASSERT_TRUE(run.Open(DbKind::PostgreSQL, kind, "scale_" + test::KindName(kind)));
     std::string err;
-    ASSERT_TRUE(run.src->Exec("create table nums (k integer primary key, w numeric(20,5), n numeric(10,4), "
-                              "r double precision, q numeric(10,1))",
-                              &err))
+    ASSERT_TRUE(
+        run.src->Exec("create table nums (k integer primary key, w numeric(20,5), n numeric(10,4), "
+                      "r double precision, q numeric(10,1))",
+                      &err))
         << err;
-    ASSERT_TRUE(run.src->Exec("insert into nums values (1, 1.25, 2.5, 0.1::float8 + 0.2::float8, 2.0), "
-                              "(2, 1.23456, 1, 1, 1), (3, 1, 3.1416, 1, 1), (4, 1, 1, 3.14159, 1), "
-                              "(5, NULL, NULL, NULL, NULL), (6, 1, 1, 1, 2.5), (7, -123456789012345.67, 1, 1, 1)",
-                              &err))
+    ASSERT_TRUE(
+        run.src->Exec("insert into nums values (1, 1.25, 2.5, 0.1::float8 + 0.2::float8, 2.0), "
+                      "(2, 1.23456, 1, 1, 1), (3, 1, 3.1416, 1, 1), (4, 1, 1, 3.14159, 1), "
+                      "(5, NULL, NULL, NULL, NULL), (6, 1, 1, 1, 2.5), (7, -123456789012345.67, 1, 1, 1)",
+                      &err))
         << err;
-    ASSERT_TRUE(run.dst->Exec("create table nums_dst (k integer not null primary key, w numeric(20,2), "
-                              "n numeric(10,2), r numeric(10,2), q integer)",
-                              &err))
+    ASSERT_TRUE(
+        run.dst->Exec("create table nums_dst (k integer not null primary key, w numeric(20,2), "
+                      "n numeric(10,2), r numeric(10,2), q integer)",
+                      &err))
         << err;
     const RunOutcome out = run.Copy("ADD", "select k, w, n, r, q from nums order by k", "nums_dst", 4);
     const std::string strLog = run.Log();
@@ -485,9 +488,9 @@ TEST_P(Scale, ANumberThatWouldBeRoundedFailsItsRow) {
                                "r: значение 3.14159 имеет знаков после запятой: 5, столбец хранит 2"})
         EXPECT_NE(strLog.find(szText), std::string::npos) << szText << "\n" << strLog.substr(0, 3000);
     const std::string strQ = kind == DbKind::PostgreSQL ? "q::text" : "cast(q as char)";
-    EXPECT_EQ(ExactRun::Rows(*run.dst, "select k, w, n, r, " + strQ + " from nums_dst order by k"),
-              (std::vector<std::string>{"1|1.25|2.5|0.3|2", "5|<NULL>|<NULL>|<NULL>|<NULL>",
-                                        "7|-123456789012345.67|1|1|1"}));
+    EXPECT_EQ(
+        ExactRun::Rows(*run.dst, "select k, w, n, r, " + strQ + " from nums_dst order by k"),
+        (std::vector<std::string>{"1|1.25|2.5|0.3|2", "5|<NULL>|<NULL>|<NULL>|<NULL>", "7|-123456789012345.67|1|1|1"}));
 }
 
 // PostgreSQL's numeric declared without precision keeps every digit: its

@@ -156,9 +156,9 @@ bool ValueFitsScale(const _CONNECT_INFO& info, const _FLD_INFO& p, const CDataVa
         if (ParseDecimal(v.GetText(), number)) nPlaces = DecimalFractionDigits(number);
     }
     if (nPlaces <= std::max(p.nDecimals, 0)) return true;
-    strError = GetErrorText(kErrInvalidValue, p.strColumn + ": значение " + ExactText(v) + " имеет знаков после запятой: " +
-                                                  std::to_string(nPlaces) + ", столбец хранит " +
-                                                  std::to_string(std::max(p.nDecimals, 0)) +
+    strError = GetErrorText(kErrInvalidValue, p.strColumn + ": значение " + ExactText(v) +
+                                                  " имеет знаков после запятой: " + std::to_string(nPlaces) +
+                                                  ", столбец хранит " + std::to_string(std::max(p.nDecimals, 0)) +
                                                   " (значение было бы округлено)");
     return false;
 }

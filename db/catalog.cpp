@@ -117,8 +117,7 @@ bool HasTypmodColumn(const _CONNECT_INFO& info, SQLHSTMT h) {
         return false;
     char szName[32] = {};
     SQLSMALLINT nLen = 0;
-    return SqlSucceeded(
-               SQLColAttribute(h, kTypmodColumn, SQL_DESC_LABEL, szName, sizeof szName, &nLen, nullptr)) &&
+    return SqlSucceeded(SQLColAttribute(h, kTypmodColumn, SQL_DESC_LABEL, szName, sizeof szName, &nLen, nullptr)) &&
            SameName(szName, "TYPMOD");
 }
 

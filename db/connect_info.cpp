@@ -424,6 +424,42 @@ bool FixedZoneOffset(long& nOffset) {
     return arrOffsets[0] == arrOffsets[1];
 }
 
+// Whether the session's zone (the server's own) turns this machine's local
+// noon of a winter and of a summer day into the same instants as this
+// machine does.
+bool ServerTellsLocalTime(SQLHDBC hdbc) {
+    const std::time_t now = std::time(nullptr);
+    std::tm t{};
+    if (!localtime_r(&now, &t)) return false;
+    std::string strSql = "select";
+    std::time_t arrLocal[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        std::tm probe{};
+        probe.tm_year = t.tm_year;
+        probe.tm_mon = i == 0 ? 0 : 6;
+        probe.tm_mday = 15;
+        probe.tm_hour = 12;
+        probe.tm_isdst = -1;
+        arrLocal[i] = std::mktime(&probe);
+        char szDay[64];
+        std::snprintf(szDay, sizeof szDay, "%s unix_timestamp('%04d-%02d-15 12:00:00')", i == 0 ? "" : ",",
+                      t.tm_year + 1900, i == 0 ? 1 : 7);
+        strSql += szDay;
+    }
+    CStmtHandle h;
+    SQLBIGINT arrServer[2] = {};
+    SQLLEN arrInd[2] = {};
+    if (!h.Allocate(hdbc) ||
+        !SQL_SUCCEEDED(SQLExecDirect(h.Get(), reinterpret_cast<SQLCHAR*>(strSql.data()), SQL_NTS)) ||
+        !SQL_SUCCEEDED(SQLBindCol(h.Get(), 1, SQL_C_SBIGINT, &arrServer[0], sizeof arrServer[0], &arrInd[0])) ||
+        !SQL_SUCCEEDED(SQLBindCol(h.Get(), 2, SQL_C_SBIGINT, &arrServer[1], sizeof arrServer[1], &arrInd[1])) ||
+        !SQL_SUCCEEDED(SQLFetch(h.Get())))
+        return false;
+    for (int i = 0; i < 2; ++i)
+        if (arrInd[i] == SQL_NULL_DATA || arrServer[i] != static_cast<SQLBIGINT>(arrLocal[i])) return false;
+    return true;
+}
+
 }  // namespace
 
 std::string LocalZoneName() {
@@ -453,7 +489,17 @@ bool ApplySessionZone(CDbConnection& connection, const _CONNECT_INFO& info, std:
     std::string strIgnored;
     if (connection.ExecuteStatement("set time_zone = '" + strZone + "'", strIgnored)) return true;
     long nOffset = 0;
-    if (!FixedZoneOffset(nOffset)) return true;
+    if (!FixedZoneOffset(nOffset)) {
+        // The server's own zone is kept only where it tells the time as
+        // this machine does in winter and in summer: otherwise its
+        // timestamps would arrive shifted by the difference.
+        if (ServerTellsLocalTime(connection.Handle())) return true;
+        strError = "Сервер MariaDB не знает часового пояса " + strZone +
+                   " (в нем нет таблиц часовых поясов), а его собственный пояс показывает другое время: значения "
+                   "timestamp были бы сдвинуты. Загрузите на сервер таблицы часовых поясов (mariadb-tzinfo-to-sql) "
+                   "или запустите программу с TZ постоянного смещения (например TZ=UTC).";
+        return false;
+    }
     char szOffset[48];
     std::snprintf(szOffset, sizeof szOffset, "%c%02ld:%02ld", nOffset < 0 ? '-' : '+', std::labs(nOffset) / 3600,
                   std::labs(nOffset) % 3600 / 60);

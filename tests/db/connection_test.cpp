@@ -73,26 +73,31 @@ TEST_P(Connection, SessionSettingsSendNothingToTheseDrivers) {
     EXPECT_FALSE(strError.empty());
 }
 
+// This process's zone for the length of a test.
+struct ZoneForTheTest {
+    std::string strOld;
+    bool bHad = false;
+    explicit ZoneForTheTest(const char* szZone) {
+        if (const char* sz = std::getenv("TZ")) strOld = sz, bHad = true;
+        setenv("TZ", szZone, 1);
+        tzset();
+    }
+    ~ZoneForTheTest() {
+        if (bHad) setenv("TZ", strOld.c_str(), 1);
+        else unsetenv("TZ");
+        tzset();
+    }
+    ZoneForTheTest(const ZoneForTheTest&) = delete;
+    ZoneForTheTest& operator=(const ZoneForTheTest&) = delete;
+};
+
 // A server session's clock runs in this machine's zone: a timestamp with a
 // zone (MariaDB's timestamp) reads as the instant it is.
 TEST_P(Connection, SessionRunsInThisMachinesZone) {
     if (!IsPg() && !IsMaria()) GTEST_SKIP() << "SQLite keeps no zone";
     // A zone other than the server's (UTC) and without summer time: a
     // MariaDB server without its zone tables is given its offset.
-    struct ZoneForTheTest {
-        std::string strOld;
-        bool bHad = false;
-        ZoneForTheTest() {
-            if (const char* sz = std::getenv("TZ")) strOld = sz, bHad = true;
-            setenv("TZ", "Asia/Tokyo", 1);
-            tzset();
-        }
-        ~ZoneForTheTest() {
-            if (bHad) setenv("TZ", strOld.c_str(), 1);
-            else unsetenv("TZ");
-            tzset();
-        }
-    } zone;
+    const ZoneForTheTest zone("Asia/Tokyo");
     std::string strError;
     ASSERT_TRUE(ApplySessionZone(m_conn, m_info, strError)) << strError;
     std::string strSql = IsPg() ? "select extract(timezone from now())::int"
@@ -106,6 +111,17 @@ TEST_P(Connection, SessionRunsInThisMachinesZone) {
                 SQL_SUCCEEDED(SQLGetData(h, 1, SQL_C_CHAR, szOffset, sizeof szOffset, &nInd)));
     SQLFreeHandle(SQL_HANDLE_STMT, h);
     EXPECT_EQ(std::atol(szOffset), 9 * 3600) << LocalZoneName();
+}
+
+// A MariaDB server without zone tables cannot take a zone with summer time;
+// where its own zone (the suite's server runs in UTC) tells another time,
+// the connection is refused rather than its timestamps shifted.
+TEST_P(Connection, MariaDbInAnotherZoneWithoutZoneTablesIsRefused) {
+    if (!IsMaria()) GTEST_SKIP() << "MariaDB's zones";
+    const ZoneForTheTest zone("Europe/Berlin");
+    std::string strError;
+    EXPECT_FALSE(ApplySessionZone(m_conn, m_info, strError));
+    EXPECT_NE(strError.find("не знает часового пояса Europe/Berlin"), std::string::npos) << strError;
 }
 
 TEST_P(Connection, CloseIsIdempotentAndReopenWorks) {

@@ -2,6 +2,7 @@
 // receives the argument converted into it) and Convert, which picks the
 // converting write for the source's type.
 #include <climits>
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -61,6 +62,15 @@ int CDataValue::ConvertFromLong(int nValue) { return Written(ConvertFromInteger(
 int CDataValue::ConvertFromBigint(long long nValue) { return Written(ConvertFromInteger(nValue, IntSource::Other)); }
 int CDataValue::ConvertFromChar(signed char nValue) { return Written(ConvertFromInteger(nValue, IntSource::Char)); }
 
+// A float receiver takes a finite double only within its range: beyond it
+// the number would become an infinity.
+int CDataValue::StoreReal(double dValue) {
+    const float f = static_cast<float>(dValue);
+    if (std::isfinite(dValue) && !std::isfinite(f)) return 0;
+    floatValue = f;
+    return 1;
+}
+
 int CDataValue::ConvertFromReal(double dValue, bool bFromFloat) {
     switch (type) {
         case SQL_C_CHAR:
@@ -75,7 +85,7 @@ int CDataValue::ConvertFromReal(double dValue, bool bFromFloat) {
                 if (str.empty()) AppendFixedTrimmed(str, dValue);  // NaN and infinities by name
                 return StoreText(str.c_str());
             }
-        case SQL_C_FLOAT: floatValue = static_cast<float>(dValue); return 1;
+        case SQL_C_FLOAT: return StoreReal(dValue);
         case SQL_C_DOUBLE: doubleValue = dValue; return 1;
         case SQL_C_UTINYINT: byteValue = static_cast<unsigned char>(TruncToInt64(dValue)); return 1;
         case SQL_C_SLONG:
@@ -127,8 +137,15 @@ int CDataValue::ConvertFromDecimalText(const char* szNumber) {
                 FormatDecimal(number, str.data(), str.size());
                 return StoreText(str.c_str());
             }
-        case SQL_C_FLOAT: floatValue = static_cast<float>(DecimalToDouble(number)); return 1;
-        case SQL_C_DOUBLE: doubleValue = DecimalToDouble(number); return 1;
+        case SQL_C_FLOAT:
+        case SQL_C_DOUBLE: {
+            // A number beyond the receiver's range is refused, never made an infinity.
+            const double d = DecimalToDouble(number);
+            if (!std::isfinite(d)) return 0;
+            if (type == SQL_C_DOUBLE) doubleValue = d;
+            else return StoreReal(d);
+            return 1;
+        }
         case SQL_C_UTINYINT: byteValue = static_cast<unsigned char>(DecimalToInt64(number)); return 1;
         case SQL_C_SLONG:
         case SQL_C_SBIGINT:
@@ -235,8 +252,8 @@ int CDataValue::ConvertFromTextValue(const char* szText) {
         case SQL_C_DOUBLE: {
             double d = 0;
             if (!ReadWholeDouble(szText, d)) return 0;
-            if (type == SQL_C_FLOAT) floatValue = static_cast<float>(d);
-            else doubleValue = d;
+            if (type == SQL_C_FLOAT) return StoreReal(d);
+            doubleValue = d;
             return 1;
         }
         case SQL_C_SLONG:

@@ -143,6 +143,9 @@ const Case kCases[] = {
     {"double 0.1>bit", Double(0.1), rBit, 0, "1"},
     {"double 0>bit", Double(0.0), rBit, 1, "0"},
     {"float>double", Float(1.5f), rDouble, 1, "1.5"},
+    {"double 1e39>real beyond its range", Double(1e39), rReal, 0, "77"},
+    {"decimal 1e400>double beyond its range", Decimal("1e400"), rDouble, 0, "77"},
+    {"text 1e39>real beyond its range", Text("1e39"), rReal, 0, "77"},
     {"double>binary", Double(1.5), rBin, 1, kUnchangedBin},
     {"double>date", Double(1.5), rDate, 0, "02.01.2000"},
     // char (from UTINYINT, read signed)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "db/builders.h"
 #include "db/diagnostics.h"
 #include "db/field_lists.h"
 #include "db/odbc_handles.h"
@@ -561,6 +562,9 @@ bool TableMayHaveTriggers(const _CONNECT_INFO& info, std::string_view strTable) 
             " + (select count(*) from sqlite_temp_master where type='trigger' and lower(tbl_name)=lower(?))";
         nParams = 2;
     } else if (dbms == "PostgreSQL") {
+        // The name quoted where the statements quote it: "Orders" unquoted
+        // would be another table, orders.
+        strName = LowerSql(StatementTableName(&info.traits, strTable), &info.traits);
         // A name the server does not find (another spelling, another
         // character set) tells nothing: it counts as having them.
         strSql =

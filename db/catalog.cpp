@@ -334,6 +334,25 @@ bool DescribeTable(const _CONNECT_INFO& info, int nSchema, std::string_view strO
 
 namespace {
 
+// A table name as the catalog knows it: a name a query writes between the
+// data source's quotes ("Lines", `lines`) is the name inside them, a
+// doubled quote inside standing for one.
+std::string CatalogTableName(const _CONNECT_INFO& info, std::string_view strTable) {
+    const std::string& q = info.traits.strQuote;
+    if (q.size() != 1 || q == " " || strTable.size() < 2 || strTable.front() != q[0] || strTable.back() != q[0])
+        return std::string(strTable);
+    std::string strName;
+    const std::string_view inner = strTable.substr(1, strTable.size() - 2);
+    for (size_t i = 0; i < inner.size(); ++i) {
+        if (inner[i] == q[0]) {
+            if (i + 1 >= inner.size() || inner[i + 1] != q[0]) return std::string(strTable);  // not one name
+            ++i;
+        }
+        strName += inner[i];
+    }
+    return strName;
+}
+
 // Flags the named columns as the key; fails on a name the list lacks and on
 // an empty key.
 bool MarkKeyColumns(std::vector<_FLD_INFO>& arrColumns, const std::vector<std::string>& arrKeys,
@@ -366,7 +385,7 @@ bool FindKeyColumns(const _CONNECT_INFO& info, std::vector<_FLD_INFO>& arrColumn
     SQLHSTMT h = hStmt.Get();
     OwnerArg owner = TableOwner(info, strOwner);
     OwnerArg catalog = TableCatalog(info);
-    std::string strName(strTable);
+    std::string strName = CatalogTableName(info, strTable);
     if (!SqlForDriver(h, strName, strInner)) {
         strError = GetErrorText(kErrUniqueIndex, strInner);
         return false;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "db/builders.h"
 #include "db/diagnostics.h"
 #include "db/field_lists.h"
 #include "db/odbc_handles.h"
@@ -365,6 +366,25 @@ bool DescribeTable(const _CONNECT_INFO& info, int nSchema, std::string_view strO
 
 namespace {
 
+// A table name as the catalog knows it: a name a query writes between the
+// data source's quotes ("Lines", `lines`) is the name inside them, a
+// doubled quote inside standing for one.
+std::string CatalogTableName(const _CONNECT_INFO& info, std::string_view strTable) {
+    const std::string& q = info.traits.strQuote;
+    if (q.size() != 1 || q == " " || strTable.size() < 2 || strTable.front() != q[0] || strTable.back() != q[0])
+        return std::string(strTable);
+    std::string strName;
+    const std::string_view inner = strTable.substr(1, strTable.size() - 2);
+    for (size_t i = 0; i < inner.size(); ++i) {
+        if (inner[i] == q[0]) {
+            if (i + 1 >= inner.size() || inner[i + 1] != q[0]) return std::string(strTable);  // not one name
+            ++i;
+        }
+        strName += inner[i];
+    }
+    return strName;
+}
+
 // Flags the named columns as the key; fails on a name the list lacks and on
 // an empty key.
 bool MarkKeyColumns(std::vector<_FLD_INFO>& arrColumns, const std::vector<std::string>& arrKeys,
@@ -397,7 +417,7 @@ bool FindKeyColumns(const _CONNECT_INFO& info, std::vector<_FLD_INFO>& arrColumn
     SQLHSTMT h = hStmt.Get();
     OwnerArg owner = TableOwner(info, strOwner);
     OwnerArg catalog = TableCatalog(info);
-    std::string strName(strTable);
+    std::string strName = CatalogTableName(info, strTable);
     if (!SqlForDriver(h, strName, strInner)) {
         strError = GetErrorText(kErrUniqueIndex, strInner);
         return false;
@@ -593,6 +613,9 @@ bool TableMayHaveTriggers(const _CONNECT_INFO& info, std::string_view strTable) 
             " + (select count(*) from sqlite_temp_master where type='trigger' and lower(tbl_name)=lower(?))";
         nParams = 2;
     } else if (dbms == "PostgreSQL") {
+        // The name quoted where the statements quote it: "Orders" unquoted
+        // would be another table, orders.
+        strName = LowerSql(StatementTableName(&info.traits, strTable), &info.traits);
         // A name the server does not find (another spelling, another
         // character set) tells nothing: it counts as having them.
         strSql =

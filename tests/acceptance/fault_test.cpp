@@ -1,7 +1,8 @@
 // Runs that meet faults from outside: the destination server goes away in
-// the middle of a long job (on a PostgreSQL cluster of this test's own, so
-// that stopping it leaves the suite's shared server alone), and a wrong
-// password, which must never reach the protocol file or the screen.
+// the middle of a long job (on a PostgreSQL cluster or a MariaDB server of
+// this test's own, so that stopping it leaves the suite's shared servers
+// alone), and a wrong password, which must never reach the protocol file or
+// the screen.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -36,52 +37,63 @@ int CountLines(const std::string& text, const std::string& prefix) {
     return n;
 }
 
-// A PostgreSQL cluster of one test: created and started by pg_server.sh with
-// a state file of its own, halted and resumed with pg_ctl, removed at the end.
+// A database server of one test: a PostgreSQL cluster or a MariaDB server,
+// created and started by pg_server.sh or maria_server.sh with a state file of
+// its own, halted and resumed, removed at the end.
 class OwnCluster {
 public:
-    OwnCluster() {
-        m_strState = test::ProcessTempDir() + "/own_pg_" + std::to_string(getpid()) + ".env";
-        const std::string cmd = std::string("bash '") + KOLDAR_PG_SERVER_SCRIPT + "' start '" + m_strState +
-                                "' >/dev/null";
-        if (std::system(cmd.c_str()) != 0) return;
+    explicit OwnCluster(DbKind kind = DbKind::PostgreSQL)
+        : m_kind(kind), m_strScript(kind == DbKind::MariaDB ? KOLDAR_MARIA_SERVER_SCRIPT : KOLDAR_PG_SERVER_SCRIPT) {
+        m_strState = test::ProcessTempDir() + "/own_" + test::KindName(kind) + "_" + std::to_string(getpid()) + ".env";
+        if (!Script("start")) return;
         std::ifstream in(m_strState);
         std::string line;
         while (std::getline(in, line)) {
             size_t eq = line.find('=');
             if (eq != std::string::npos) m_values[line.substr(0, eq)] = line.substr(eq + 1);
         }
+        if (kind == DbKind::MariaDB) return;
         for (const auto& d : std::filesystem::directory_iterator("/usr/lib/postgresql"))
             if (std::filesystem::exists(d.path() / "bin/pg_ctl")) m_strBin = (d.path() / "bin").string();
     }
     ~OwnCluster() {
-        const std::string cmd = std::string("bash '") + KOLDAR_PG_SERVER_SCRIPT + "' stop '" + m_strState +
-                                "' >/dev/null 2>&1";
-        if (std::system(cmd.c_str()) != 0) std::fprintf(stderr, "could not remove the test cluster\n");
+        if (!Script("stop")) std::fprintf(stderr, "could not remove the test server\n");
     }
-    bool Ok() const { return m_values.count("port") && !m_strBin.empty(); }
+    bool Ok() const { return m_values.count("port") && (m_kind == DbKind::MariaDB || !m_strBin.empty()); }
     const std::string& Password() const { return m_values.at("password"); }
     std::string ConnectString() const {
+        if (m_kind == DbKind::MariaDB)
+            return "DRIVER=MariaDB Unicode;SERVER=127.0.0.1;PORT=" + m_values.at("port") +
+                   ";DATABASE=koldar;UID=" + m_values.at("user") + ";PWD=" + Password();
         return "DRIVER=PostgreSQL ANSI;Servername=127.0.0.1;Port=" + m_values.at("port") +
                ";Database=koldar;UID=postgres;PWD=" + Password();
     }
+    // The owner a profile names for the tables of the database "koldar".
+    std::string Owner() const { return m_kind == DbKind::MariaDB ? "" : "public"; }
     // Stops the server under the running job: sessions are cut at once.
-    // (Fast mode, not immediate: the cluster runs with synchronous_commit off,
-    // so a crash could lose commits the job was already told about.)
-    bool Halt() { return PgCtl("-m fast -w stop"); }
+    // (A clean shutdown, not a crash: the servers run without a flush at
+    // every commit, so a crash could lose commits the job was already told
+    // about.)
+    bool Halt() { return m_kind == DbKind::MariaDB ? Script("halt") : PgCtl("-m fast -w stop"); }
     bool Resume() {
+        if (m_kind == DbKind::MariaDB) return Script("resume");
         const std::string& dir = m_values.at("dir");
         return PgCtl("-l " + dir + "/server.log -w -t 60 -o '-p " + m_values.at("port") + " -k " + dir +
                      " -c listen_addresses=127.0.0.1 -c fsync=off' start");
     }
 
 private:
+    bool Script(const char* szCommand) {
+        const std::string cmd = "bash '" + m_strScript + "' " + szCommand + " '" + m_strState + "' >/dev/null 2>&1";
+        return std::system(cmd.c_str()) == 0;
+    }
     bool PgCtl(const std::string& args) {
         std::string cmd = m_strBin + "/pg_ctl -D " + m_values.at("dir") + "/data " + args + " >/dev/null 2>&1";
         if (getuid() == 0) cmd = "runuser -u postgres -- sh -c \"" + cmd + "\"";
         return std::system(cmd.c_str()) == 0;
     }
-    std::string m_strState, m_strBin;
+    DbKind m_kind;
+    std::string m_strScript, m_strState, m_strBin;
     std::map<std::string, std::string> m_values;
 };
 
@@ -143,15 +155,26 @@ protected:
 struct HaltCase {
     const char* szProcess;
     int nHaltAt;  // pump before which the server goes away
+    DbKind kind = DbKind::PostgreSQL;
+    uint32_t nBatchRows = 0;  // 0: row by row
 };
 
-class ServerHalt : public FaultTest, public ::testing::WithParamInterface<HaltCase> {};
+class ServerHalt : public FaultTest, public ::testing::WithParamInterface<HaltCase> {
+protected:
+    // Rows 1001 to 1010, which the source does not have.
+    static std::string OldRows() {
+        std::string s;
+        for (int id = 1001; id <= 1010; ++id) s += (s.empty() ? "(" : ",(") + std::to_string(id) + ", 'old', 0)";
+        return s;
+    }
+};
 
 TEST_P(ServerHalt, ALostServerEndsTheJobAndASecondRunBringsTheDestinationInLine) {
     const HaltCase& c = GetParam();
     const int nRows = 400;
-    OwnCluster cluster;
-    ASSERT_TRUE(cluster.Ok()) << "could not start a PostgreSQL cluster of the test's own";
+    OwnCluster cluster(c.kind);
+    ASSERT_TRUE(cluster.Ok()) << "could not start a server of the test's own";
+    const std::string strTable = cluster.Owner().empty() ? "goods" : cluster.Owner() + ".goods";
     TestDatabase src(DbKind::SQLite);
     ASSERT_TRUE(src.Ok()) << src.Problem();
     ASSERT_TRUE(src.Exec("create table goods (id integer not null, name varchar(40), qty integer)"));
@@ -165,21 +188,21 @@ TEST_P(ServerHalt, ALostServerEndsTheJobAndASecondRunBringsTheDestinationInLine)
     std::vector<std::string> rows;
     std::string err;
     const std::string dest = cluster.ConnectString();
-    for (const char* sql :
-         {"create table public.goods (id integer not null primary key, name varchar(40), qty integer)",
+    for (const std::string& sql :
+         {"create table " + strTable + " (id integer not null primary key, name varchar(40), qty integer)",
           // rows the source does not have, and a row with other values
-          "insert into public.goods select g, 'old', 0 from generate_series(1001, 1010) g",
-          "insert into public.goods values (7, 'old', 99)"})
+          "insert into " + strTable + " values " + OldRows(), "insert into " + strTable + " values (7, 'old', 99)"})
         ASSERT_TRUE(accept::QueryRows(dest, sql, rows, err)) << err;
 
     const std::string path = WriteProfile(
         src.ConnectString(), dest,
         std::string("Name(Большое задание)\nSchema(COLUMNS)\nSource(select id, name, qty from goods order by id)\n"
                     "Destination(process=") +
-            c.szProcess + " owner=public table=goods columns(K:id=$id;name=$name;qty=$qty))");
+            c.szProcess + " owner=" + cluster.Owner() + " table=goods columns(K:id=$id;name=$name;qty=$qty))");
 
     // First run: the server goes away before row nHaltAt; nothing is shown
     // (ShowErr off); the first row that fails ends the job.
+    settings.BatchRows = c.nBatchRows;
     HaltingUi ui;
     ui.pCluster = &cluster;
     ui.nHaltAt = c.nHaltAt;
@@ -205,11 +228,14 @@ TEST_P(ServerHalt, ALostServerEndsTheJobAndASecondRunBringsTheDestinationInLine)
     // The server comes back: what was committed is there.
     ASSERT_TRUE(cluster.Resume());
     ASSERT_TRUE(
-        accept::QueryRows(dest, "select count(*) from public.goods where name <> 'old' and id < 1000", rows, err))
+        accept::QueryRows(dest, "select count(*) from " + strTable + " where name <> 'old' and id < 1000", rows, err))
         << err;
     ASSERT_EQ(rows.size(), 1u);
-    if (std::string(c.szProcess) == "REPLACE") {
+    if (std::string(c.szProcess) == "REPLACE" && c.nBatchRows == 0) {
         EXPECT_EQ(rows[0], std::to_string(c.nHaltAt - 1));
+    } else if (std::string(c.szProcess) == "REPLACE") {
+        // The batches before the one that met the lost server, whole.
+        EXPECT_EQ(rows[0], std::to_string((c.nHaltAt - 1) / c.nBatchRows * c.nBatchRows));
     }
 
     // Second run: the destination follows the source.
@@ -218,19 +244,25 @@ TEST_P(ServerHalt, ALostServerEndsTheJobAndASecondRunBringsTheDestinationInLine)
     EXPECT_EQ(Run(ui2, path, false, out2), 1);
     EXPECT_EQ(out2.nErrors, 0) << Protocol().substr(strProtocol.size());
     ASSERT_TRUE(accept::QueryRows(
-        dest, "select count(*), sum(id), sum(qty), min(name) from public.goods where id < 1000", rows, err))
+        dest, "select count(*), sum(id), sum(qty), min(name) from " + strTable + " where id < 1000", rows, err))
         << err;
     std::string sums;
     ASSERT_TRUE(
         src.QueryText("select count(*) || '|' || sum(id) || '|' || sum(qty) || '|' || min(name) from goods", sums));
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0], sums);
-    ASSERT_TRUE(accept::QueryRows(dest, "select count(*) from public.goods where id > 1000", rows, err)) << err;
+    ASSERT_TRUE(accept::QueryRows(dest, "select count(*) from " + strTable + " where id > 1000", rows, err)) << err;
     EXPECT_EQ(rows.at(0), std::string(c.szProcess) == "FULL" ? "0" : "10");
 }
 
-INSTANTIATE_TEST_SUITE_P(Processes, ServerHalt, ::testing::Values(HaltCase{"REPLACE", 150}, HaltCase{"FULL", 200}),
-                         [](const auto& paramInfo) { return std::string(paramInfo.param.szProcess); });
+INSTANTIATE_TEST_SUITE_P(
+    Processes, ServerHalt,
+    ::testing::Values(HaltCase{"REPLACE", 150}, HaltCase{"FULL", 200}, HaltCase{"REPLACE", 150, DbKind::MariaDB},
+                      HaltCase{"REPLACE", 150, DbKind::MariaDB, 40}, HaltCase{"FULL", 200, DbKind::MariaDB, 40}),
+    [](const auto& paramInfo) {
+        return std::string(paramInfo.param.szProcess) + (paramInfo.param.kind == DbKind::MariaDB ? "_MariaDB" : "") +
+               (paramInfo.param.nBatchRows ? "_batches" : "");
+    });
 
 TEST_F(FaultTest, AWrongPasswordReachesNeitherTheProtocolNorTheScreen) {
     TestDatabase src(DbKind::SQLite);

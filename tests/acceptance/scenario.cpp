@@ -127,10 +127,12 @@ std::map<std::string, std::string> ReadKeys(const std::string& strPath) {
 
 std::vector<std::string> ExpectedLines(const std::string& strText, DbKind kind) {
     const std::string mine = "[" + test::KindName(kind) + "] ";
-    const std::string other = "[" + test::KindName(kind == DbKind::SQLite ? DbKind::PostgreSQL : DbKind::SQLite) + "] ";
     std::vector<std::string> out;
     for (std::string line : SplitLines(strText)) {
-        if (line.rfind(other, 0) == 0) continue;
+        bool bOther = false;
+        for (DbKind other : {DbKind::SQLite, DbKind::PostgreSQL, DbKind::MariaDB})
+            if (other != kind && line.rfind("[" + test::KindName(other) + "] ", 0) == 0) bOther = true;
+        if (bOther) continue;
         if (line.rfind(mine, 0) == 0) line = line.substr(mine.size());
         size_t ts;
         while ((ts = line.find("{TS}")) != std::string::npos) line.replace(ts, 4, kFixedStamp);

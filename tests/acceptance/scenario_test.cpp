@@ -223,7 +223,7 @@ TEST_P(Scenario, RunMatchesTheExpectations) {
 
 INSTANTIATE_TEST_SUITE_P(Folders, Scenario,
                          ::testing::Combine(::testing::ValuesIn(accept::ScenarioNames()),
-                                            ::testing::Values(DbKind::SQLite, DbKind::PostgreSQL)),
+                                            ::testing::Values(DbKind::SQLite, DbKind::PostgreSQL, DbKind::MariaDB)),
                          [](const auto& paramInfo) {
                              return std::get<0>(paramInfo.param) + "_" + test::KindName(std::get<1>(paramInfo.param));
                          });

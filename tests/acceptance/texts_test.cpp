@@ -1,8 +1,8 @@
 // Texts carried as the characters they are: a table of texts (Cyrillic, signs
 // Windows-1251 has and lacks, CJK, an emoji, a combining mark, an empty and a
 // long text) copied by CREATE and ADD and synchronised by REPLACE, row by row
-// and in batches, between SQLite, a UTF-8 PostgreSQL database and a
-// Windows-1251 one; then the character sets a connection string names
+// and in batches, between SQLite, a UTF-8 PostgreSQL database, a
+// Windows-1251 one and a MariaDB database (utf8mb4); then the character sets a connection string names
 // (TextCharset, the old ConnSettings set-up), a SQLite text that is no UTF-8
 // and an unknown set. The destination database itself compares what arrived
 // with the literals, on a UTF-8 session of the test's own.
@@ -35,11 +35,14 @@ namespace {
 using test::DbKind;
 using test::TestDatabase;
 
-// Where texts are kept: a SQLite file, or a PostgreSQL database of the
-// suite's server made for one test in UTF-8 or in Windows-1251.
-enum class Store { SQLite, PgUtf8, PgWin1251 };
+// Where texts are kept: a SQLite file, a PostgreSQL database of the
+// suite's server made for one test in UTF-8 or in Windows-1251, or a
+// MariaDB database of its own (utf8mb4).
+enum class Store { SQLite, PgUtf8, PgWin1251, Maria };
 
-std::string StoreName(Store s) { return s == Store::SQLite ? "SQLite" : s == Store::PgUtf8 ? "PgUtf8" : "PgWin1251"; }
+std::string StoreName(Store s) {
+    return s == Store::SQLite ? "SQLite" : s == Store::PgUtf8 ? "PgUtf8" : s == Store::Maria ? "Maria" : "PgWin1251";
+}
 
 std::string Repeat(const std::string& s, int n) {
     std::string out;
@@ -138,15 +141,16 @@ std::string HexOf(const std::string& bytes) {
     return s;
 }
 
-// A fresh database of one test: a SQLite file, or a PostgreSQL database
-// created in the set the store names (and dropped again).
+// A fresh database of one test: a SQLite file or a MariaDB database, or a
+// PostgreSQL database created in the set the store names (and dropped
+// again).
 class TextDb {
 public:
     explicit TextDb(Store store) : m_store(store) {
-        if (store == Store::SQLite) {
-            m_sqlite = std::make_unique<TestDatabase>(DbKind::SQLite);
-            if (!m_sqlite->Ok()) m_strProblem = m_sqlite->Problem();
-            m_strConnect = m_sqlite->ConnectString();
+        if (store == Store::SQLite || store == Store::Maria) {
+            m_db = std::make_unique<TestDatabase>(store == Store::SQLite ? DbKind::SQLite : DbKind::MariaDB);
+            if (!m_db->Ok()) m_strProblem = m_db->Problem();
+            m_strConnect = m_db->ConnectString();
             return;
         }
         test::UseTestOdbcIni();
@@ -176,20 +180,29 @@ public:
 
     bool Ok() const { return m_strProblem.empty(); }
     const std::string& Problem() const { return m_strProblem; }
-    bool IsPg() const { return m_store != Store::SQLite; }
+    bool IsPg() const { return m_store == Store::PgUtf8 || m_store == Store::PgWin1251; }
     // What a profile holds.
     const std::string& ConnectString() const { return m_strConnect; }
     // The owner a profile names for the database's tables.
     std::string Owner() const { return IsPg() ? "public" : ""; }
+    // A condition: the column holds exactly the text, of that many
+    // characters (MariaDB compares in a collation that takes "é" for "e" and
+    // counts bytes with length()).
+    std::string HoldsText(const std::string& strColumn, const std::string& strText) const {
+        const std::string strLength = std::to_string(Utf8Length(strText));
+        if (m_store == Store::Maria)
+            return "binary " + strColumn + " = '" + strText + "' and char_length(" + strColumn + ") = " + strLength;
+        return strColumn + " = '" + strText + "' and length(" + strColumn + ") = " + strLength;
+    }
 
     void Exec(const std::string& strSql) {
         std::string err;
-        const bool ok = IsPg() ? m_own.Exec(strSql, &err) : m_sqlite->Exec(strSql, &err);
+        const bool ok = IsPg() ? m_own.Exec(strSql, &err) : m_db->Exec(strSql, &err);
         ASSERT_TRUE(ok) << strSql << ": " << err;
     }
     std::string Query(const std::string& strSql) {
         std::string s, err;
-        const bool ok = IsPg() ? m_own.Query(strSql, s, &err) : m_sqlite->QueryText(strSql, s, &err);
+        const bool ok = IsPg() ? m_own.Query(strSql, s, &err) : m_db->QueryText(strSql, s, &err);
         EXPECT_TRUE(ok) << strSql << ": " << err;
         return s;
     }
@@ -197,7 +210,7 @@ public:
 private:
     Store m_store;
     std::string m_strProblem, m_strConnect, m_strName;
-    std::unique_ptr<TestDatabase> m_sqlite;
+    std::unique_ptr<TestDatabase> m_db;
     OwnConnection m_admin, m_own;
 };
 
@@ -336,8 +349,8 @@ protected:
             SCOPED_TRACE(t.szName);
             const std::string strRow = "select count(*) from " + strTable + " where id = " + Id(i);
             if (Arrives(i)) {
-                EXPECT_EQ(dst->Query(strRow + " and name = '" + t.strText + "' and length(name) = " +
-                                     std::to_string(Utf8Length(t.strText)) + " and tag = 'Склад' and par = 'Склад'"),
+                EXPECT_EQ(dst->Query(strRow + " and " + dst->HoldsText("name", t.strText) +
+                                     " and tag = 'Склад' and par = 'Склад'"),
                           "1");
             } else if (strOld.empty()) {
                 EXPECT_EQ(dst->Query(strRow), "0");
@@ -392,7 +405,9 @@ TEST_P(TextPaths, CreateAddAndReplaceCarryEveryTextTheDestinationHolds) {
 std::vector<TextPath> AllTextPaths() {
     const TextPath pairs[] = {
         {Store::SQLite, Store::SQLite, 0},    {Store::SQLite, Store::PgUtf8, 0},    {Store::PgUtf8, Store::SQLite, 0},
-        {Store::PgWin1251, Store::PgUtf8, 0}, {Store::PgUtf8, Store::PgWin1251, 0},
+        {Store::PgWin1251, Store::PgUtf8, 0}, {Store::PgUtf8, Store::PgWin1251, 0}, {Store::SQLite, Store::Maria, 0},
+        {Store::Maria, Store::PgUtf8, 0},     {Store::Maria, Store::Maria, 0},      {Store::Maria, Store::SQLite, 0},
+        {Store::PgWin1251, Store::Maria, 0},
     };
     std::vector<TextPath> paths;
     for (uint32_t nBatchRows : {kDefaultBatchRows, 1u})

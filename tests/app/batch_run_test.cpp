@@ -136,8 +136,10 @@ protected:
     std::string Rows() {
         std::string s, err;
         EXPECT_TRUE(dst.QueryText(
-            "select count(*) || ':' || min(name) || ':' || max(name) || ':' || min(note) || ':' || max(note) "
-            "from goods",
+            dst.Kind() == DbKind::MariaDB
+                ? "select concat_ws(':', count(*), min(name), max(name), min(note), max(note)) from goods"
+                : "select count(*) || ':' || min(name) || ':' || max(name) || ':' || min(note) || ':' || max(note) "
+                  "from goods",
             s, &err))
             << err;
         return s;
@@ -207,7 +209,7 @@ TEST_P(BatchRunTest, ImportOfAListEntryWritesTheMessageFile) {
     EXPECT_TRUE(run.MessageFiles(run.messages).empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Drivers, BatchRunTest, ::testing::Values(DbKind::SQLite, DbKind::PostgreSQL),
+INSTANTIATE_TEST_SUITE_P(Drivers, BatchRunTest, ::testing::Values(DbKind::SQLite, DbKind::PostgreSQL, DbKind::MariaDB),
                          [](const auto& paramInfo) { return test::KindName(paramInfo.param); });
 
 // Command lines that stop before anything happens. The profile's source is

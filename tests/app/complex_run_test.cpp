@@ -54,12 +54,22 @@ protected:
     }
     void TearDown() override { std::filesystem::remove_all(dir); }
 
-    static void Exec(TestDatabase& db, const std::string& sql) {
+    // The table "lines" as SQL of the database names it: a reserved word of
+    // MariaDB, quoted there (the program quotes it in its own statements).
+    static std::string Lines(DbKind kind, std::string sql) {
+        if (kind != DbKind::MariaDB) return sql;
+        for (size_t p = sql.find(" lines"); p != std::string::npos; p = sql.find(" lines", p + 1))
+            if (p + 6 == sql.size() || sql[p + 6] == ' ') sql.replace(p + 1, 5, "`lines`");
+        return sql;
+    }
+    static void Exec(TestDatabase& db, const std::string& strSql) {
+        const std::string sql = Lines(db.Kind(), strSql);
         std::string err;
         ASSERT_TRUE(db.Exec(sql, &err)) << sql << ": " << err;
     }
     // The first column of the first row of a query on the destination.
-    std::string Text(const std::string& sql) {
+    std::string Text(const std::string& strSql) {
+        const std::string sql = Lines(dst.Kind(), strSql);
         std::string s, err;
         EXPECT_TRUE(dst.QueryText(sql, s, &err)) << sql << ": " << err;
         return s;
@@ -90,7 +100,9 @@ TEST_P(ComplexRunTest, FullSyncOfOrdersAndTheirLines) {
         "// Заказы\nPARAMETERS{\n}\nCONNECT{\nSource(" + src.ConnectString() + ")\nDestination(" + dst.ConnectString() +
         ")\n}\nKOLDAR{\nName(Заказы)\nSchema(COMPLEX)\n"
         "Source(select id, customer, total from orders order by id)\n"
-        "SubSQL(select order_id, line_no, product, qty from lines where order_id=$id order by line_no)\n"
+        "SubSQL(" +
+        Lines(src.Kind(), "select order_id, line_no, product, qty from lines where order_id=$id order by line_no") +
+        ")\n"
         "Message()\nDestination(process=FULL owner= table=orders)\n"
         "Detail(process=FULL owner= table=lines\ncondition(order_id=#id))\n"
         "SubCommands(\nOnInsert(insert into log (ev, a, b) values ('ins', ~order_id, ~line_no))\n"
@@ -110,7 +122,8 @@ TEST_P(ComplexRunTest, FullSyncOfOrdersAndTheirLines) {
     EXPECT_EQ(Text("select count(*) from log where ev = 'ins'"), "2");
 }
 
-INSTANTIATE_TEST_SUITE_P(Drivers, ComplexRunTest, ::testing::Values(DbKind::SQLite, DbKind::PostgreSQL),
+INSTANTIATE_TEST_SUITE_P(Drivers, ComplexRunTest,
+                         ::testing::Values(DbKind::SQLite, DbKind::PostgreSQL, DbKind::MariaDB),
                          [](const auto& paramInfo) { return test::KindName(paramInfo.param); });
 
 }  // namespace

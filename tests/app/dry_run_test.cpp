@@ -83,6 +83,9 @@ protected:
             GetParam() == DbKind::PostgreSQL
                 ? "select string_agg(id || '|' || coalesce(name, '~') || '|' || coalesce(qty::text, '~'), ',' "
                   "order by id) from goods"
+            : GetParam() == DbKind::MariaDB
+                ? "select group_concat(concat(id, '|', coalesce(name, '~'), '|', coalesce(qty, '~')) order by id "
+                  "separator ',') from goods"
                 : "select group_concat(r, ',') from (select id || '|' || coalesce(name, '~') || '|' || "
                   "coalesce(qty, '~') as r from goods order by id)";
         std::string s, err;
@@ -153,7 +156,7 @@ TEST_P(DryRunTest, FileThatCannotBeWritten) {
     EXPECT_EQ(Run("--dry-run -f '" + path + "'"), 2);
 }
 
-INSTANTIATE_TEST_SUITE_P(Drivers, DryRunTest, ::testing::Values(DbKind::SQLite, DbKind::PostgreSQL),
+INSTANTIATE_TEST_SUITE_P(Drivers, DryRunTest, ::testing::Values(DbKind::SQLite, DbKind::PostgreSQL, DbKind::MariaDB),
                          [](const auto& param) { return test::KindName(param.param); });
 
 }  // namespace

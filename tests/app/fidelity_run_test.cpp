@@ -1,5 +1,5 @@
-// Values as koldar-run carries them from a SQLite source into a SQLite or a
-// PostgreSQL destination: every value arrives whole and unchanged, NULL as
+// Values as koldar-run carries them from a SQLite source into a SQLite, a
+// PostgreSQL or a MariaDB destination: every value arrives whole and unchanged, NULL as
 // NULL, or its row fails with a message and the run says so in its exit
 // code. The destination database itself checks what arrived.
 #include <gtest/gtest.h>
@@ -28,6 +28,9 @@ protected:
     std::string strOut, strErr;
 
     bool IsPg() const { return GetParam() == DbKind::PostgreSQL; }
+    bool IsMaria() const { return GetParam() == DbKind::MariaDB; }
+    // The destination refuses what its column cannot hold (SQLite keeps it).
+    bool Strict() const { return GetParam() != DbKind::SQLite; }
 
     void SetUp() override {
         ASSERT_TRUE(src.Ok()) << src.Problem();
@@ -149,14 +152,14 @@ TEST_P(FidelityRunTest, WideIntegersArriveWholeOrFailTheirRow) {
     EXPECT_EQ(Query("select count(*) from big where (id = 1 and n = 5000000000) or (id = 2 and n = -4294967297) or "
                     "(id = 3 and n = 7)"),
               "3");
-    // A 32-bit column takes what fits; PostgreSQL refuses the rest, SQLite
-    // keeps every integer whole.
+    // A 32-bit column takes what fits; PostgreSQL and MariaDB refuse the
+    // rest, SQLite keeps every integer whole.
     EXPECT_EQ(Run("Schema(COLUMNS)\nSource(select id, n from nums)\n"
                   "Destination(process=ADD owner= table=small columns(K:id=$id;n=$n))"),
-              IsPg() ? 1 : 0);
+              Strict() ? 1 : 0);
     EXPECT_EQ(Query("select count(*) from small where id = 3 and n = 7"), "1");
-    EXPECT_EQ(Query("select count(*) from small where id < 3"), IsPg() ? "0" : "2");
-    if (!IsPg()) {
+    EXPECT_EQ(Query("select count(*) from small where id < 3"), Strict() ? "0" : "2");
+    if (!Strict()) {
         EXPECT_EQ(Query("select count(*) from small where (id = 1 and n = 5000000000) or (id = 2 and n = -4294967297)"),
                   "2");
     }
@@ -165,7 +168,8 @@ TEST_P(FidelityRunTest, WideIntegersArriveWholeOrFailTheirRow) {
 // A text longer than the destination's buffer was cut, counted in bytes:
 // 'короткий' from a UTF-8 source (16 bytes) arrived as 'корот'. Texts are
 // counted in characters: eight fit a varchar(10) everywhere, and fifteen are
-// refused by PostgreSQL with the server's message and kept by SQLite.
+// refused by PostgreSQL and MariaDB with the server's message and kept by
+// SQLite.
 TEST_P(FidelityRunTest, TextIsSentWholeAndTheDestinationDecides) {
     const std::string strShort = "короткий", strLong = "слишком длинный";
     Exec(src, "create table words (id integer not null, w text)");
@@ -179,11 +183,12 @@ TEST_P(FidelityRunTest, TextIsSentWholeAndTheDestinationDecides) {
         "Destination(process=ADD owner= table=words columns(K:id=$id;w=$w))");
     EXPECT_EQ(Query("select w from words where id = 2"), "short");
     EXPECT_EQ(Query("select w from words where id = 1"), strShort);
-    EXPECT_EQ(Query("select length(w) from words where id = 1"), "8");
-    if (IsPg()) {
+    EXPECT_EQ(Query(std::string("select ") + (IsMaria() ? "char_length" : "length") + "(w) from words where id = 1"),
+              "8");
+    if (Strict()) {
         EXPECT_EQ(rc, 1);
         EXPECT_EQ(Query("select count(*) from words where id = 3"), "0");
-        EXPECT_NE(Protocol().find("value too long"), std::string::npos) << Protocol();
+        EXPECT_NE(Protocol().find(IsPg() ? "value too long" : "Data too long"), std::string::npos) << Protocol();
     } else {
         EXPECT_EQ(rc, 0) << strOut << strErr;
         EXPECT_EQ(Query("select w from words where id = 3"), strLong);
@@ -197,7 +202,10 @@ TEST_P(FidelityRunTest, NullsStayNullFractionsStayAndBadDatesFailTheirRow) {
     Exec(src, "insert into facts values (1, NULL, NULL, NULL, NULL)");
     Exec(src, "insert into facts values (2, '', 0, '2012-02-29', '2012-02-29 10:11:12.345678')");
     Exec(src, "insert into facts values (3, 'x', 1, '2012-02-30', NULL)");
-    Exec(dst, "create table facts (id integer not null, s varchar(10), n integer, d date, ts timestamp)");
+    // MariaDB's timestamp keeps whole seconds and takes the time of each
+    // update: datetime(6) is its column for this.
+    Exec(dst, std::string("create table facts (id integer not null, s varchar(10), n integer, d date, ts ") +
+                  (IsMaria() ? "datetime(6)" : "timestamp") + ")");
     Exec(dst, "create unique index facts_pk on facts (id)");
     EXPECT_EQ(Run("Schema(COLUMNS)\nSource(select id, s, n, d, ts from facts order by id)\n"
                   "Destination(process=ADD owner= table=facts columns(K:id=$id;s=$s;n=$n;d=$d;ts=$ts))"),
@@ -205,8 +213,9 @@ TEST_P(FidelityRunTest, NullsStayNullFractionsStayAndBadDatesFailTheirRow) {
     EXPECT_EQ(Query("select count(*) from facts where id = 1 and s is null and n is null and d is null and ts is null"),
               "1");
     EXPECT_EQ(Query("select count(*) from facts where id = 2 and s = '' and n = 0"), "1");
-    EXPECT_EQ(Query(IsPg() ? "select to_char(ts, 'YYYY-MM-DD HH24:MI:SS.US') || ' ' || d from facts where id = 2"
-                           : "select ts || ' ' || d from facts where id = 2"),
+    EXPECT_EQ(Query(IsPg()      ? "select to_char(ts, 'YYYY-MM-DD HH24:MI:SS.US') || ' ' || d from facts where id = 2"
+                    : IsMaria() ? "select concat(ts, ' ', d) from facts where id = 2"
+                                : "select ts || ' ' || d from facts where id = 2"),
               "2012-02-29 10:11:12.345678 2012-02-29");
     EXPECT_EQ(Query("select count(*) from facts where id = 3"), "0");
     EXPECT_NE(Protocol().find("Недопустимое значение:\nd: '2012-02-30'"), std::string::npos) << Protocol();
@@ -258,7 +267,8 @@ TEST_P(FidelityRunTest, NumberColumnHoldingNoNumberFailsItsRow) {
     EXPECT_EQ(Count(strProtocol, "Недопустимое значение:\n"), static_cast<int>(std::size(cases))) << strProtocol;
 }
 
-INSTANTIATE_TEST_SUITE_P(Destinations, FidelityRunTest, ::testing::Values(DbKind::SQLite, DbKind::PostgreSQL),
+INSTANTIATE_TEST_SUITE_P(Destinations, FidelityRunTest,
+                         ::testing::Values(DbKind::SQLite, DbKind::PostgreSQL, DbKind::MariaDB),
                          [](const auto& paramInfo) { return test::KindName(paramInfo.param); });
 
 }  // namespace

@@ -23,17 +23,18 @@ using test::FileText;
 using test::TestDatabase;
 namespace fs = std::filesystem;
 
-class RejectsTest : public ::testing::Test {
+// Into a SQLite or a MariaDB destination.
+class RejectsTest : public ::testing::TestWithParam<DbKind> {
 protected:
     TestDatabase src{DbKind::SQLite};
-    TestDatabase dst{DbKind::SQLite};
+    TestDatabase dst{GetParam()};
     fs::path dir;
     std::string strOut, strErr;
 
     void SetUp() override {
         ASSERT_TRUE(src.Ok()) << src.Problem();
         ASSERT_TRUE(dst.Ok()) << dst.Problem();
-        dir = fs::path(test::ProcessTempDir()) / "rejects";
+        dir = fs::path(test::ProcessTempDir()) / ("rejects_" + test::KindName(GetParam()));
         fs::remove_all(dir);
         fs::create_directories(dir);
     }
@@ -114,7 +115,8 @@ protected:
     }
 };
 
-TEST_F(RejectsTest, EachFailedRowOnceAndARepeatedRunConverges) {
+TEST_P(RejectsTest, EachFailedRowOnceAndARepeatedRunConverges) {
+    const bool bMaria = GetParam() == DbKind::MariaDB;
     for (int nBatchRows : {1, 5000}) {
         SCOPED_TRACE(nBatchRows);
         Tables();
@@ -131,9 +133,9 @@ TEST_F(RejectsTest, EachFailedRowOnceAndARepeatedRunConverges) {
             const char* szCause;
         };
         const Expected expected[] = {
-            {"Товары,id=12,id=12 name=NULL qty=12,\"", "NOT NULL"},
-            {"Товары,id=19,id=19 name='item 19' qty=-1,\"", "CHECK"},
-            {"Товары,id=27,id=27 name='taken' qty=27,\"", "UNIQUE"},
+            {"Товары,id=12,id=12 name=NULL qty=12,\"", bMaria ? "cannot be null" : "NOT NULL"},
+            {"Товары,id=19,id=19 name='item 19' qty=-1,\"", bMaria ? "CONSTRAINT" : "CHECK"},
+            {"Товары,id=27,id=27 name='taken' qty=27,\"", bMaria ? "Duplicate entry" : "UNIQUE"},
         };
         for (size_t i = 0; i < std::size(expected); ++i) {
             const std::string& r = records[i + 1];
@@ -155,7 +157,8 @@ TEST_F(RejectsTest, EachFailedRowOnceAndARepeatedRunConverges) {
 
 // A destination row FULL could not delete is named by the destination's
 // key, batched or not.
-TEST_F(RejectsTest, RowsThatCouldNotBeDeleted) {
+TEST_P(RejectsTest, RowsThatCouldNotBeDeleted) {
+    if (GetParam() != DbKind::SQLite) GTEST_SKIP() << "the trigger that refuses a deletion is SQLite's";
     for (int nBatchRows : {1, 5000}) {
         SCOPED_TRACE(nBatchRows);
         Tables();
@@ -181,7 +184,8 @@ TEST_F(RejectsTest, RowsThatCouldNotBeDeleted) {
 // The file of the failed rows never overwrites the profile, the settings,
 // the protocol or the check file; a file that cannot be made stops the run
 // before its jobs.
-TEST_F(RejectsTest, RefusedPaths) {
+TEST_P(RejectsTest, RefusedPaths) {
+    if (GetParam() != DbKind::SQLite) GTEST_SKIP() << "the paths are the same whatever the database";
     Tables();
     Settings(5000);
     const std::string path = Profile();
@@ -211,6 +215,9 @@ TEST_F(RejectsTest, RefusedPaths) {
     for (const auto& entry : fs::directory_iterator(dir))
         EXPECT_EQ(entry.path().filename().string().find(".csv"), std::string::npos) << entry.path();
 }
+
+INSTANTIATE_TEST_SUITE_P(Destinations, RejectsTest, ::testing::Values(DbKind::SQLite, DbKind::MariaDB),
+                         [](const auto& paramInfo) { return test::KindName(paramInfo.param); });
 
 }  // namespace
 }  // namespace koldar

@@ -213,6 +213,24 @@ TEST_P(Catalog, FindKeyColumnsTakesThePrimaryKeyAlone) {
     EXPECT_EQ(arrColumns[2].nFlag, FLAG_NONE);
 }
 
+// A query names its table between quotes where it must ("Lines" with its
+// capital, MariaDB's reserved word `lines`): the keys are those of the table
+// inside the quotes.
+TEST_P(Catalog, FindKeyColumnsOfAQuotedTableName) {
+    const std::string q = m_info.traits.strQuote;
+    ASSERT_EQ(q.size(), 1u);
+    const std::string strQuoted = q + "Lines" + q;
+    Exec("create table " + strQuoted + " (a integer not null, b integer)");
+    Exec("create unique index lines_a on " + strQuoted + " (a)");
+    std::vector<_FLD_INFO> arrColumns(2);
+    arrColumns[0].strColumn = "a";
+    arrColumns[1].strColumn = "b";
+    std::string strError;
+    ASSERT_TRUE(FindKeyColumns(m_info, arrColumns, Owner(), strQuoted, strError)) << strError;
+    EXPECT_EQ(arrColumns[0].nFlag, FLAG_KEY);
+    EXPECT_EQ(arrColumns[1].nFlag, FLAG_NONE);
+}
+
 TEST_P(Catalog, ListTablesNamesTheTablesOnly) {
     Exec("create view orders_v as select id from orders");
     std::vector<std::string> arrTables;

@@ -591,6 +591,86 @@ TEST_P(BatchTest, AFullDestinationCountsEveryRowAsRowByRow) {
     }
 }
 
+// Columns named by reserved words in a table whose name has capitals: every
+// statement of a batch (lookup, insert, update, deletion) quotes them as the
+// row's statements do, for each process.
+TEST_P(BatchTest, ReservedWordColumnsOfAMixedCaseTable) {
+    const std::string q = dst.IsMaria() ? "`" : "\"";
+    const std::string strTable = q + "Orders" + q;
+    src.Exec("create table s (k integer not null, d varchar(20), o integer)");
+    src.Exec("create unique index s_pk on s (k)");
+    for (int i = 1; i <= 30; ++i)
+        src.Exec("insert into s values (" + std::to_string(i) + ", " +
+                 (i == 11 ? std::string("NULL") : "'d" + std::to_string(i) + "'") + ", " + std::to_string(i * 2) + ")");
+    auto reset = [&] {
+        dst.Exec("drop table if exists " + strTable);
+        dst.Exec("create table " + strTable + " (" + q + "key" + q + " integer not null, " + q + "desc" + q +
+                 " varchar(20) not null, " + q + "order" + q + " integer)");
+        dst.Exec("create unique index orders_pk on " + strTable + " (" + q + "key" + q + ")");
+        dst.Exec("insert into " + strTable + " values (5, 'old', 0)");    // changed
+        dst.Exec("insert into " + strTable + " values (6, 'd6', 12)");    // equal
+        dst.Exec("insert into " + strTable + " values (99, 'gone', 0)");  // not in the source
+    };
+    const std::string strRows = "select count(*), sum(" + q + "key" + q + "), min(" + q + "desc" + q + "), sum(" + q +
+                                "order" + q + ") from " + strTable;
+    struct Case {
+        int nProcess;
+        const char* szRows;
+        int nErrors;
+    } cases[] = {
+        {PROCESS_ADD, "30|553|d1|898", 3},  // row 11 (NULL) and the keys 5 and 6 there before
+        {PROCESS_REPLACE, "30|553|d1|908", 1},
+        {PROCESS_FULL, "29|454|d1|908", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.nProcess);
+        auto job = Job(c.nProcess, SCHEMA_COLUMNS, "K:key=$k;desc=$d;order=$o");
+        job.strSource = "select k, d, o from s order by k";
+        job.strTable = "Orders";
+        job.strMessage = "$k";
+        Outcome single = ExpectSameOutcome(job, reset, strRows);
+        EXPECT_EQ(single.rows, (Rows{c.szRows})) << single.strProtocol;
+        EXPECT_EQ(single.nErrors, c.nErrors) << single.strProtocol;
+        EXPECT_GT(RunWith(job, 500, reset, strRows).nBatched, 0u);
+    }
+}
+
+// A value larger than MariaDB takes in one message, inside a batch: it
+// fails its row once, as row by row; the rows before and after it arrive
+// in batches, and the connection stays.
+TEST_P(BatchTest, AValueOverTheServersMessageLimitFailsItsRowInABatch) {
+    if (!dst.IsMaria() || src.IsMaria()) GTEST_SKIP() << "MariaDB's max_allowed_packet (16 MB), from another source";
+    const size_t nLimit = dst.info.traits.nMessageLimit;
+    ASSERT_GT(nLimit, 0u);
+    src.Exec("create table notes (id integer not null, body text)");
+    for (int i = 1; i <= 9; ++i)
+        if (i != 5) src.Exec("insert into notes values (" + std::to_string(i) + ", 'n" + std::to_string(i) + "')");
+    const std::string strBig = std::to_string(nLimit + 1);
+    src.Exec(src.IsPg() ? "insert into notes values (5, repeat('x', " + strBig + "))"
+                        : "insert into notes values (5, substr(hex(zeroblob(" + strBig + ")), 1, " + strBig + "))");
+    auto reset = [&] {
+        dst.Exec("drop table if exists notes");
+        dst.Exec("create table notes (id integer not null, body longtext)");
+        dst.Exec("create unique index notes_pk on notes (id)");
+    };
+    const std::string strRows = "select count(*), sum(id), max(length(body)) from notes";
+    for (int nProcess : {PROCESS_ADD, PROCESS_REPLACE}) {
+        SCOPED_TRACE(nProcess);
+        auto job = Job(nProcess, SCHEMA_COLUMNS, "K:id=$id;body=$body");
+        job.strSource = "select id, body from notes order by id";
+        job.strTable = "notes";
+        job.strMessage = "$id";
+        Outcome single = ExpectSameOutcome(job, reset, strRows);
+        EXPECT_EQ(single.rows, (Rows{"8|40|2"}));
+        EXPECT_EQ(single.nErrors, 1);
+        EXPECT_NE(single.strProtocol.find("body: значение длиной " + strBig + " байт больше предела сервера (" +
+                                          std::to_string(nLimit) + " байт)"),
+                  std::string::npos)
+            << single.strProtocol.substr(0, 2000);
+        EXPECT_GT(RunWith(job, 500, reset, strRows).nBatched, 0u);
+    }
+}
+
 KOLDAR_ENGINE_ON_ALL_DRIVERS(BatchTest);
 
 }  // namespace

@@ -23,6 +23,15 @@ namespace {
 
 using test::DbKind;
 
+// The table "lines" as SQL of the database names it: a reserved word of
+// MariaDB, quoted there (the program quotes it in its own statements).
+std::string QuoteLines(DbKind kind, std::string sql) {
+    if (kind != DbKind::MariaDB) return sql;
+    for (size_t p = sql.find(" lines"); p != std::string::npos; p = sql.find(" lines", p + 1))
+        if (p + 6 == sql.size() || sql[p + 6] == ' ') sql.replace(p + 1, 5, "`lines`");
+    return sql;
+}
+
 struct Side {
     std::unique_ptr<test::TestDatabase> db;
     CDbConnection conn;
@@ -36,12 +45,14 @@ struct Side {
         CollectConnectionInfo(conn.Handle(), info);
         info.hdbc = conn.Handle();
     }
-    void Exec(const std::string& sql) {
+    void Exec(const std::string& strSql) {
+        const std::string sql = QuoteLines(db->Kind(), strSql);
         std::string err;
         ASSERT_TRUE(db->Exec(sql, &err)) << sql << ": " << err;
     }
     // The rows of a query, columns joined by "|".
-    std::vector<std::string> Rows(const std::string& sql) {
+    std::vector<std::string> Rows(const std::string& strSql) {
+        const std::string sql = QuoteLines(db->Kind(), strSql);
         std::vector<std::string> out;
         SQLHSTMT h = SQL_NULL_HSTMT;
         SQLAllocHandle(SQL_HANDLE_STMT, info.hdbc, &h);
@@ -97,6 +108,8 @@ protected:
         // can make one command fail by writing its row beforehand.
         dst.Exec(GetParam() == DbKind::PostgreSQL
                      ? "create table log (n serial primary key, ev varchar(10), a integer, b integer)"
+                 : GetParam() == DbKind::MariaDB
+                     ? "create table log (n integer primary key auto_increment, ev varchar(10), a integer, b integer)"
                      : "create table log (n integer primary key, ev varchar(10), a integer, b integer)");
         dst.Exec("create unique index log_u on log (ev, a, b)");
     }
@@ -113,7 +126,8 @@ protected:
         job.strSource = "select id, customer, total from orders order by id";
         job.strTable = "orders";
         job.nSubProcess = nSubProcess;
-        job.strSubSQL = "select order_id, line_no, product, qty from lines where order_id=$id order by line_no";
+        job.strSubSQL = QuoteLines(
+            GetParam(), "select order_id, line_no, product, qty from lines where order_id=$id order by line_no");
         job.strSubTable = "lines";
         job.strSubCondition = "order_id=#id";
         job.strSubCommands =
@@ -241,7 +255,8 @@ TEST_P(FailingDetailTest, DetailInsertFailureTakesBackTheMasterRowsWork) {
     EXPECT_EQ(nErrors, 1);
     ASSERT_EQ(ui.arrBoxes.size(), 1u);
     EXPECT_EQ(ui.arrBoxes[0].strText.rfind("Добавление строки в субтаблицу:\n", 0), 0u) << ui.arrBoxes[0].strText;
-    EXPECT_NE(ui.arrBoxes[0].strText.find("insert into lines"), std::string::npos) << ui.arrBoxes[0].strText;
+    EXPECT_NE(ui.arrBoxes[0].strText.find(QuoteLines(GetParam(), "insert into lines ")), std::string::npos)
+        << ui.arrBoxes[0].strText;
 }
 
 TEST_P(FailingDetailTest, FailingReverseCommandIsCountedAndTheUndoGoesOn) {
@@ -543,9 +558,10 @@ TEST_P(SubtableTest, FailedDetailCommitFailsTheDetailStep) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Drivers, SubtableTest, ::testing::Values(DbKind::SQLite, DbKind::PostgreSQL),
+INSTANTIATE_TEST_SUITE_P(Drivers, SubtableTest, ::testing::Values(DbKind::SQLite, DbKind::PostgreSQL, DbKind::MariaDB),
                          [](const auto& param) { return test::KindName(param.param); });
-INSTANTIATE_TEST_SUITE_P(Drivers, FailingDetailTest, ::testing::Values(DbKind::SQLite, DbKind::PostgreSQL),
+INSTANTIATE_TEST_SUITE_P(Drivers, FailingDetailTest,
+                         ::testing::Values(DbKind::SQLite, DbKind::PostgreSQL, DbKind::MariaDB),
                          [](const auto& param) { return test::KindName(param.param); });
 
 }  // namespace

@@ -10,6 +10,9 @@
 #                                        into <state-file> (key=value lines)
 #   maria_server.sh stop <state-file>    stops that server, removes its folder
 #                                        and the state file
+#   maria_server.sh halt <state-file>    stops that server and keeps its folder
+#   maria_server.sh resume <state-file>  starts a halted server again, on its
+#                                        folder and port
 #
 # The log is flushed once a second, not at every commit, unless
 # KOLDAR_MARIA_TRX_FLUSH says otherwise (the benchmarks pass 1, the server's
@@ -23,7 +26,7 @@ set -euo pipefail
 cmd="${1:-}"
 state="${2:-}"
 if [ -z "$cmd" ] || [ -z "$state" ]; then
-  echo "usage: $0 start|stop <state-file>" >&2
+  echo "usage: $0 start|stop|halt|resume <state-file>" >&2
   exit 2
 fi
 
@@ -31,8 +34,9 @@ state_value() {
   sed -n "s/^$1=//p" "$state" | head -n 1
 }
 
-stop_server() {
-  [ -f "$state" ] || return 0
+# Stops the server of the state file (a clean shutdown, then a kill after
+# ten seconds) and keeps its folder.
+halt_server() {
   local dir pid
   dir="$(state_value dir)"
   if [ -n "$dir" ] && [ -f "$dir/pid" ]; then
@@ -46,10 +50,38 @@ stop_server() {
       kill -9 "$pid" 2>/dev/null || true
     fi
   fi
+}
+
+stop_server() {
+  [ -f "$state" ] || return 0
+  local dir
+  dir="$(state_value dir)"
+  halt_server
   case "$dir" in
     /tmp/koldar-maria.*) rm -rf "$dir" ;;
   esac
   rm -f "$state"
+}
+
+user_args() {
+  userarg=()
+  [ "$(id -u)" -ne 0 ] || userarg=(--user=mysql)
+}
+
+# Starts mariadbd on $dir and $port; true once it answers.
+start_mariadbd() {
+  user_args
+  mariadbd --no-defaults "${userarg[@]}" --datadir="$dir/data" --socket="$dir/sock" --port="$port" \
+    --bind-address=127.0.0.1 --pid-file="$dir/pid" --log-error="$dir/server.log" \
+    --character-set-server=utf8mb4 --skip-name-resolve --innodb-flush-log-at-trx-commit="${KOLDAR_MARIA_TRX_FLUSH:-2}" \
+    --lock-wait-timeout=60 --innodb-lock-wait-timeout=60 \
+    >/dev/null 2>&1 &
+  for _ in $(seq 1 300); do
+    mariadb-admin --no-defaults -S "$dir/sock" -uroot ping >/dev/null 2>&1 && return 0
+    kill -0 $! 2>/dev/null || return 1
+    sleep 0.1
+  done
+  return 1
 }
 
 port_free() {
@@ -82,20 +114,7 @@ case "$cmd" in
     for attempt in 1 2 3 4 5 6 7 8; do
       port=$(( 20000 + (RANDOM * 32768 + RANDOM) % 40000 ))
       port_free "$port" || continue
-      mariadbd --no-defaults "${userarg[@]}" --datadir="$dir/data" --socket="$dir/sock" --port="$port" \
-        --bind-address=127.0.0.1 --pid-file="$dir/pid" --log-error="$dir/server.log" \
-        --character-set-server=utf8mb4 --skip-name-resolve --innodb-flush-log-at-trx-commit="${KOLDAR_MARIA_TRX_FLUSH:-2}" \
-        --lock-wait-timeout=60 --innodb-lock-wait-timeout=60 \
-        >/dev/null 2>&1 &
-      for _ in $(seq 1 300); do
-        if mariadb-admin --no-defaults -S "$dir/sock" -uroot ping >/dev/null 2>&1; then
-          started=1
-          break
-        fi
-        kill -0 $! 2>/dev/null || break
-        sleep 0.1
-      done
-      [ -n "$started" ] && break
+      start_mariadbd && started=1 && break
     done
     if [ -z "$started" ]; then
       cat "$dir/server.log" >&2 || true
@@ -120,8 +139,17 @@ case "$cmd" in
       create database koldar1251 character set cp1251;" || { stop_server; exit 1; }
     echo "MariaDB test server on 127.0.0.1:$port ($dir)"
     ;;
+  halt)
+    halt_server
+    ;;
+  resume)
+    dir="$(state_value dir)"
+    port="$(state_value port)"
+    [ -n "$dir" ] && [ -n "$port" ] || { echo "no server in $state" >&2; exit 1; }
+    start_mariadbd || { cat "$dir/server.log" >&2; exit 1; }
+    ;;
   *)
-    echo "usage: $0 start|stop <state-file>" >&2
+    echo "usage: $0 start|stop|halt|resume <state-file>" >&2
     exit 2
     ;;
 esac

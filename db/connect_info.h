@@ -49,6 +49,9 @@ struct DataSourceTraits {
     // Inserts may be sent on a thread of their own while the next batch is
     // read (not where source and destination can share one file lock).
     bool bWriteAhead = true;
+    // The database runs in this process (SQLite): a statement costs no round
+    // trip to a server.
+    bool bInProcess = false;
     // Parallel workers of the server are turned off around the batches'
     // lookups ("max_parallel_workers_per_gather = 0").
     bool bParallelWorkers = false;

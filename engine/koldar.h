@@ -456,14 +456,15 @@ private:
 
     // ---- rows written and looked up together ----
     size_t nBatchRows = 1;  // 1: every row on its own
-    // A batch closes at nBatchRows rows or before its rows' values pass
-    // nBatchBytes, whichever comes first; a row of nBatchBytes or more runs
-    // alone. No statement of a batch carries more than nStatementBytes of
-    // values (the budget, or less where the destination's message limit is
-    // lower).
+    // A batch closes at nBatchRows rows or before what its rows hold (their
+    // values and their copies on the way out, BatchHeldBytes) passes
+    // nBatchBytes, whichever comes first; a row that holds more than half of
+    // nBatchBytes runs alone. No statement of a batch carries more than
+    // nStatementBytes of values (half the budget, or less where the
+    // destination's message limit is lower).
     size_t nBatchBytes = 0;
     size_t nStatementBytes = 0;
-    size_t nBatchUsedBytes = 0;     // bytes of the rows of arrBatch in use
+    size_t nBatchUsedBytes = 0;     // bytes the rows of arrBatch in use hold
     size_t nBatchesBySize = 0;      // batches closed by their bytes before their rows
     size_t nRowsAloneBySize = 0;    // rows that ran alone for their size
     size_t nLargestBatchBytes = 0;  // bytes of the largest batch gathered

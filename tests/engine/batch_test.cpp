@@ -424,10 +424,10 @@ TEST_P(BatchTest, RowCommandsKeepTheRowByRowRun) {
 }
 
 // Wide rows, texts and binary values from a few bytes to 3.5 MB: a batch
-// closes before its values pass the byte budget, a row as large as the
-// budget runs alone, and destination, protocol, message file and counters
-// are the row-by-row ones. A second REPLACE finds every row unchanged,
-// binary values included.
+// closes before what its rows hold (their values twice) passes the byte
+// budget, a row holding more than half the budget runs alone, and
+// destination, protocol, message file and counters are the row-by-row ones.
+// A second REPLACE finds every row unchanged, binary values included.
 TEST_P(BatchTest, WideRowsCloseBatchesByTheirBytes) {
     settings.BatchKB = 3072;
     src.Exec(src.IsPg()      ? "create table w (id integer not null, body text, data bytea)"
@@ -435,7 +435,7 @@ TEST_P(BatchTest, WideRowsCloseBatchesByTheirBytes) {
                              : "create table w (id integer not null, body text, data blob)");
     src.Exec("create unique index w_pk on w (id)");
     // Half of each row's width in the text, half in the binary value (KB).
-    const int widths[] = {1024, 1, 700, 3500, 0, 1024, 1024, 2, 1500, 1024, 5, 900, 1024, 1024, 3, 2000};
+    const int widths[] = {1024, 1, 700, 3500, 600, 650, 500, 2, 1500, 1024, 5, 900, 1024, 4, 3, 2000};
     for (size_t i = 0; i < std::size(widths); ++i) {
         const std::string id = std::to_string(i + 1), n = std::to_string(widths[i] * 512);
         src.Exec(src.IsPg() ? "insert into w select " + id + ", substr(repeat(md5('" + id + "'), " + n +
@@ -477,12 +477,17 @@ TEST_P(BatchTest, WideRowsCloseBatchesByTheirBytes) {
             EXPECT_EQ(single.rows[3].substr(0, 10), "4|1792000|");
         }
         Outcome batched = RunWith(job, 500, reset, strRows);
-        EXPECT_GT(batched.nClosedBySize, 0u);
-        // The row of 3.5 MB; where a batch is written ahead (ADD into a
-        // server), each of the two in memory has half the budget, and the
-        // row of 2 MB runs alone too.
-        const bool bAhead = nProcess == PROCESS_ADD && (dst.IsPg() || dst.IsMaria());
-        EXPECT_EQ(batched.nAloneBySize, bAhead ? 2u : 1u);
+        // REPLACE: the rows of 900 KB and more each hold more than half the
+        // 3 MB (seven rows); those of 600, 650 and 500 KB close a batch by
+        // their bytes. ADD: where a batch is written ahead (into a server),
+        // each of the two in memory has half the budget, and the rows of
+        // 500 KB and more run alone; into SQLite every row wider than 32 KB
+        // is inserted alone: eleven rows either way, and the rows of 4 and
+        // 3 KB go together.
+        EXPECT_EQ(batched.nAloneBySize, nProcess == PROCESS_ADD ? 11u : 7u);
+        if (nProcess == PROCESS_REPLACE) {
+            EXPECT_GT(batched.nClosedBySize, 0u);
+        }
         EXPECT_GT(batched.nLargestBatch, 0u);
         EXPECT_LE(batched.nLargestBatch, size_t{3072} * 1024);
         EXPECT_GT(batched.nBatched, 0u);

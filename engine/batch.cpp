@@ -522,7 +522,7 @@ CKoldar::RowStep CKoldar::GatherBatches(int& i, int n, std::string& strError) {
         }
         ShowProgress(i, n, false);
         std::string strRowError;
-        const int rc = FetchRow(hSourceSelect, arrSourceColumns, strRowError);
+        const int rc = FetchSourceRow(strRowError);
         if (rc == SQL_NO_DATA) return FlushBatch() == RowStep::End ? RowStep::End : RowStep::Done;
         if (rc == SQL_ERROR) {
             // The rows before it first: the protocol keeps the row order.

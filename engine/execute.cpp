@@ -279,6 +279,7 @@ bool CKoldar::Execute(std::string& strError, int32_t& nWarnings, int32_t& nError
         strError.clear();
     }
     CloseScan();
+    CloseSource();
     for (CStmtHandle* h : {&hSourceSelect, &hDestSelect, &hInsert, &hUpdate, &hDelete, &hSubSourceSelect,
                            &hSubDestSelect, &hSubInsert, &hSubUpdate, &hSubDelete, &hBatchLookup, &hBatchDelete})
         h->Free();

@@ -182,6 +182,7 @@ DataSourceTraits TraitsFor(SQLHDBC hdbc, std::string_view strDbmsName, bool bQua
         t.bLooseTypes = true;
         t.bValuesJoinLookup = true;
         t.bWriteAhead = false;
+        t.bInProcess = true;
     } else if (strDbmsName == "PostgreSQL") {
         t.kind = DbmsKind::PostgreSQL;
         t.bStrictTypes = true;

@@ -40,8 +40,9 @@ struct DataSourceTraits {
     bool bLooseTypes = false;
     // Every value of a column is of the column's type.
     bool bStrictTypes = false;
-    // A long read of the destination goes through a cursor of the server's
-    // ("declare ... cursor with hold"): the driver would hold it whole.
+    // A long read of the destination, and a source of wide rows, go through
+    // a cursor of the server's ("declare ... cursor with hold"): the driver
+    // would hold the one whole, and a thousand rows of the other.
     bool bServerCursorScan = false;
     // A batch's lookup is a join of the table with its keys as a table of
     // values; else the row lookups joined by "union all".
@@ -49,6 +50,9 @@ struct DataSourceTraits {
     // Inserts may be sent on a thread of their own while the next batch is
     // read (not where source and destination can share one file lock).
     bool bWriteAhead = true;
+    // The database runs in this process (SQLite): a statement costs no round
+    // trip to a server.
+    bool bInProcess = false;
     // Parallel workers of the server are turned off around the batches'
     // lookups ("max_parallel_workers_per_gather = 0").
     bool bParallelWorkers = false;

@@ -52,6 +52,11 @@ constexpr size_t kMaxLookupBranches = 250;
 constexpr size_t kDeletesWithSnapshot = 50000;
 // Rows of a failed batch that run one by one rather than as two halves.
 constexpr size_t kRowsAlone = 8;
+// Inserts into a database of this process save no round trip in a batch:
+// a row holding more than this (values of about 32 KB) is inserted alone,
+// which measured faster there from that width on (its storage is used
+// again, where a batch's wide rows each bring their own).
+constexpr size_t kWideInsertInProcess = 64 * 1024;
 
 // The exact identity of a key value: its type, NULL, and its text. Two
 // values with the same identity are the same key to every database.
@@ -147,6 +152,10 @@ size_t BatchRowBytes(const std::vector<CDataValue>& values) {
     size_t n = 0;
     for (const CDataValue& v : values) n += BatchValueBytes(v);
     return n;
+}
+
+size_t BatchHeldBytes(const std::vector<CDataValue>& values, const std::vector<CDataValue>* pKeys) {
+    return 2 * BatchRowBytes(values) + (pKeys ? BatchRowBytes(*pKeys) : 0);
 }
 
 // ---- the insert block and the batch written ahead ----
@@ -414,8 +423,9 @@ CKoldar::RowStep CKoldar::BatchMainPhase(int& i, int n, std::string& strError) {
 // message line, warnings and lookup key (its identity in strKey). True
 // when it can go in a batch; false when it runs alone: its key cannot be
 // looked up (a NULL, a value that does not convert: its row error comes in
-// its place), or it alone fills the byte budget (a batch of it would only
-// hold it twice).
+// its place), or it takes more than half the byte budget (no second row of
+// its width would fit beside it: a batch of it would only hold it twice),
+// or it is a wide insert into a database of this process.
 bool CKoldar::ReadBatchRow(int i, int rc, const std::string& strRowError, BatchRow& cur, std::string& strKey) {
     cur.nRow = i;
     cur.nOperation = 0;
@@ -424,7 +434,6 @@ bool CKoldar::ReadBatchRow(int i, int rc, const std::string& strRowError, BatchR
     cur.bKnownEqual = false;
     if (rc == SQL_SUCCESS_WITH_INFO) cur.arrWarnings.push_back(GetErrorText(kErrFetchSourceRow, strRowError));
     SaveValues(cur.values, arrSourceColumns);
-    cur.nBytes = BatchRowBytes(cur.values);
     if (bHasMessageLine) {
         cur.strMessageLine = EvaluateMessageLine();
         SetStage(cur.strMessageLine);
@@ -440,7 +449,9 @@ bool CKoldar::ReadBatchRow(int i, int rc, const std::string& strRowError, BatchR
         }
         SaveValues(cur.keys, arrDestParams);
     }
-    if (!bAlone && cur.nBytes >= nBatchBytes) {
+    cur.nBytes = BatchHeldBytes(cur.values, bFindDestRow ? &cur.keys : nullptr);
+    const bool bWideInsert = !bFindDestRow && pDestInfo->traits.bInProcess && cur.nBytes > kWideInsertInProcess;
+    if (!bAlone && (cur.nBytes > nBatchBytes / 2 || bWideInsert)) {
         bAlone = true;
         ++nRowsAloneBySize;
     }
@@ -511,7 +522,7 @@ CKoldar::RowStep CKoldar::GatherBatches(int& i, int n, std::string& strError) {
         }
         ShowProgress(i, n, false);
         std::string strRowError;
-        const int rc = FetchRow(hSourceSelect, arrSourceColumns, strRowError);
+        const int rc = FetchSourceRow(strRowError);
         if (rc == SQL_NO_DATA) return FlushBatch() == RowStep::End ? RowStep::End : RowStep::Done;
         if (rc == SQL_ERROR) {
             // The rows before it first: the protocol keeps the row order.
@@ -975,7 +986,7 @@ bool CKoldar::ChooseRowsInBatches(int n, std::string& strError, bool& bSnapshot)
         SaveValues(row.keys, arrSourceParams);
         if (bAlone) row.nOperation = -1;
         if (nBatchUsed == 1) nBatchUsedBytes = 0;
-        nBatchUsedBytes += BatchRowBytes(row.values) + BatchRowBytes(row.keys);
+        nBatchUsedBytes += BatchHeldBytes(row.values, &row.keys);
         nLargestBatchBytes = std::max(nLargestBatchBytes, nBatchUsedBytes);
         const bool bFullBySize = nBatchUsedBytes >= nBatchBytes;
         if (bFullBySize && nBatchUsed < nBatchRows) ++nBatchesBySize;

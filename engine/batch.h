@@ -29,13 +29,17 @@ struct BatchRow {
     int nFound = 0;                        // rows the lookup found
     int nOperation = 0;                    // kOpInsert, kOpUpdate; 0 nothing written; -1 left out of the lookup
     bool bKnownEqual = false;              // the snapshot shows the row unchanged: no lookup
-    size_t nBytes = 0;                     // bytes of its fetched values (BatchRowBytes)
+    size_t nBytes = 0;                     // bytes it holds in its batch (BatchHeldBytes)
 };
 
 // The bytes a value takes: a text's characters, a binary value's bytes, and
 // a few for any other value.
 size_t BatchValueBytes(const CDataValue& v);
 size_t BatchRowBytes(const std::vector<CDataValue>& values);
+// The bytes a row holds while its batch is written: its fetched values,
+// their copy on the way out (the insert's values, or the row its lookup
+// found, about as wide) and its lookup key.
+size_t BatchHeldBytes(const std::vector<CDataValue>& values, const std::vector<CDataValue>* pKeys);
 
 // How the inserts of a batch are sent, fixed while a batch is written.
 struct InsertShape {

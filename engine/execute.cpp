@@ -224,10 +224,12 @@ bool CKoldar::Execute(std::string& strError, int32_t& nWarnings, int32_t& nError
             // gathered: each gets half the budget, so that both together
             // stay within it.
             if (WritesAhead()) nBatchBytes /= 2;
-            // A quarter of the destination's message limit leaves room for the
-            // statement's text and for values the driver sends as hex text.
+            // A statement carries at most the insert values of a batch: half of
+            // what its rows may hold. A quarter of the destination's message
+            // limit leaves room for the statement's text and for values the
+            // driver sends as hex text.
             const size_t nLimit = StatementSizeLimit(*pDestInfo);
-            nStatementBytes = nLimit ? std::min(nBatchBytes, nLimit / 4) : nBatchBytes;
+            nStatementBytes = nLimit ? std::min(nBatchBytes / 2, nLimit / 4) : nBatchBytes / 2;
             nBatchUsedBytes = nBatchesBySize = nRowsAloneBySize = nLargestBatchBytes = 0;
             bSnapshotAllowed = pSettings && pSettings->Snapshot != 0;
             bSnapshotUsed = false;
@@ -277,6 +279,7 @@ bool CKoldar::Execute(std::string& strError, int32_t& nWarnings, int32_t& nError
         strError.clear();
     }
     CloseScan();
+    CloseSource();
     for (CStmtHandle* h : {&hSourceSelect, &hDestSelect, &hInsert, &hUpdate, &hDelete, &hSubSourceSelect,
                            &hSubDestSelect, &hSubInsert, &hSubUpdate, &hSubDelete, &hBatchLookup, &hBatchDelete})
         h->Free();

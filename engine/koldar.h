@@ -68,6 +68,9 @@ public:
     size_t BatchesClosedBySize() const { return nBatchesBySize; }
     size_t RowsAloneBySize() const { return nRowsAloneBySize; }
     size_t LargestBatchBytes() const { return nLargestBatchBytes; }
+    // Rows the largest fetch of the source's own cursor asked for (0: the
+    // source was not read through one).
+    size_t LargestSourceFetch() const { return nLargestSourceFetch; }
     // Batches of inserts the last execution committed on the writing
     // thread while it read the next batch.
     size_t BatchesWrittenAhead() const { return writeAhead.Written(); }
@@ -292,6 +295,21 @@ private:
     bool GoOnAfterFailedScanFetch(std::string& strRowError, std::string& strError);
     bool bScanCursor = false;  // the scan reads the server's cursor koldar_scan
     int nScanRowsFetched = 0;  // rows read since the cursor's last fetch
+    // The main phase's source, opened and read row by row (OpenSelect and
+    // FetchRow results). A PostgreSQL source whose rows may be wide is read
+    // through a cursor of the server's, as many rows a fetch as a quarter of
+    // the byte budget takes at the width of the widest row so far (the
+    // driver's own steps are a thousand rows whatever their width).
+    int OpenSource(std::string& strError);
+    int FetchSourceRow(std::string& strError);
+    int FetchSourceStep(std::string& strError);
+    void CloseSource();
+    bool SourceRowsMayBeWide() const;
+    bool bSourceCursor = false;     // the source reads the server's cursor koldar_source
+    size_t nSourceFetch = 0;        // rows the cursor's last fetch asked for
+    size_t nSourceRowsFetched = 0;  // rows read since then
+    size_t nWidestSourceRow = 0;    // bytes of the widest source row read through the cursor
+    size_t nLargestSourceFetch = 0;
     RowStep DeleteChosenRow(const DeletedRow& row);
     RowStep DeleteCurrentRow(std::string& strRowError, bool& bDeleted);
     // True when the destination's connection is gone (the driver says so):
@@ -456,14 +474,15 @@ private:
 
     // ---- rows written and looked up together ----
     size_t nBatchRows = 1;  // 1: every row on its own
-    // A batch closes at nBatchRows rows or before its rows' values pass
-    // nBatchBytes, whichever comes first; a row of nBatchBytes or more runs
-    // alone. No statement of a batch carries more than nStatementBytes of
-    // values (the budget, or less where the destination's message limit is
-    // lower).
+    // A batch closes at nBatchRows rows or before what its rows hold (their
+    // values and their copies on the way out, BatchHeldBytes) passes
+    // nBatchBytes, whichever comes first; a row that holds more than half of
+    // nBatchBytes runs alone. No statement of a batch carries more than
+    // nStatementBytes of values (half the budget, or less where the
+    // destination's message limit is lower).
     size_t nBatchBytes = 0;
     size_t nStatementBytes = 0;
-    size_t nBatchUsedBytes = 0;     // bytes of the rows of arrBatch in use
+    size_t nBatchUsedBytes = 0;     // bytes the rows of arrBatch in use hold
     size_t nBatchesBySize = 0;      // batches closed by their bytes before their rows
     size_t nRowsAloneBySize = 0;    // rows that ran alone for their size
     size_t nLargestBatchBytes = 0;  // bytes of the largest batch gathered

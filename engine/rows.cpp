@@ -1,10 +1,12 @@
 // The two row loops of an execution: the deletion phase of process FULL and
 // the main phase that carries every source row into the destination, with
 // the row comparison, the row commands and the undoing of a failed row.
+#include <algorithm>
 #include <string>
 
 #include "db/connect_info.h"
 #include "db/diagnostics.h"
+#include "engine/batch.h"
 #include "engine/job_sql.h"
 #include "engine/koldar.h"
 #include "engine/koldar_internal.h"
@@ -187,6 +189,8 @@ bool CKoldar::ReverseOperation(int nOperation) {
 // of failures too long for a select that still works, ends the job instead.
 bool CKoldar::FetchCannotGoOn(CStmtHandle& h) {
     constexpr int kMaxFailedFetches = 100;
+    // A select whose next step failed to run has no handle left.
+    if (!h) return true;
     const std::string strState = DiagnosticState(SQL_HANDLE_STMT, h.Get());
     if (strState.starts_with("08") || strState == "HY010" || strState == "24000") return true;
     // A server that ends the session says so first (PostgreSQL: 57P01 when
@@ -271,6 +275,80 @@ void CKoldar::CloseScan() {
     bScanCursor = false;
     hDestSelect.Free();
     RunQuietly(pDestInfo, "close koldar_scan");
+}
+
+namespace {
+// Rows of a fetch of the source's cursor at most: the driver's own steps.
+constexpr size_t kSourceFetchRows = 1000;
+}  // namespace
+
+// Rows of unbounded texts or binary values, or of fixed widths that a
+// thousand rows of would pass the fetch's bytes.
+bool CKoldar::SourceRowsMayBeWide() const {
+    size_t nWidth = 0;
+    for (const _FLD_INFO& f : arrSourceColumns) {
+        if (f.nType == SQL_LONGVARCHAR || f.nType == SQL_WLONGVARCHAR || f.nType == SQL_LONGVARBINARY) return true;
+        if (f.nSize > 0) nWidth += static_cast<size_t>(f.nSize);
+    }
+    return nWidth * kSourceFetchRows > nBatchBytes / 4;
+}
+
+int CKoldar::OpenSource(std::string& strError) {
+    bSourceCursor = false;
+    nSourceFetch = nSourceRowsFetched = nWidestSourceRow = nLargestSourceFetch = 0;
+    if (pSourceInfo->traits.bServerCursorScan && SourceRowsMayBeWide()) {
+        // A cursor "with hold" needs no transaction of the source's.
+        CStmtHandle h;
+        std::string strIgnored;
+        const std::string strDeclare = "declare koldar_source no scroll cursor with hold for " + pJob->strSource;
+        if (h.Allocate(pSourceInfo->hdbc) && EvaluateValues(arrSourceParams, kOpOther, strIgnored) &&
+            BindParameters(*pSourceInfo, h.Get(), arrSourceParams, strIgnored) &&
+            TraceStatement(kTraceSel, "SQL SELECT:\n", strDeclare, arrSourceParams) &&
+            SQL_SUCCEEDED(ExecuteBound(h.Get(), arrSourceParams, &strDeclare, strIgnored))) {
+            bSourceCursor = true;
+            return FetchSourceStep(strError);
+        }
+        // Where the cursor cannot be had (a statement that is no plain
+        // select), the driver's steps.
+    }
+    return OpenSelect(pSourceInfo, hSourceSelect, arrSourceColumns, arrSourceParams, pJob->strSource, false, strError);
+}
+
+// The cursor's next rows: as many as a quarter of the budget takes at the
+// widest row's width so far (the first fetch, one row, tells the width).
+int CKoldar::FetchSourceStep(std::string& strError) {
+    const size_t nBytes = std::max<size_t>(nBatchBytes / 4, 1);
+    nSourceFetch = nWidestSourceRow == 0 ? 1 : std::clamp<size_t>(nBytes / nWidestSourceRow, 1, kSourceFetchRows);
+    nSourceRowsFetched = 0;
+    nLargestSourceFetch = std::max(nLargestSourceFetch, nSourceFetch);
+    std::vector<_FLD_INFO> noParams;
+    return OpenSelect(pSourceInfo, hSourceSelect, arrSourceColumns, noParams,
+                      "fetch forward " + std::to_string(nSourceFetch) + " from koldar_source", false, strError);
+}
+
+int CKoldar::FetchSourceRow(std::string& strError) {
+    int rc = FetchRow(hSourceSelect, arrSourceColumns, strError);
+    if (!bSourceCursor) return rc;
+    // A fetch that gave all it asked for may have rows after it.
+    if (rc == SQL_NO_DATA && nSourceRowsFetched == nSourceFetch) {
+        if (FetchSourceStep(strError) == SQL_ERROR) return SQL_ERROR;
+        rc = FetchRow(hSourceSelect, arrSourceColumns, strError);
+    }
+    if (rc == SQL_NO_DATA) return rc;
+    ++nSourceRowsFetched;
+    if (SQL_SUCCEEDED(rc)) {
+        size_t nRowBytes = 0;
+        for (const _FLD_INFO& f : arrSourceColumns) nRowBytes += BatchValueBytes(f.value);
+        nWidestSourceRow = std::max(nWidestSourceRow, nRowBytes);
+    }
+    return rc;
+}
+
+void CKoldar::CloseSource() {
+    if (!bSourceCursor) return;
+    bSourceCursor = false;
+    hSourceSelect.Free();
+    RunQuietly(pSourceInfo, "close koldar_source");
 }
 
 // The scan of the destination: each row the source no longer has (or that
@@ -471,8 +549,7 @@ bool CKoldar::MainPhase(std::string& strError, bool& bExhausted) {
     {
         WaitCursor wait(Ui());
         if (RunAborted()) return false;
-        if (OpenSelect(pSourceInfo, hSourceSelect, arrSourceColumns, arrSourceParams, pJob->strSource, false,
-                       strError) == SQL_ERROR) {
+        if (OpenSource(strError) == SQL_ERROR) {
             SetError(strError, kErrFetchSourceRow);
             return false;
         }
@@ -510,7 +587,7 @@ CKoldar::RowStep CKoldar::ProcessSourceRow(int i, int n, std::string& strError) 
     if (PumpAndCheckStop()) return RowStep::End;
     ShowProgress(i, n, false);
     std::string strRowError;
-    int rc = FetchRow(hSourceSelect, arrSourceColumns, strRowError);
+    int rc = FetchSourceRow(strRowError);
     if (rc == SQL_NO_DATA) return RowStep::Done;
     if (rc == SQL_ERROR) {
         if (FetchCannotGoOn(hSourceSelect)) {

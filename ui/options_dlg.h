@@ -47,7 +47,7 @@ public:
     QCheckBox *pDefType, *pAutoExc, *pDelFile, *pWriteOpr, *pWriteMsg, *pShowErr, *pTraceOpr, *pTraceCmd, *pTraceSel;
     QCheckBox* pLogUtf8;   // the protocol and message file in UTF-8, not Windows-1251
     QSpinBox* pBatchRows;  // rows written together; 1 every row on its own
-    QSpinBox* pBatchKB;    // the most KB of values a batch holds
+    QSpinBox* pBatchKB;    // the most KB a batch holds (its values as read and as written)
     QCheckBox* pSnapshot;  // REPLACE and FULL batches may use a view of the destination taken at the start
     QSpinBox* pLockWait;   // seconds a statement waits for a lock; 0 for ever
 };

@@ -23,6 +23,7 @@ protected:
         size_t nWrittenAhead = 0;  // batches committed on the writing thread
         size_t nSnapshotHits = 0;
         size_t nClosedBySize = 0, nAloneBySize = 0, nLargestBatch = 0;
+        size_t nLargestSourceFetch = 0;
         bool bSnapshotUsed = false;
         DryRunCounts counts;
     };
@@ -98,6 +99,7 @@ protected:
         out.nClosedBySize = k.BatchesClosedBySize();
         out.nAloneBySize = k.RowsAloneBySize();
         out.nLargestBatch = k.LargestBatchBytes();
+        out.nLargestSourceFetch = k.LargestSourceFetch();
         out.bSnapshotUsed = k.SnapshotUsed();
         out.counts = k.Counts();
         out.nWarnings = nWarnings;
@@ -424,10 +426,10 @@ TEST_P(BatchTest, RowCommandsKeepTheRowByRowRun) {
 }
 
 // Wide rows, texts and binary values from a few bytes to 3.5 MB: a batch
-// closes before its values pass the byte budget, a row as large as the
-// budget runs alone, and destination, protocol, message file and counters
-// are the row-by-row ones. A second REPLACE finds every row unchanged,
-// binary values included.
+// closes before what its rows hold (their values twice) passes the byte
+// budget, a row holding more than half the budget runs alone, and
+// destination, protocol, message file and counters are the row-by-row ones.
+// A second REPLACE finds every row unchanged, binary values included.
 TEST_P(BatchTest, WideRowsCloseBatchesByTheirBytes) {
     settings.BatchKB = 3072;
     src.Exec(src.IsPg()      ? "create table w (id integer not null, body text, data bytea)"
@@ -435,7 +437,7 @@ TEST_P(BatchTest, WideRowsCloseBatchesByTheirBytes) {
                              : "create table w (id integer not null, body text, data blob)");
     src.Exec("create unique index w_pk on w (id)");
     // Half of each row's width in the text, half in the binary value (KB).
-    const int widths[] = {1024, 1, 700, 3500, 0, 1024, 1024, 2, 1500, 1024, 5, 900, 1024, 1024, 3, 2000};
+    const int widths[] = {1024, 1, 700, 3500, 600, 650, 500, 2, 1500, 1024, 5, 900, 1024, 4, 3, 2000};
     for (size_t i = 0; i < std::size(widths); ++i) {
         const std::string id = std::to_string(i + 1), n = std::to_string(widths[i] * 512);
         src.Exec(src.IsPg() ? "insert into w select " + id + ", substr(repeat(md5('" + id + "'), " + n +
@@ -477,12 +479,17 @@ TEST_P(BatchTest, WideRowsCloseBatchesByTheirBytes) {
             EXPECT_EQ(single.rows[3].substr(0, 10), "4|1792000|");
         }
         Outcome batched = RunWith(job, 500, reset, strRows);
-        EXPECT_GT(batched.nClosedBySize, 0u);
-        // The row of 3.5 MB; where a batch is written ahead (ADD into a
-        // server), each of the two in memory has half the budget, and the
-        // row of 2 MB runs alone too.
-        const bool bAhead = nProcess == PROCESS_ADD && (dst.IsPg() || dst.IsMaria());
-        EXPECT_EQ(batched.nAloneBySize, bAhead ? 2u : 1u);
+        // REPLACE: the rows of 900 KB and more each hold more than half the
+        // 3 MB (seven rows); those of 600, 650 and 500 KB close a batch by
+        // their bytes. ADD: where a batch is written ahead (into a server),
+        // each of the two in memory has half the budget, and the rows of
+        // 500 KB and more run alone; into SQLite every row wider than 32 KB
+        // is inserted alone: eleven rows either way, and the rows of 4 and
+        // 3 KB go together.
+        EXPECT_EQ(batched.nAloneBySize, nProcess == PROCESS_ADD ? 11u : 7u);
+        if (nProcess == PROCESS_REPLACE) {
+            EXPECT_GT(batched.nClosedBySize, 0u);
+        }
         EXPECT_GT(batched.nLargestBatch, 0u);
         EXPECT_LE(batched.nLargestBatch, size_t{3072} * 1024);
         EXPECT_GT(batched.nBatched, 0u);
@@ -497,6 +504,53 @@ TEST_P(BatchTest, WideRowsCloseBatchesByTheirBytes) {
             job, n, [] {}, strRows);
         EXPECT_EQ(again.counts.nInserts + again.counts.nUpdates + again.counts.nDeletes, 0) << again.strProtocol;
         EXPECT_EQ(again.nErrors, 0);
+    }
+}
+
+// A PostgreSQL source of wide rows is fetched by their bytes: after the
+// first row, as many rows a fetch as a quarter of the budget takes at the
+// widest row's width (one row of 768 KB against 512 KB), narrow rows a
+// thousand at a time; every row arrives whole, row by row and in batches.
+// A select the server keeps no cursor for (FOR UPDATE) is read as it is.
+TEST_P(BatchTest, PostgreSqlSourceIsFetchedByTheBytesOfItsRows) {
+    if (!src.IsPg()) GTEST_SKIP() << "the source's own cursor is PostgreSQL's";
+    settings.BatchKB = 2048;
+    src.Exec("create table w (id integer not null, body text, data bytea)");
+    src.Exec(
+        "insert into w select i, repeat(md5(i::text), 16384), decode(repeat(md5('x' || i), 8192), 'hex') "
+        "from generate_series(1, 6) i");
+    src.Exec("insert into w select i, 'narrow ' || i, null from generate_series(7, 1300) i");
+    auto reset = [&] {
+        dst.Exec("drop table if exists t");
+        dst.Exec(dst.IsPg()      ? "create table t (id integer not null, body text, data bytea)"
+                 : dst.IsMaria() ? "create table t (id integer not null, body longtext, data longblob)"
+                                 : "create table t (id integer not null, body text, data blob)");
+        dst.Exec("create unique index t_pk on t (id)");
+    };
+    const std::string strSums = "select count(*), sum(length(body)), sum(length(data)) from ";
+    const Rows whole = src.Rows(strSums + "w");
+    ASSERT_EQ(whole, (Rows{"1300|3158873|786432"}));
+    struct Case {
+        const char* szSource;
+        size_t nLargestFetch;
+    };
+    for (const Case& c : {Case{"select id, body, data from w order by id", 1},
+                          Case{"select id, body, data from w where id > 6 order by id", 1000},
+                          Case{"select id, body, data from w order by id for update", 0}}) {
+        SCOPED_TRACE(c.szSource);
+        auto job = Job(PROCESS_ADD, SCHEMA_COLUMNS, "K:id=$id;body=$body;data=$data");
+        job.strSource = c.szSource;
+        job.strTable = "t";
+        Outcome single = ExpectSameOutcome(job, reset, strSums + "t");
+        EXPECT_EQ(single.nErrors, 0) << single.strProtocol;
+        EXPECT_EQ(single.nLargestSourceFetch, c.nLargestFetch);
+        Outcome batched = RunWith(job, 500, reset, strSums + "t");
+        EXPECT_EQ(batched.nLargestSourceFetch, c.nLargestFetch);
+        if (c.nLargestFetch == 1000) {
+            EXPECT_EQ(batched.rows, (Rows{"1294|13145|NULL"})) << batched.strProtocol;
+        } else {
+            EXPECT_EQ(batched.rows, whole) << batched.strProtocol;
+        }
     }
 }
 

@@ -120,6 +120,8 @@ TEST_P(Connection, MariaDbInAnotherZoneWithoutZoneTablesIsRefused) {
     if (!IsMaria()) GTEST_SKIP() << "MariaDB's zones";
     const ZoneForTheTest zone("Europe/Berlin");
     std::string strError;
+    if (m_conn.ExecuteStatement("set time_zone = 'Europe/Berlin'", strError))
+        GTEST_SKIP() << "this server has its zone tables";
     EXPECT_FALSE(ApplySessionZone(m_conn, m_info, strError));
     EXPECT_NE(strError.find("не знает часового пояса Europe/Berlin"), std::string::npos) << strError;
 }

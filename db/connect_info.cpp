@@ -402,23 +402,39 @@ std::string ZoneOfFile(const std::string& strPath) {
 
 namespace {
 
-// The offset from UTC of this machine's zone in seconds, when it is the same
-// in winter and in summer this year.
-bool FixedZoneOffset(long& nOffset) {
+// The months of a winter and of a summer day (15 January, 15 July).
+constexpr int kProbeMonths[2] = {1, 7};
+
+// The instants of this machine's local noon on those days of this year, and
+// the year. False where the machine cannot tell them.
+bool LocalNoons(std::time_t (&arrAt)[2], int& nYear) {
     const std::time_t now = std::time(nullptr);
     std::tm t{};
     if (!localtime_r(&now, &t)) return false;
-    long arrOffsets[2] = {};
+    nYear = t.tm_year + 1900;
     for (int i = 0; i < 2; ++i) {
         std::tm probe{};
         probe.tm_year = t.tm_year;
-        probe.tm_mon = i == 0 ? 0 : 6;
-        probe.tm_mday = 1;
+        probe.tm_mon = kProbeMonths[i] - 1;
+        probe.tm_mday = 15;
         probe.tm_hour = 12;
         probe.tm_isdst = -1;
-        const std::time_t at = std::mktime(&probe);
+        arrAt[i] = std::mktime(&probe);
+        if (arrAt[i] == static_cast<std::time_t>(-1)) return false;
+    }
+    return true;
+}
+
+// The offset from UTC of this machine's zone in seconds, when it is the same
+// in winter and in summer this year.
+bool FixedZoneOffset(long& nOffset) {
+    std::time_t arrAt[2] = {};
+    int nYear = 0;
+    if (!LocalNoons(arrAt, nYear)) return false;
+    long arrOffsets[2] = {};
+    for (int i = 0; i < 2; ++i) {
         std::tm local{};
-        if (at == static_cast<std::time_t>(-1) || !localtime_r(&at, &local)) return false;
+        if (!localtime_r(&arrAt[i], &local)) return false;
         arrOffsets[i] = local.tm_gmtoff;
     }
     nOffset = arrOffsets[0];
@@ -429,29 +445,17 @@ bool FixedZoneOffset(long& nOffset) {
 // noon of a winter and of a summer day into the same instants as this
 // machine does.
 bool ServerTellsLocalTime(SQLHDBC hdbc) {
-    const std::time_t now = std::time(nullptr);
-    std::tm t{};
-    if (!localtime_r(&now, &t)) return false;
-    std::string strSql = "select";
     std::time_t arrLocal[2] = {};
-    for (int i = 0; i < 2; ++i) {
-        std::tm probe{};
-        probe.tm_year = t.tm_year;
-        probe.tm_mon = i == 0 ? 0 : 6;
-        probe.tm_mday = 15;
-        probe.tm_hour = 12;
-        probe.tm_isdst = -1;
-        arrLocal[i] = std::mktime(&probe);
-        char szDay[64];
-        std::snprintf(szDay, sizeof szDay, "%s unix_timestamp('%04d-%02d-15 12:00:00')", i == 0 ? "" : ",",
-                      t.tm_year + 1900, i == 0 ? 1 : 7);
-        strSql += szDay;
-    }
+    int nYear = 0;
+    if (!LocalNoons(arrLocal, nYear)) return false;
+    char szSql[128];
+    std::snprintf(szSql, sizeof szSql,
+                  "select unix_timestamp('%04d-%02d-15 12:00:00'), unix_timestamp('%04d-%02d-15 12:00:00')", nYear,
+                  kProbeMonths[0], nYear, kProbeMonths[1]);
     CStmtHandle h;
     SQLBIGINT arrServer[2] = {};
     SQLLEN arrInd[2] = {};
-    if (!h.Allocate(hdbc) ||
-        !SQL_SUCCEEDED(SQLExecDirect(h.Get(), reinterpret_cast<SQLCHAR*>(strSql.data()), SQL_NTS)) ||
+    if (!h.Allocate(hdbc) || !SQL_SUCCEEDED(SQLExecDirect(h.Get(), reinterpret_cast<SQLCHAR*>(szSql), SQL_NTS)) ||
         !SQL_SUCCEEDED(SQLBindCol(h.Get(), 1, SQL_C_SBIGINT, &arrServer[0], sizeof arrServer[0], &arrInd[0])) ||
         !SQL_SUCCEEDED(SQLBindCol(h.Get(), 2, SQL_C_SBIGINT, &arrServer[1], sizeof arrServer[1], &arrInd[1])) ||
         !SQL_SUCCEEDED(SQLFetch(h.Get())))

@@ -134,7 +134,7 @@ std::string NameAndDriverText(const _FLD_INFO& field, const std::string& strDriv
     return field.strColumn + "\n" + strDriver;
 }
 
-// Binds parameter i+1 to the value of p (see BindParameters).
+// A number's text with every digit it holds (a double's shortest exact text).
 std::string ExactText(const CDataValue& v) {
     if (v.type == SQL_C_DOUBLE) return ExactDoubleText(v.doubleValue);
     if (v.type == SQL_C_FLOAT) return ExactFloatText(v.floatValue);
@@ -163,6 +163,7 @@ bool ValueFitsScale(const _CONNECT_INFO& info, const _FLD_INFO& p, const CDataVa
     return false;
 }
 
+// Binds parameter i+1 to the value of p (see BindParameters).
 bool BindParameter(const _CONNECT_INFO& info, SQLHSTMT hstmt, size_t i, _FLD_INFO& p, std::string& strError) {
     CDataValue& v = p.value;
     const SQLUSMALLINT nParam = static_cast<SQLUSMALLINT>(i + 1);

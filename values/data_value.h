@@ -215,7 +215,7 @@ private:
     int StoreBytes(const void* pBytes, size_t nBytes);
     enum class IntSource { Bit, Char, Other };
     int ConvertFromInteger(long long nValue, IntSource source);
-    int StoreReal(double dValue);
+    int StoreReal(double dValue);  // into the FLOAT or DOUBLE receiver
     int ConvertFromReal(double dValue, bool bFromFloat);
     int ConvertFromDecimalText(const char* szNumber);
     int ConvertFromDateValue(const DATE_STRUCT& value);

@@ -62,9 +62,13 @@ int CDataValue::ConvertFromLong(int nValue) { return Written(ConvertFromInteger(
 int CDataValue::ConvertFromBigint(long long nValue) { return Written(ConvertFromInteger(nValue, IntSource::Other)); }
 int CDataValue::ConvertFromChar(signed char nValue) { return Written(ConvertFromInteger(nValue, IntSource::Char)); }
 
-// A float receiver takes a finite double only within its range: beyond it
-// the number would become an infinity.
+// Into a float or double receiver: a float takes a finite double only
+// within its range (beyond it the number would become an infinity).
 int CDataValue::StoreReal(double dValue) {
+    if (type == SQL_C_DOUBLE) {
+        doubleValue = dValue;
+        return 1;
+    }
     const float f = static_cast<float>(dValue);
     if (std::isfinite(dValue) && !std::isfinite(f)) return 0;
     floatValue = f;
@@ -85,8 +89,8 @@ int CDataValue::ConvertFromReal(double dValue, bool bFromFloat) {
                 if (str.empty()) AppendFixedTrimmed(str, dValue);  // NaN and infinities by name
                 return StoreText(str.c_str());
             }
-        case SQL_C_FLOAT: return StoreReal(dValue);
-        case SQL_C_DOUBLE: doubleValue = dValue; return 1;
+        case SQL_C_FLOAT:
+        case SQL_C_DOUBLE: return StoreReal(dValue);
         case SQL_C_UTINYINT: byteValue = static_cast<unsigned char>(TruncToInt64(dValue)); return 1;
         case SQL_C_SLONG:
         case SQL_C_SBIGINT:
@@ -142,9 +146,7 @@ int CDataValue::ConvertFromDecimalText(const char* szNumber) {
             // A number beyond the receiver's range is refused, never made an infinity.
             const double d = DecimalToDouble(number);
             if (!std::isfinite(d)) return 0;
-            if (type == SQL_C_DOUBLE) doubleValue = d;
-            else return StoreReal(d);
-            return 1;
+            return StoreReal(d);
         }
         case SQL_C_UTINYINT: byteValue = static_cast<unsigned char>(DecimalToInt64(number)); return 1;
         case SQL_C_SLONG:
@@ -252,9 +254,7 @@ int CDataValue::ConvertFromTextValue(const char* szText) {
         case SQL_C_DOUBLE: {
             double d = 0;
             if (!ReadWholeDouble(szText, d)) return 0;
-            if (type == SQL_C_FLOAT) return StoreReal(d);
-            doubleValue = d;
-            return 1;
+            return StoreReal(d);
         }
         case SQL_C_SLONG:
         case SQL_C_SBIGINT:

@@ -351,25 +351,13 @@ long long DecimalToInt64(const DecimalNumber& number) {
 
 bool DecimalToWholeInt64(const DecimalNumber& number, long long& nValue) {
     if (DecimalFractionDigits(number) > 0) return false;
-    const Significant s = FindSignificant(number);
-    if (s.Zero()) {
-        nValue = 0;
-        return true;
-    }
-    if (s.nPoint > 19) return false;
-    DigitView d{number};
-    unsigned long long n = 0;
-    for (long i = 0; i < s.nPoint; ++i) {
-        const size_t k = static_cast<size_t>(i);
-        n = n * 10 + (k < s.Count() ? static_cast<unsigned>(d.At(s.nFirst + k) - '0') : 0);  // 19 digits fit
-    }
-    if (number.bNegative) {
-        if (n > 9223372036854775808ULL) return false;
-        nValue = n == 9223372036854775808ULL ? LLONG_MIN : -static_cast<long long>(n);
-        return true;
-    }
-    if (n > 9223372036854775807ULL) return false;
-    nValue = static_cast<long long>(n);
+    static const char* const kLowest = "-9223372036854775808";
+    static const char* const kHighest = "9223372036854775807";
+    DecimalNumber lowest, highest;
+    ParseDecimal(kLowest, lowest);
+    ParseDecimal(kHighest, highest);
+    if (CompareDecimal(number, lowest) < 0 || CompareDecimal(number, highest) > 0) return false;
+    nValue = DecimalToInt64(number);
     return true;
 }
 

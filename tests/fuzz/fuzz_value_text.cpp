@@ -148,14 +148,17 @@ void CheckDecimals(const char* szText) {
     if (!any.IsDecimal() || any.ToText() != strPlain) std::abort();
 
     // Through a double into a decimal wide enough for every double, and back.
+    // A number beyond a double's range is refused, never made an infinity.
     CDataValue dbl;
     dbl.SetDouble(0);
-    if (dbl.Convert(any) != 1) std::abort();
+    if (dbl.Convert(any) != 1) {
+        if (std::fabs(std::strtod(strPlain.c_str(), nullptr)) < 1.7e308) std::abort();
+        return;
+    }
+    if (!std::isfinite(dbl.doubleValue)) std::abort();
     CDataValue wide;
     wide.PrepareForSqlType(SQL_DECIMAL, 400, true);
-    const bool bFinite = std::isfinite(dbl.doubleValue);
-    if ((wide.Convert(dbl) == 1) != bFinite) std::abort();
-    if (!bFinite) return;
+    if (wide.Convert(dbl) != 1) std::abort();
     CDataValue dblBack;
     dblBack.SetDouble(1);
     // Equal as numbers: a negative number too small for a double is -0, which a decimal writes as 0.

@@ -5,17 +5,21 @@
 //   odbc_floor scan <connstr> <select>
 //       fetches every row of the select, reading each column as text with
 //       SQLGetData, and prints the number of rows;
-//   odbc_floor copy <srcconn> <select> <dstconn> <insert-with-?> <commit-every>
+//   odbc_floor copy <srcconn> <select> <dstconn> <insert-with-?> <commit-every> [rows-a-statement]
 //       reads the rows as scan does and inserts each one with a prepared
 //       insert whose parameters are all bound as SQL_C_CHAR text, with
 //       autocommit off and a commit every <commit-every> rows; prints the
-//       number of rows copied.
+//       number of rows copied. With rows-a-statement (more than 1), that
+//       many rows go in one multi-row insert (the insert's values group
+//       repeated), each parameter bound once to its row's buffer; the rest
+//       of the rows in a statement of their own.
 //
 // Exit code 0 on success, 1 on an ODBC error (its diagnostics on stderr),
 // 2 on bad arguments.
 #include <sql.h>
 #include <sqlext.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -133,6 +137,99 @@ int Scan(const std::string& connstr, const std::string& select) {
 
 void Commit(SQLHDBC dbc) { Check(SQLEndTran(SQL_HANDLE_DBC, dbc, SQL_COMMIT), SQL_HANDLE_DBC, dbc, "commit"); }
 
+// The insert with its values group, from the last "values" on, repeated
+// for `rows` rows.
+std::string MultiRowInsert(const std::string& insert, size_t rows) {
+    std::string lower = insert;
+    for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    const size_t at = lower.rfind("values");
+    const size_t open = at == std::string::npos ? std::string::npos : insert.find('(', at);
+    if (open == std::string::npos) return insert;
+    const std::string group = insert.substr(open);
+    std::string sql = insert;
+    for (size_t r = 1; r < rows; ++r) sql += "," + group;
+    return sql;
+}
+
+// A prepared multi-row insert and the buffers its parameters are bound to.
+struct RowsStatement {
+    SQLHSTMT stmt = SQL_NULL_HSTMT;
+    std::vector<char*> bound;  // per parameter
+};
+
+void PrepareRows(SQLHDBC dst, const std::string& insert, size_t rows, size_t cols, RowsStatement& st) {
+    Check(SQLAllocHandle(SQL_HANDLE_STMT, dst, &st.stmt), SQL_HANDLE_DBC, dst, "SQLAllocHandle(STMT)");
+    Check(SQLPrepare(st.stmt, (SQLCHAR*)MultiRowInsert(insert, rows).c_str(), SQL_NTS), SQL_HANDLE_STMT, st.stmt,
+          "prepare insert");
+    st.bound.assign(rows * cols, nullptr);
+}
+
+// Sends the rows of text the statement takes from bufs/inds (row after row).
+void SendRows(RowsStatement& st, std::vector<std::vector<char>>& bufs, std::vector<SQLLEN>& inds) {
+    for (size_t p = 0; p < st.bound.size(); ++p) {
+        if (st.bound[p] == bufs[p].data()) continue;
+        Check(SQLBindParameter(st.stmt, static_cast<SQLUSMALLINT>(p + 1), SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR,
+                               bufs[p].size(), 0, bufs[p].data(), static_cast<SQLLEN>(bufs[p].size()), &inds[p]),
+              SQL_HANDLE_STMT, st.stmt, "SQLBindParameter");
+        st.bound[p] = bufs[p].data();
+    }
+    Check(SQLExecute(st.stmt), SQL_HANDLE_STMT, st.stmt, "insert");
+}
+
+int CopyRows(const std::string& srcconn, const std::string& select, const std::string& dstconn,
+             const std::string& insert, unsigned long long commitEvery, size_t perStatement) {
+    SQLHENV env = NewEnv();
+    SQLHDBC src = Connect(env, srcconn);
+    SQLHDBC dst = Connect(env, dstconn);
+    Check(SQLSetConnectAttr(dst, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0),
+          SQL_HANDLE_DBC, dst, "autocommit off");
+    SQLSMALLINT cols = 0;
+    SQLHSTMT in = OpenSelect(src, select, cols);
+    const size_t nCols = static_cast<size_t>(cols);
+    RowsStatement full;
+    PrepareRows(dst, insert, perStatement, nCols, full);
+    std::vector<std::vector<char>> bufs(perStatement * nCols);
+    std::vector<SQLLEN> inds(perStatement * nCols);
+    unsigned long long rows = 0, uncommitted = 0;
+    size_t held = 0;
+    for (bool more = Fetch(in);; more = Fetch(in)) {
+        if (more) {
+            for (size_t c = 0; c < nCols; ++c) {
+                SQLLEN len = 0;
+                const size_t p = held * nCols + c;
+                inds[p] = GetText(in, static_cast<SQLUSMALLINT>(c + 1), bufs[p], len) ? len : SQL_NULL_DATA;
+            }
+            ++held;
+            ++rows;
+        }
+        if (held == perStatement) {
+            SendRows(full, bufs, inds);
+            uncommitted += held;
+            held = 0;
+        } else if (!more && held > 0) {
+            RowsStatement rest;
+            PrepareRows(dst, insert, held, nCols, rest);
+            SendRows(rest, bufs, inds);
+            SQLFreeHandle(SQL_HANDLE_STMT, rest.stmt);
+            uncommitted += held;
+            held = 0;
+        }
+        if (uncommitted >= commitEvery) {
+            Commit(dst);
+            uncommitted = 0;
+        }
+        if (!more) break;
+    }
+    Commit(dst);
+    SQLFreeHandle(SQL_HANDLE_STMT, full.stmt);
+    SQLFreeHandle(SQL_HANDLE_STMT, in);
+    Disconnect(dst);
+    Disconnect(src);
+    SQLFreeHandle(SQL_HANDLE_ENV, env);
+    std::printf("%llu\n", rows);
+    return 0;
+}
+
 int Copy(const std::string& srcconn, const std::string& select, const std::string& dstconn, const std::string& insert,
          unsigned long long commitEvery) {
     SQLHENV env = NewEnv();
@@ -187,7 +284,8 @@ int Copy(const std::string& srcconn, const std::string& select, const std::strin
 int Usage() {
     std::fprintf(stderr,
                  "usage: odbc_floor scan <connstr> <select>\n"
-                 "       odbc_floor copy <srcconn> <select> <dstconn> <insert-with-?> <commit-every>\n");
+                 "       odbc_floor copy <srcconn> <select> <dstconn> <insert-with-?> <commit-every> "
+                 "[rows-a-statement]\n");
     return 2;
 }
 
@@ -195,10 +293,16 @@ int Usage() {
 
 int main(int argc, char** argv) {
     if (argc == 4 && std::string(argv[1]) == "scan") return Scan(argv[2], argv[3]);
-    if (argc == 7 && std::string(argv[1]) == "copy") {
+    if ((argc == 7 || argc == 8) && std::string(argv[1]) == "copy") {
         char* end = nullptr;
         unsigned long long every = std::strtoull(argv[6], &end, 10);
         if (every == 0 || *end != '\0') return Usage();
+        unsigned long long perStatement = 1;
+        if (argc == 8) {
+            perStatement = std::strtoull(argv[7], &end, 10);
+            if (perStatement == 0 || perStatement > 10000 || *end != '\0') return Usage();
+        }
+        if (perStatement > 1) return CopyRows(argv[2], argv[3], argv[4], argv[5], every, perStatement);
         return Copy(argv[2], argv[3], argv[4], argv[5], every);
     }
     return Usage();

@@ -7,6 +7,9 @@
 #     (the export's time reported apart);
 #   - REPLACE and FULL after 1% of the source rows changed, beside a plain
 #     ODBC scan of the source and of the destination table;
+#   - the least an ODBC client does for the same copy: bench/odbc_floor
+#     reading the source and inserting its rows 400 to a statement (the
+#     statements koldar-run sends), all in one thread, shown beside CREATE;
 #   - MariaDB as the source: CREATE of the table into SQLite, with its peak
 #     memory (the driver's result set must not be held whole).
 # Every koldar-run with the default BatchRows (label "b=5000") is made
@@ -104,6 +107,14 @@ measure "LOAD DATA SQLite CSV->MariaDB" env MYSQL_PWD="$maria_password" mariadb 
 reset=""
 results[-1]+="  $(maria_check goods_load)"
 
+echo "== the copy floor: multi-row inserts of 400 rows, the source read as text"
+maria_sql -e "create table goods_floor like goods_load"
+reset="maria_sql -e 'truncate goods_floor'"
+measure "copy floor SQLite->MariaDB" "$floor" copy "$src" "select $columns from goods order by id" "$maria_conn" \
+  "insert into goods_floor ($columns) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)" 5000 400
+reset=""
+results[-1]+="  $(maria_check goods_floor)"
+
 echo "== changing 1% of the source rows: $(python3 "$bench/gen_source.py" change "$work/source.db" 1) rows"
 echo "== REPLACE, then FULL (nothing left to do)"
 run_set REPLACE FULL
@@ -130,6 +141,9 @@ echo
 echo "ratios (b=5000, the default BatchRows)"
 ratio_line "CREATE SQLite->MariaDB / LOAD DATA" 1.5 "${secs_of["SQLite->MariaDB CREATE b=5000"]:-}" \
   "${secs_of["LOAD DATA SQLite CSV->MariaDB"]:-}"
+awk -v k="${secs_of["SQLite->MariaDB CREATE b=5000"]:-}" -v f="${secs_of["copy floor SQLite->MariaDB"]:-}" \
+  -v l="${secs_of["LOAD DATA SQLite CSV->MariaDB"]:-}" 'BEGIN { if (k != "" && f > 0 && l > 0)
+    printf "%-52s %8.2f  (the floor itself: %.2f of LOAD DATA)\n", "CREATE SQLite->MariaDB / copy floor", k / f, f / l }'
 ratio_line "REPLACE SQLite->MariaDB / (scan source + dest)" 2 "${secs_of["SQLite->MariaDB REPLACE b=5000"]:-}" \
   "${secs_of["scan source"]:-}" "${secs_of["scan dest MariaDB"]:-}"
 ratio_line "FULL SQLite->MariaDB / (scan source + dest)" 2 "${secs_of["SQLite->MariaDB FULL b=5000"]:-}" \

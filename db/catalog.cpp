@@ -404,7 +404,96 @@ bool MarkKeyColumns(std::vector<_FLD_INFO>& arrColumns, const std::vector<std::s
     return true;
 }
 
+// The columns of the table's primary key, in their order (none where it
+// has none or the catalog does not tell); the handle is left closed.
+std::vector<std::string> ReadPrimaryKey(const _CONNECT_INFO& info, SQLHSTMT h, OwnerArg& catalog, OwnerArg& owner,
+                                        std::string& strName) {
+    std::vector<std::pair<SQLSMALLINT, std::string>> arrKeys;
+    if (SqlSucceeded(SQLPrimaryKeys(h, catalog.Ptr(), catalog.Len(), owner.Ptr(), owner.Len(),
+                                    reinterpret_cast<SQLCHAR*>(strName.data()), SQL_NTS))) {
+        std::vector<SQLCHAR> key(NameBufferSize(info.nMaxColumnNameLen));
+        SQLLEN nKeyInd = 0, nSeqInd = 0;
+        SQLSMALLINT nSeq = 0;
+        SQLBindCol(h, 4, SQL_C_CHAR, key.data(), static_cast<SQLLEN>(key.size()), &nKeyInd);
+        SQLBindCol(h, 5, SQL_C_SSHORT, &nSeq, 0, &nSeqInd);
+        for (;;) {
+            key[0] = 0;
+            nSeq = 0;
+            if (!SqlSucceeded(SQLFetch(h))) break;
+            if (nKeyInd != SQL_NULL_DATA && key[0] != 0)
+                arrKeys.emplace_back(nSeqInd == SQL_NULL_DATA ? 0 : nSeq,
+                                     TextFromDriver(h, reinterpret_cast<const char*>(key.data())));
+        }
+    }
+    SQLFreeStmt(h, SQL_CLOSE);
+    SQLFreeStmt(h, SQL_UNBIND);
+    std::stable_sort(arrKeys.begin(), arrKeys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::string> arrNames;
+    for (auto& key : arrKeys) arrNames.push_back(std::move(key.second));
+    return arrNames;
+}
+
 }  // namespace
+
+bool PrimaryKeyOf(const _CONNECT_INFO& info, std::string_view strOwner, std::string_view strTable,
+                  std::vector<std::string>& arrKeys) {
+    arrKeys.clear();
+    CStmtHandle hStmt;
+    std::string strInner;
+    if (!AllocStatement(info.hdbc, hStmt, strInner)) return false;
+    OwnerArg owner = TableOwner(info, strOwner);
+    OwnerArg catalog = TableCatalog(info);
+    std::string strName = CatalogTableName(info, strTable);
+    if (!SqlForDriver(hStmt.Get(), strName, strInner)) return false;
+    arrKeys = ReadPrimaryKey(info, hStmt.Get(), catalog, owner, strName);
+    return true;
+}
+
+bool UniqueIndexesOf(const _CONNECT_INFO& info, std::string_view strOwner, std::string_view strTable,
+                     std::vector<std::vector<std::string>>& arrIndexes) {
+    arrIndexes.clear();
+    CStmtHandle hStmt;
+    std::string strInner;
+    if (!AllocStatement(info.hdbc, hStmt, strInner)) return false;
+    SQLHSTMT h = hStmt.Get();
+    OwnerArg owner = TableOwner(info, strOwner);
+    OwnerArg catalog = TableCatalog(info);
+    std::string strName = CatalogTableName(info, strTable);
+    if (!SqlForDriver(h, strName, strInner)) return false;
+    if (!SqlSucceeded(SQLStatistics(h, catalog.Ptr(), catalog.Len(), owner.Ptr(), owner.Len(),
+                                    reinterpret_cast<SQLCHAR*>(strName.data()), SQL_NTS, SQL_INDEX_UNIQUE, SQL_QUICK)))
+        return false;
+    SQLSMALLINT nIndexType = 0, nNonUnique = 0, nPosition = 0;
+    SQLLEN nTypeInd = 0, nNonUniqueInd = 0, nIndexInd = 0, nPositionInd = 0, nNameInd = 0;
+    std::vector<SQLCHAR> index(NameBufferSize(info.nMaxColumnNameLen) + 256);
+    std::vector<SQLCHAR> name(NameBufferSize(info.nMaxColumnNameLen));
+    SQLBindCol(h, 4, SQL_C_SSHORT, &nNonUnique, 0, &nNonUniqueInd);
+    SQLBindCol(h, 6, SQL_C_CHAR, index.data(), static_cast<SQLLEN>(index.size()), &nIndexInd);
+    SQLBindCol(h, 7, SQL_C_SSHORT, &nIndexType, 0, &nTypeInd);
+    SQLBindCol(h, 8, SQL_C_SSHORT, &nPosition, 0, &nPositionInd);
+    SQLBindCol(h, 9, SQL_C_CHAR, name.data(), static_cast<SQLLEN>(name.size()), &nNameInd);
+    std::vector<std::pair<std::string, std::vector<std::pair<SQLSMALLINT, std::string>>>> found;
+    for (;;) {
+        nIndexType = nNonUnique = nPosition = 0;
+        index[0] = name[0] = 0;
+        if (!SqlSucceeded(SQLFetch(h))) break;
+        if (nTypeInd == SQL_NULL_DATA || nIndexType == SQL_TABLE_STAT || nNameInd == SQL_NULL_DATA ||
+            nIndexInd == SQL_NULL_DATA || (nNonUniqueInd != SQL_NULL_DATA && nNonUnique != SQL_FALSE))
+            continue;
+        const std::string strIndex = reinterpret_cast<const char*>(index.data());
+        auto it = std::find_if(found.begin(), found.end(), [&](const auto& f) { return f.first == strIndex; });
+        if (it == found.end()) it = found.insert(found.end(), {strIndex, {}});
+        it->second.emplace_back(nPositionInd == SQL_NULL_DATA ? 0 : nPosition,
+                                TextFromDriver(h, reinterpret_cast<const char*>(name.data())));
+    }
+    for (auto& [strIndex, columns] : found) {
+        std::stable_sort(columns.begin(), columns.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::vector<std::string>& names = arrIndexes.emplace_back();
+        for (auto& column : columns) names.push_back(std::move(column.second));
+    }
+    return true;
+}
 
 bool FindKeyColumns(const _CONNECT_INFO& info, std::vector<_FLD_INFO>& arrColumns, std::string_view strOwner,
                     std::string_view strTable, std::string& strError) {
@@ -425,21 +514,7 @@ bool FindKeyColumns(const _CONNECT_INFO& info, std::vector<_FLD_INFO>& arrColumn
     // The primary key where the table has one: another unique index beside
     // it must not widen the key (a changed value in its column could then
     // never be updated, the row being looked for by the old one).
-    std::vector<std::string> arrKeys;
-    if (SqlSucceeded(SQLPrimaryKeys(h, catalog.Ptr(), catalog.Len(), owner.Ptr(), owner.Len(),
-                                    reinterpret_cast<SQLCHAR*>(strName.data()), SQL_NTS))) {
-        std::vector<SQLCHAR> key(NameBufferSize(info.nMaxColumnNameLen));
-        SQLLEN nKeyInd = 0;
-        SQLBindCol(h, 4, SQL_C_CHAR, key.data(), static_cast<SQLLEN>(key.size()), &nKeyInd);
-        for (;;) {
-            key[0] = 0;
-            if (!SqlSucceeded(SQLFetch(h))) break;
-            if (nKeyInd != SQL_NULL_DATA && key[0] != 0)
-                arrKeys.emplace_back(TextFromDriver(h, reinterpret_cast<const char*>(key.data())));
-        }
-    }
-    SQLFreeStmt(h, SQL_CLOSE);
-    SQLFreeStmt(h, SQL_UNBIND);
+    std::vector<std::string> arrKeys = ReadPrimaryKey(info, h, catalog, owner, strName);
     if (!arrKeys.empty()) return MarkKeyColumns(arrColumns, arrKeys, strError);
 
     if (!CheckSql(SQLStatistics(h, catalog.Ptr(), catalog.Len(), owner.Ptr(), owner.Len(),

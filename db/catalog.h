@@ -31,6 +31,18 @@ bool DescribeTable(const _CONNECT_INFO& info, int nSchema, std::string_view strO
 bool FindKeyColumns(const _CONNECT_INFO& info, std::vector<_FLD_INFO>& arrColumns, std::string_view strOwner,
                     std::string_view strTable, std::string& strError);
 
+// The columns of a table's primary key in their order, as the catalog names
+// them; empty where the table has none. False when the catalog cannot be
+// asked.
+bool PrimaryKeyOf(const _CONNECT_INFO& info, std::string_view strOwner, std::string_view strTable,
+                  std::vector<std::string>& arrKeys);
+
+// The columns of each unique index of a table (the primary key's among
+// them where the driver lists it), each index's in their order. False when
+// the catalog cannot be asked.
+bool UniqueIndexesOf(const _CONNECT_INFO& info, std::string_view strOwner, std::string_view strTable,
+                     std::vector<std::vector<std::string>>& arrIndexes);
+
 // Types the parameters of a statement converted by ConvertMarkers: from
 // SQLProcedureColumns for a call (strProcedure not empty), else from
 // SQLDescribeParam where the driver offers it.

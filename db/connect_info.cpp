@@ -192,6 +192,7 @@ DataSourceTraits TraitsFor(SQLHDBC hdbc, std::string_view strDbmsName, bool bQua
         t.kind = DbmsKind::MySQL;
         t.bStrictTypes = true;
         t.strFractionSuffix = "(6)";
+        t.bHoldsWholeResult = true;
         // Without strict mode a value out of a column's range is clipped
         // (70000 into a smallint becomes 32767) and a long text cut, with a
         // warning at most; a non-transactional table even in the default mode.

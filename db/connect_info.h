@@ -44,6 +44,11 @@ struct DataSourceTraits {
     // a cursor of the server's ("declare ... cursor with hold"): the driver
     // would hold the one whole, and a thousand rows of the other.
     bool bServerCursorScan = false;
+    // The driver reads a select's whole result before handing over its
+    // first row (MariaDB's Connector/ODBC 3.1 before 3.1.17, whatever its
+    // options): a long source read goes in steps by the table's key where
+    // the select allows it (db/keyed_steps.h).
+    bool bHoldsWholeResult = false;
     // A batch's lookup is a join of the table with its keys as a table of
     // values; else the row lookups joined by "union all".
     bool bValuesJoinLookup = false;

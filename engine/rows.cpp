@@ -280,6 +280,9 @@ void CKoldar::CloseScan() {
 namespace {
 // Rows of a fetch of the source's cursor at most: the driver's own steps.
 constexpr size_t kSourceFetchRows = 1000;
+// Rows of a step of a source read by its key at most: each step is a
+// statement of its own.
+constexpr size_t kKeyedStepRows = 10000;
 }  // namespace
 
 // Rows of unbounded texts or binary values, or of fixed widths that a
@@ -294,8 +297,14 @@ bool CKoldar::SourceRowsMayBeWide() const {
 }
 
 int CKoldar::OpenSource(std::string& strError) {
-    bSourceCursor = false;
-    nSourceFetch = nSourceRowsFetched = nWidestSourceRow = nLargestSourceFetch = 0;
+    bSourceCursor = bSourceKeyed = bHaveSourceKey = false;
+    nSourceFetch = nSourceRowsFetched = nWidestSourceRow = nLargestSourceFetch = nKeyedSteps = 0;
+    nKeyedSkip = nFailedAfterKey = 0;
+    if (pSourceInfo->traits.bHoldsWholeResult &&
+        FindKeyedSelect(*pSourceInfo, pSourceInfo->strUserName, pJob->strSource, arrSourceColumns, keyedSource)) {
+        bSourceKeyed = true;
+        return FetchKeyedStep(strError);
+    }
     if (pSourceInfo->traits.bServerCursorScan && SourceRowsMayBeWide()) {
         // A cursor "with hold" needs no transaction of the source's.
         CStmtHandle h;
@@ -326,7 +335,83 @@ int CKoldar::FetchSourceStep(std::string& strError) {
                       "fetch forward " + std::to_string(nSourceFetch) + " from koldar_source", false, strError);
 }
 
+// The next step of a source read by its key: the first rows, or those
+// after the last key read; as many as the cursor's fetches take.
+int CKoldar::FetchKeyedStep(std::string& strError) {
+    // The rows that failed after the last key read come again first.
+    nKeyedSkip = nFailedAfterKey;
+    nFailedAfterKey = 0;
+    const size_t nBytes = std::max<size_t>(nBatchBytes / 4, 1);
+    nSourceFetch = nWidestSourceRow == 0 ? 1 : std::clamp<size_t>(nBytes / nWidestSourceRow, 1, kKeyedStepRows);
+    nSourceFetch += nKeyedSkip;
+    nSourceRowsFetched = 0;
+    nLargestSourceFetch = std::max(nLargestSourceFetch, nSourceFetch);
+    const bool bAfter = bHaveSourceKey;
+    ++nKeyedSteps;
+    std::vector<_FLD_INFO> params = arrSourceParams;
+    if (bAfter) {
+        // The last key read, as it is: no reference for the evaluation to follow.
+        _FLD_INFO& key = params.emplace_back();
+        key.strColumn = arrSourceColumns[keyedSource.nKeyColumn].strColumn;
+        key.nRefKind = -1;
+        key.nType = SQL_BIGINT;
+        key.nSize = 19;
+        key.value.SetBigint(nLastSourceKey);
+    }
+    return OpenSelect(pSourceInfo, hSourceSelect, arrSourceColumns, params,
+                      KeyedStepSql(keyedSource, bAfter, nSourceFetch), false, strError);
+}
+
+// The read by key cannot go on: the job ends with strWhy, as when the
+// source's cursor is lost (no handle is left to fetch from).
+int CKoldar::EndKeyedRead(const std::string& strWhy, std::string& strError) {
+    strError = GetErrorText(kErrInvalidValue, arrSourceColumns[keyedSource.nKeyColumn].strColumn +
+                                                  ": источник читается по ключу частями, но " + strWhy);
+    hSourceSelect.Free();
+    return SQL_ERROR;
+}
+
+// The next row of a source read in steps by its key. Each row must come
+// after the one before it by its key: a key read twice or not at all would
+// lose rows between the steps. A row that fails to be read tells no key:
+// the next step, which goes on after the last key read, gives it again, and
+// it is passed over there (it has been reported).
+int CKoldar::FetchKeyedRow(std::string& strError) {
+    for (;;) {
+        int rc = FetchRow(hSourceSelect, arrSourceColumns, strError);
+        // A step that gave all it asked for may have rows after it.
+        if (rc == SQL_NO_DATA && nSourceRowsFetched == nSourceFetch) {
+            if (FetchKeyedStep(strError) == SQL_ERROR) return SQL_ERROR;
+            rc = FetchRow(hSourceSelect, arrSourceColumns, strError);
+        }
+        // (Rows that failed and are gone meanwhile leave nothing unread.)
+        if (rc == SQL_NO_DATA) return rc;
+        ++nSourceRowsFetched;
+        if (!SQL_SUCCEEDED(rc)) {
+            ++nFailedAfterKey;
+            if (nKeyedSkip == 0) return rc;
+            --nKeyedSkip;
+            continue;
+        }
+        if (nKeyedSkip > 0) return EndKeyedRead("строка, не прочитанная ранее, прочитана теперь", strError);
+        const CDataValue& v = arrSourceColumns[keyedSource.nKeyColumn].value;
+        const bool bWhole = v.type == SQL_C_SLONG || v.type == SQL_C_SBIGINT || v.type == SQL_C_SSHORT ||
+                            v.type == SQL_C_UTINYINT || v.type == SQL_C_STINYINT;
+        if (v.IsNull()) return EndKeyedRead("ключ пуст", strError);
+        if (!bWhole || (bHaveSourceKey && v.AsBigint() <= nLastSourceKey))
+            return EndKeyedRead("ключ не возрастает: " + v.ToText(), strError);
+        nLastSourceKey = v.AsBigint();
+        bHaveSourceKey = true;
+        nFailedAfterKey = 0;
+        size_t nRowBytes = 0;
+        for (const _FLD_INFO& f : arrSourceColumns) nRowBytes += BatchValueBytes(f.value);
+        nWidestSourceRow = std::max(nWidestSourceRow, nRowBytes);
+        return rc;
+    }
+}
+
 int CKoldar::FetchSourceRow(std::string& strError) {
+    if (bSourceKeyed) return FetchKeyedRow(strError);
     int rc = FetchRow(hSourceSelect, arrSourceColumns, strError);
     if (!bSourceCursor) return rc;
     // A fetch that gave all it asked for may have rows after it.
@@ -345,6 +430,7 @@ int CKoldar::FetchSourceRow(std::string& strError) {
 }
 
 void CKoldar::CloseSource() {
+    bSourceKeyed = false;
     if (!bSourceCursor) return;
     bSourceCursor = false;
     hSourceSelect.Free();

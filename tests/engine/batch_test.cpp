@@ -24,6 +24,7 @@ protected:
         size_t nSnapshotHits = 0;
         size_t nClosedBySize = 0, nAloneBySize = 0, nLargestBatch = 0;
         size_t nLargestSourceFetch = 0;
+        size_t nKeyedSteps = 0;
         bool bSnapshotUsed = false;
         DryRunCounts counts;
     };
@@ -100,6 +101,7 @@ protected:
         out.nAloneBySize = k.RowsAloneBySize();
         out.nLargestBatch = k.LargestBatchBytes();
         out.nLargestSourceFetch = k.LargestSourceFetch();
+        out.nKeyedSteps = k.KeyedSourceSteps();
         out.bSnapshotUsed = k.SnapshotUsed();
         out.counts = k.Counts();
         out.nWarnings = nWarnings;
@@ -552,6 +554,93 @@ TEST_P(BatchTest, PostgreSqlSourceIsFetchedByTheBytesOfItsRows) {
             EXPECT_EQ(batched.rows, whole) << batched.strProtocol;
         }
     }
+}
+
+// A MariaDB source (its driver would hold the whole result) is read in
+// steps by its table's key where the select allows: every row once, as the
+// select itself gives them; any other select is read as it is.
+TEST_P(BatchTest, MariaDbSourceIsReadInStepsByItsKey) {
+    if (!src.IsMaria()) GTEST_SKIP() << "the steps are for a driver that holds the whole result";
+    settings.BatchKB = 16;  // steps of about a hundred rows
+    src.Exec("create table w (id integer not null primary key, name varchar(40), n integer)");
+    src.Exec(
+        "insert into w with recursive r(i) as (select 1 union all select i + 1 from r where i < 700) "
+        "select i * 3, concat('name ', i), i % 7 from r");
+    src.Exec("create table u (`key` bigint not null, name varchar(40), n integer, unique key u_key (`key`))");
+    src.Exec("insert into u select id - 3000, name, n from w");
+    src.Exec("create table v (id integer, name varchar(40), n integer, unique key v_id (id))");
+    src.Exec("insert into v select id, name, n from w");
+    auto reset = [&] {
+        dst.Exec("drop table if exists t");
+        dst.Exec("create table t (id integer not null, name varchar(40), n integer)");
+        dst.Exec("create unique index t_pk on t (id)");
+    };
+    const std::string strSums = "select count(*), sum(id), sum(length(name)), sum(n) from ";
+    struct Case {
+        const char* szSource;
+        bool bSteps;
+    };
+    for (const Case& c : {
+             Case{"select id, name, n from w", true},
+             Case{"select * from w where n <> 3 order by id", true},
+             // A condition with "or" stays whole beside the step's own.
+             Case{"select x.id, x.name, x.n from w x where n = 1 or n = 2 order by x.id asc", true},
+             Case{"select `key` as id, name, n from u", false},
+             Case{"select `key`, name, n from u where name like 'name 1%'", true},
+             Case{"select id, name, n from v", false},  // its key may be NULL
+             Case{"select id, name, n from w order by name", false},
+             Case{"select id + 0 as id, name, n from w", false},
+             Case{"select id as n, name, n as id from w where id < 21", false},
+             Case{"select id, name, n from w limit 1500", false},
+         }) {
+        SCOPED_TRACE(c.szSource);
+        const bool bKeyNamed = std::string_view(c.szSource).starts_with("select `key`,");
+        auto job = Job(PROCESS_ADD, SCHEMA_COLUMNS,
+                       bKeyNamed ? "K:id=$key;name=$name;n=$n" : "K:id=$id;name=$name;n=$n");
+        job.strSource = c.szSource;
+        job.strTable = "t";
+        const std::string strSelectSums = bKeyNamed ? "select count(*), sum(`key`), sum(length(name)), sum(n) from ("
+                                                    : strSums + "(";
+        const Rows expected = src.Rows(strSelectSums + c.szSource + ") q");
+        Outcome single = ExpectSameOutcome(job, reset, strSums + "t");
+        EXPECT_EQ(single.nErrors, 0) << single.strProtocol;
+        EXPECT_EQ(single.rows, expected) << single.strProtocol;
+        if (c.bSteps) EXPECT_GT(single.nKeyedSteps, 2u);
+        else EXPECT_EQ(single.nKeyedSteps, 0u);
+        Outcome batched = RunWith(job, 500, reset, strSums + "t");
+        EXPECT_EQ(batched.rows, expected) << batched.strProtocol;
+        if (c.bSteps) EXPECT_GT(batched.nKeyedSteps, 2u);
+        else EXPECT_EQ(batched.nKeyedSteps, 0u);
+    }
+}
+
+// Rows that fail to be read tell no key: the step after them gives them
+// again, and they are passed over there; each is reported once, wherever
+// the steps begin and end.
+TEST_P(BatchTest, MariaDbSourceStepsReportEachUnreadRowOnce) {
+    if (!src.IsMaria()) GTEST_SKIP() << "the steps are for a driver that holds the whole result";
+    settings.BatchKB = 16;
+    src.Exec("create table w (id integer not null primary key, name varchar(40), n integer, t time)");
+    // A time beyond a day fails its row while it is read: a run of them
+    // longer than a step, and single ones.
+    src.Exec(
+        "insert into w with recursive r(i) as (select 1 union all select i + 1 from r where i < 600) "
+        "select i, concat('name ', i), i % 7, if(i between 100 and 180 or i % 97 = 0, '838:59:59', '10:00:00') from r");
+    auto reset = [&] {
+        dst.Exec("drop table if exists t");
+        dst.Exec("create table t (id integer not null, name varchar(40), n integer)");
+        dst.Exec("create unique index t_pk on t (id)");
+    };
+    auto job = Job(PROCESS_ADD, SCHEMA_COLUMNS, "K:id=$id;name=$name;n=$n");
+    job.strSource = "select id, name, n, t from w";
+    job.strTable = "t";
+    const std::string strSums = "select count(*), sum(id), sum(n) from ";
+    const Rows expected = src.Rows(strSums + "w where not (id between 100 and 180 or id % 97 = 0)");
+    const Rows unread = src.Rows("select count(*) from w where id between 100 and 180 or id % 97 = 0");
+    Outcome single = ExpectSameOutcome(job, reset, strSums + "t");
+    EXPECT_GT(single.nKeyedSteps, 3u);
+    EXPECT_EQ(single.rows, expected) << single.strProtocol;
+    EXPECT_EQ(unread, (Rows{std::to_string(single.nErrors)})) << single.strProtocol;
 }
 
 // A trigger that changes another row of the table (after an update, the

@@ -1,0 +1,72 @@
+// Which source selects can be read in steps by a key, and the statements
+// of the steps: a select qualifies only where its steps give exactly its
+// own rows.
+#include <gtest/gtest.h>
+
+#include "db/keyed_steps.h"
+
+namespace koldar {
+namespace {
+
+TEST(KeyedSteps, OnlyPlainSelectsOfOneTableQualify) {
+    struct Case {
+        const char* szSelect;
+        const char* szTable;  // nullptr: read as it is
+        const char* szHead;
+        const char* szCondition;
+    };
+    for (const Case& c : {
+             Case{"select id, name from goods", "goods", "select id, name from goods", ""},
+             Case{"SELECT * FROM goods ORDER BY id", "goods", "SELECT * FROM goods ", ""},
+             Case{"select g.id, g.name as title from `Goods` as g where (a = 1 or b = ')') and c = ? order by g.id asc",
+                  "`Goods`", "select g.id, g.name as title from `Goods` as g ", "(a = 1 or b = ')') and c = ? "},
+             Case{"select g.*, name from goods g where x in (select y from z group by y)", "goods",
+                  "select g.*, name from goods g ", "x in (select y from z group by y)"},
+             Case{"select distinct id from goods", nullptr, "", ""},
+             Case{"select id, count(*) from goods", nullptr, "", ""},
+             Case{"select id + 1 as id from goods", nullptr, "", ""},
+             Case{"select 1 as id, name from goods", nullptr, "", ""},
+             Case{"select id, 'x' from goods", nullptr, "", ""},
+             Case{"select id from goods, other", nullptr, "", ""},
+             Case{"select id from goods join other on goods.id = other.id", nullptr, "", ""},
+             Case{"select id from db.goods", nullptr, "", ""},
+             Case{"select id from goods where a = 1 group by id", nullptr, "", ""},
+             Case{"select id from goods order by id desc", nullptr, "", ""},
+             Case{"select id from goods order by id, name", nullptr, "", ""},
+             Case{"select id from goods limit 10", nullptr, "", ""},
+             Case{"select id from goods where a = 1 limit 10", nullptr, "", ""},
+             Case{"select id from goods for update", nullptr, "", ""},
+             Case{"select id from goods union select id from other", nullptr, "", ""},
+             Case{"select id from goods -- note", nullptr, "", ""},
+             Case{"select id from goods where a = 'it''s", nullptr, "", ""},
+             Case{"select id from goods;", nullptr, "", ""},
+             Case{"select id, row_number() over (order by id) from goods", nullptr, "", ""},
+         }) {
+        SCOPED_TRACE(c.szSelect);
+        std::string strTable;
+        KeyedSelect keyed;
+        const bool bSplit = SplitKeyedSelect(c.szSelect, strTable, keyed);
+        EXPECT_EQ(bSplit, c.szTable != nullptr);
+        if (!bSplit || !c.szTable) continue;
+        EXPECT_EQ(strTable, c.szTable);
+        EXPECT_EQ(keyed.strHead, c.szHead);
+        EXPECT_EQ(keyed.strCondition, c.szCondition);
+    }
+}
+
+TEST(KeyedSteps, StepsGoOnAfterTheLastKeyWithTheSelectsOwnCondition) {
+    KeyedSelect keyed;
+    keyed.strHead = "select id, name from goods ";
+    keyed.strKey = "id";
+    EXPECT_EQ(KeyedStepSql(keyed, false, 500), "select id, name from goods order by id limit 500");
+    EXPECT_EQ(KeyedStepSql(keyed, true, 500), "select id, name from goods where id > ? order by id limit 500");
+    keyed.strCondition = "a = 1 or b = ? ";
+    keyed.strKey = "`key`";
+    EXPECT_EQ(KeyedStepSql(keyed, false, 7),
+              "select id, name from goods where (a = 1 or b = ?) order by `key` limit 7");
+    EXPECT_EQ(KeyedStepSql(keyed, true, 7),
+              "select id, name from goods where (a = 1 or b = ?) and `key` > ? order by `key` limit 7");
+}
+
+}  // namespace
+}  // namespace koldar

@@ -15,6 +15,7 @@
 #include "db/keyed_steps.h"
 #include "db/odbc_handles.h"
 #include "engine/batch.h"
+#include "engine/keyed_read.h"
 #include "engine/row_info.h"
 #include "engine/snapshot.h"
 #include "profile/model.h"
@@ -72,7 +73,8 @@ public:
     // Rows the largest fetch of the source's own cursor asked for (0: the
     // source was not read through one).
     size_t LargestSourceFetch() const { return nLargestSourceFetch; }
-    size_t KeyedSourceSteps() const { return nKeyedSteps; }
+    size_t KeyedSourceSteps() const { return keyedSource.Steps(); }
+    size_t KeyedScanSteps() const { return keyedScan.Steps(); }
     // Batches of inserts the last execution committed on the writing
     // thread while it read the next batch.
     size_t BatchesWrittenAhead() const { return writeAhead.Written(); }
@@ -310,20 +312,16 @@ private:
     // A source whose driver would hold the whole result is read in steps by
     // its table's key where its select allows (db/keyed_steps.h), as many
     // rows a step as the cursor's fetches.
-    int FetchKeyedStep(std::string& strError);
-    int FetchKeyedRow(std::string& strError);
-    int EndKeyedRead(const std::string& strWhy, std::string& strError);
-    bool bSourceCursor = false;  // the source reads the server's cursor koldar_source
-    bool bSourceKeyed = false;   // the source is read in steps by its key
-    KeyedSelect keyedSource;
-    bool bHaveSourceKey = false;   // a row of the steps has been read
-    long long nLastSourceKey = 0;  // the key of the last row read
-    size_t nFailedAfterKey = 0;    // rows that failed to be read after it
-    size_t nKeyedSkip = 0;         // of those, still to come again in this step
-    size_t nKeyedSteps = 0;
-    size_t nSourceFetch = 0;        // rows the cursor's last fetch asked for
-    size_t nSourceRowsFetched = 0;  // rows read since then
-    size_t nWidestSourceRow = 0;    // bytes of the widest source row read through the cursor
+    int FetchKeyedSourceStep(std::string& strError);
+    int FetchKeyedScanStep(std::string& strError);
+    int FetchKeyedRow(bool bSource, std::string& strError);
+    bool bSourceCursor = false;            // the source reads the server's cursor koldar_source
+    CKeyedRead keyedSource;                // the source read in steps by its key
+    CKeyedRead keyedScan;                  // the destination's scan read so
+    std::vector<_FLD_INFO> arrScanParams;  // the scan's parameters, bound at each step
+    size_t nSourceFetch = 0;               // rows the cursor's last fetch asked for
+    size_t nSourceRowsFetched = 0;         // rows read since then
+    size_t nWidestSourceRow = 0;           // bytes of the widest source row read through the cursor
     size_t nLargestSourceFetch = 0;
     RowStep DeleteChosenRow(const DeletedRow& row);
     RowStep DeleteCurrentRow(std::string& strRowError, bool& bDeleted);

@@ -231,6 +231,15 @@ const std::string kScanFetch = "fetch forward 1000 from koldar_scan";
 int CKoldar::OpenScan(const std::string& strSelect, std::vector<_FLD_INFO>& params, std::string& strError) {
     nScanRowsFetched = 0;
     bScanCursor = false;
+    keyedScan.Stop();
+    // A driver that would hold the whole table reads it in steps by its key
+    // where the select allows (the program's own select of its columns).
+    if (KeyedSelect keyed; pDestInfo->traits.bHoldsWholeResult &&
+                           FindKeyedSelect(*pDestInfo, DestOwner(), strSelect, arrDestColumns, keyed)) {
+        keyedScan.Start(keyed);
+        arrScanParams = params;
+        return FetchKeyedScanStep(strError);
+    }
     if (pDestInfo->traits.bServerCursorScan) {
         CStmtHandle h;
         std::string strIgnored;
@@ -249,6 +258,7 @@ int CKoldar::OpenScan(const std::string& strSelect, std::vector<_FLD_INFO>& para
 }
 
 int CKoldar::FetchScanRow(std::string& strError) {
+    if (keyedScan.Active()) return FetchKeyedRow(false, strError);
     int rc = FetchRow(hDestSelect, arrDestColumns, strError);
     if (rc == SQL_NO_DATA && bScanCursor && nScanRowsFetched > 0) {
         // The next thousand rows of the cursor; none left ends the scan.
@@ -271,6 +281,7 @@ bool CKoldar::GoOnAfterFailedScanFetch(std::string& strRowError, std::string& st
 }
 
 void CKoldar::CloseScan() {
+    keyedScan.Stop();
     if (!bScanCursor) return;
     bScanCursor = false;
     hDestSelect.Free();
@@ -283,6 +294,8 @@ constexpr size_t kSourceFetchRows = 1000;
 // Rows of a step of a source read by its key at most: each step is a
 // statement of its own.
 constexpr size_t kKeyedStepRows = 10000;
+// Rows of a step of the destination's scan read by its key.
+constexpr size_t kKeyedScanRows = 1000;
 }  // namespace
 
 // Rows of unbounded texts or binary values, or of fixed widths that a
@@ -297,13 +310,14 @@ bool CKoldar::SourceRowsMayBeWide() const {
 }
 
 int CKoldar::OpenSource(std::string& strError) {
-    bSourceCursor = bSourceKeyed = bHaveSourceKey = false;
-    nSourceFetch = nSourceRowsFetched = nWidestSourceRow = nLargestSourceFetch = nKeyedSteps = 0;
-    nKeyedSkip = nFailedAfterKey = 0;
-    if (pSourceInfo->traits.bHoldsWholeResult &&
-        FindKeyedSelect(*pSourceInfo, pSourceInfo->strUserName, pJob->strSource, arrSourceColumns, keyedSource)) {
-        bSourceKeyed = true;
-        return FetchKeyedStep(strError);
+    bSourceCursor = false;
+    keyedSource.Stop();
+    nSourceFetch = nSourceRowsFetched = nWidestSourceRow = nLargestSourceFetch = 0;
+    if (KeyedSelect keyed;
+        pSourceInfo->traits.bHoldsWholeResult &&
+        FindKeyedSelect(*pSourceInfo, pSourceInfo->strUserName, pJob->strSource, arrSourceColumns, keyed)) {
+        keyedSource.Start(keyed);
+        return FetchKeyedSourceStep(strError);
     }
     if (pSourceInfo->traits.bServerCursorScan && SourceRowsMayBeWide()) {
         // A cursor "with hold" needs no transaction of the source's.
@@ -337,81 +351,61 @@ int CKoldar::FetchSourceStep(std::string& strError) {
 
 // The next step of a source read by its key: the first rows, or those
 // after the last key read; as many as the cursor's fetches take.
-int CKoldar::FetchKeyedStep(std::string& strError) {
-    // The rows that failed after the last key read come again first.
-    nKeyedSkip = nFailedAfterKey;
-    nFailedAfterKey = 0;
+int CKoldar::FetchKeyedSourceStep(std::string& strError) {
     const size_t nBytes = std::max<size_t>(nBatchBytes / 4, 1);
-    nSourceFetch = nWidestSourceRow == 0 ? 1 : std::clamp<size_t>(nBytes / nWidestSourceRow, 1, kKeyedStepRows);
-    nSourceFetch += nKeyedSkip;
-    nSourceRowsFetched = 0;
-    nLargestSourceFetch = std::max(nLargestSourceFetch, nSourceFetch);
-    const bool bAfter = bHaveSourceKey;
-    ++nKeyedSteps;
+    const size_t nRows = nWidestSourceRow == 0 ? 1 : std::clamp<size_t>(nBytes / nWidestSourceRow, 1, kKeyedStepRows);
     std::vector<_FLD_INFO> params = arrSourceParams;
-    if (bAfter) {
-        // The last key read, as it is: no reference for the evaluation to follow.
-        _FLD_INFO& key = params.emplace_back();
-        key.strColumn = arrSourceColumns[keyedSource.nKeyColumn].strColumn;
-        key.nRefKind = -1;
-        key.nType = SQL_BIGINT;
-        key.nSize = 19;
-        key.value.SetBigint(nLastSourceKey);
-    }
-    return OpenSelect(pSourceInfo, hSourceSelect, arrSourceColumns, params,
-                      KeyedStepSql(keyedSource, bAfter, nSourceFetch), false, strError);
+    const std::string strSql = keyedSource.NextStep(nRows, params);
+    nLargestSourceFetch = std::max(nLargestSourceFetch, keyedSource.LargestStep());
+    return OpenSelect(pSourceInfo, hSourceSelect, arrSourceColumns, params, strSql, false, strError);
 }
 
-// The read by key cannot go on: the job ends with strWhy, as when the
-// source's cursor is lost (no handle is left to fetch from).
-int CKoldar::EndKeyedRead(const std::string& strWhy, std::string& strError) {
-    strError = GetErrorText(kErrInvalidValue, arrSourceColumns[keyedSource.nKeyColumn].strColumn +
-                                                  ": источник читается по ключу частями, но " + strWhy);
-    hSourceSelect.Free();
-    return SQL_ERROR;
+int CKoldar::FetchKeyedScanStep(std::string& strError) {
+    std::vector<_FLD_INFO> params = arrScanParams;
+    const std::string strSql = keyedScan.NextStep(kKeyedScanRows, params);
+    return OpenSelect(pDestInfo, hDestSelect, arrDestColumns, params, strSql, false, strError);
 }
 
-// The next row of a source read in steps by its key. Each row must come
-// after the one before it by its key: a key read twice or not at all would
-// lose rows between the steps. A row that fails to be read tells no key:
-// the next step, which goes on after the last key read, gives it again, and
-// it is passed over there (it has been reported).
-int CKoldar::FetchKeyedRow(std::string& strError) {
+// The next row of the source (bSource) or of the scan of the destination,
+// read in steps by the table's key (CKeyedRead).
+int CKoldar::FetchKeyedRow(bool bSource, std::string& strError) {
+    CKeyedRead& read = bSource ? keyedSource : keyedScan;
+    CStmtHandle& h = bSource ? hSourceSelect : hDestSelect;
+    std::vector<_FLD_INFO>& columns = bSource ? arrSourceColumns : arrDestColumns;
     for (;;) {
-        int rc = FetchRow(hSourceSelect, arrSourceColumns, strError);
+        int rc = FetchRow(h, columns, strError);
         // A step that gave all it asked for may have rows after it.
-        if (rc == SQL_NO_DATA && nSourceRowsFetched == nSourceFetch) {
-            if (FetchKeyedStep(strError) == SQL_ERROR) return SQL_ERROR;
-            rc = FetchRow(hSourceSelect, arrSourceColumns, strError);
+        if (rc == SQL_NO_DATA && read.StepFull()) {
+            if ((bSource ? FetchKeyedSourceStep(strError) : FetchKeyedScanStep(strError)) == SQL_ERROR)
+                return SQL_ERROR;
+            rc = FetchRow(h, columns, strError);
         }
         // (Rows that failed and are gone meanwhile leave nothing unread.)
         if (rc == SQL_NO_DATA) return rc;
-        ++nSourceRowsFetched;
-        if (!SQL_SUCCEEDED(rc)) {
-            ++nFailedAfterKey;
-            if (nKeyedSkip == 0) return rc;
-            --nKeyedSkip;
-            continue;
+        std::string strWhy;
+        switch (read.OnRow(rc, columns, strWhy)) {
+            case CKeyedRead::Row::Take: return rc;
+            case CKeyedRead::Row::PassOver: continue;
+            case CKeyedRead::Row::End: break;
         }
-        if (nKeyedSkip > 0) return EndKeyedRead("строка, не прочитанная ранее, прочитана теперь", strError);
-        const CDataValue& v = arrSourceColumns[keyedSource.nKeyColumn].value;
-        const bool bWhole = v.type == SQL_C_SLONG || v.type == SQL_C_SBIGINT || v.type == SQL_C_SSHORT ||
-                            v.type == SQL_C_UTINYINT || v.type == SQL_C_STINYINT;
-        if (v.IsNull()) return EndKeyedRead("ключ пуст", strError);
-        if (!bWhole || (bHaveSourceKey && v.AsBigint() <= nLastSourceKey))
-            return EndKeyedRead("ключ не возрастает: " + v.ToText(), strError);
-        nLastSourceKey = v.AsBigint();
-        bHaveSourceKey = true;
-        nFailedAfterKey = 0;
+        // The read cannot go on, as when a cursor is lost: no handle is left
+        // to fetch from.
+        strError = GetErrorText(kErrInvalidValue, std::string(bSource ? "источник" : "приемник") +
+                                                      " читается по ключу частями, но " + strWhy);
+        h.Free();
+        return SQL_ERROR;
+    }
+}
+
+int CKoldar::FetchSourceRow(std::string& strError) {
+    if (keyedSource.Active()) {
+        const int rc = FetchKeyedRow(true, strError);
+        if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO) return rc;
         size_t nRowBytes = 0;
         for (const _FLD_INFO& f : arrSourceColumns) nRowBytes += BatchValueBytes(f.value);
         nWidestSourceRow = std::max(nWidestSourceRow, nRowBytes);
         return rc;
     }
-}
-
-int CKoldar::FetchSourceRow(std::string& strError) {
-    if (bSourceKeyed) return FetchKeyedRow(strError);
     int rc = FetchRow(hSourceSelect, arrSourceColumns, strError);
     if (!bSourceCursor) return rc;
     // A fetch that gave all it asked for may have rows after it.
@@ -430,7 +424,7 @@ int CKoldar::FetchSourceRow(std::string& strError) {
 }
 
 void CKoldar::CloseSource() {
-    bSourceKeyed = false;
+    keyedSource.Stop();
     if (!bSourceCursor) return;
     bSourceCursor = false;
     hSourceSelect.Free();

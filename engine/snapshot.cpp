@@ -189,7 +189,8 @@ void CKoldar::TakeSnapshot() {
         }
         const int rc = FetchScanRow(strError);
         if (rc == SQL_NO_DATA) break;
-        if (rc == SQL_SUCCESS && !AddSnapshotRow()) bWhole = false;
+        // A read that cannot go on has no handle left.
+        if ((rc == SQL_SUCCESS && !AddSnapshotRow()) || !hDestSelect) bWhole = false;
     }
     CloseScan();
     hDestSelect.Free();

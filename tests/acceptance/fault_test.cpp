@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -45,7 +46,9 @@ public:
     explicit OwnCluster(DbKind kind = DbKind::PostgreSQL)
         : m_kind(kind), m_strScript(kind == DbKind::MariaDB ? KOLDAR_MARIA_SERVER_SCRIPT : KOLDAR_PG_SERVER_SCRIPT) {
         m_strState = test::ProcessTempDir() + "/own_" + test::KindName(kind) + "_" + std::to_string(getpid()) + ".env";
-        if (!Script("start")) return;
+        // A start that fails under the load of the other tests is tried
+        // once more; what the script said stays for the failure's message.
+        if (!Script("start") && !Script("start")) return;
         std::ifstream in(m_strState);
         std::string line;
         while (std::getline(in, line)) {
@@ -58,8 +61,14 @@ public:
     }
     ~OwnCluster() {
         if (!Script("stop")) std::fprintf(stderr, "could not remove the test server\n");
+        std::remove((m_strState + ".out").c_str());
     }
     bool Ok() const { return m_values.count("port") && (m_kind == DbKind::MariaDB || !m_strBin.empty()); }
+    // What the server script printed last.
+    std::string ScriptOutput() const {
+        std::ifstream in(m_strState + ".out");
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
     const std::string& Password() const { return m_values.at("password"); }
     std::string ConnectString() const {
         if (m_kind == DbKind::MariaDB)
@@ -84,7 +93,8 @@ public:
 
 private:
     bool Script(const char* szCommand) {
-        const std::string cmd = "bash '" + m_strScript + "' " + szCommand + " '" + m_strState + "' >/dev/null 2>&1";
+        const std::string cmd = "bash '" + m_strScript + "' " + szCommand + " '" + m_strState + "' >'" + m_strState +
+                                ".out' 2>&1";
         return std::system(cmd.c_str()) == 0;
     }
     bool PgCtl(const std::string& args) {
@@ -173,7 +183,7 @@ TEST_P(ServerHalt, ALostServerEndsTheJobAndASecondRunBringsTheDestinationInLine)
     const HaltCase& c = GetParam();
     const int nRows = 400;
     OwnCluster cluster(c.kind);
-    ASSERT_TRUE(cluster.Ok()) << "could not start a server of the test's own";
+    ASSERT_TRUE(cluster.Ok()) << "could not start a server of the test's own:\n" << cluster.ScriptOutput();
     const std::string strTable = cluster.Owner().empty() ? "goods" : cluster.Owner() + ".goods";
     TestDatabase src(DbKind::SQLite);
     ASSERT_TRUE(src.Ok()) << src.Problem();

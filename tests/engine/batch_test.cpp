@@ -24,7 +24,7 @@ protected:
         size_t nSnapshotHits = 0;
         size_t nClosedBySize = 0, nAloneBySize = 0, nLargestBatch = 0;
         size_t nLargestSourceFetch = 0;
-        size_t nKeyedSteps = 0;
+        size_t nKeyedSteps = 0, nKeyedScanSteps = 0;
         bool bSnapshotUsed = false;
         DryRunCounts counts;
     };
@@ -102,6 +102,7 @@ protected:
         out.nLargestBatch = k.LargestBatchBytes();
         out.nLargestSourceFetch = k.LargestSourceFetch();
         out.nKeyedSteps = k.KeyedSourceSteps();
+        out.nKeyedScanSteps = k.KeyedScanSteps();
         out.bSnapshotUsed = k.SnapshotUsed();
         out.counts = k.Counts();
         out.nWarnings = nWarnings;
@@ -641,6 +642,39 @@ TEST_P(BatchTest, MariaDbSourceStepsReportEachUnreadRowOnce) {
     EXPECT_GT(single.nKeyedSteps, 3u);
     EXPECT_EQ(single.rows, expected) << single.strProtocol;
     EXPECT_EQ(unread, (Rows{std::to_string(single.nErrors)})) << single.strProtocol;
+}
+
+// A MariaDB destination is scanned in steps by its key too (FULL's
+// deletion scan, the snapshot): its rows are compared and deleted as from
+// one select.
+TEST_P(BatchTest, MariaDbDestinationIsScannedInStepsByItsKey) {
+    if (!dst.IsMaria()) GTEST_SKIP() << "the steps are for a driver that holds the whole result";
+    // Rows 1..nRows (MariaDB recurses a thousand times at most).
+    auto numbers = [](const EngineSide& side, int nRows, const char* szName) {
+        return "with recursive r(i) as (select 0 union all select i + 1 from r where i < 99) select n, " +
+               (side.IsMaria() ? std::string("concat('n', ") + szName + ")" : "'n' || " + std::string(szName)) +
+               " from (select a.i * 100 + b.i + 1 as n from r a, r b) q where n <= " + std::to_string(nRows);
+    };
+    src.Exec("create table s (id integer not null, name varchar(20))");
+    src.Exec("create unique index s_pk on s (id)");
+    src.Exec("insert into s " + numbers(src, 2300, "n"));
+    auto reset = [&] {
+        dst.Exec("drop table if exists t");
+        dst.Exec("create table t (id integer not null primary key, name varchar(20))");
+        dst.Exec("insert into t " + numbers(dst, 2600, "if(n % 10 = 0, n + 1, n)"));
+    };
+    auto job = Job(PROCESS_FULL, SCHEMA_COLUMNS, "K:id=$id;name=$name");
+    job.strSource = "select id, name from s";
+    job.strTable = "t";
+    const std::string strSums = "select count(*), sum(id), sum(length(name)) from ";
+    const Rows expected = src.Rows(strSums + "s");
+    Outcome single = ExpectSameOutcome(job, reset, strSums + "t");
+    EXPECT_EQ(single.nErrors, 0) << single.strProtocol;
+    EXPECT_EQ(single.rows, expected);
+    EXPECT_GE(single.nKeyedScanSteps, 3u);
+    Outcome batched = RunWith(job, 500, reset, strSums + "t");
+    EXPECT_EQ(batched.rows, expected);
+    EXPECT_GE(batched.nKeyedScanSteps, 3u);
 }
 
 // A trigger that changes another row of the table (after an update, the

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "engine/batch.h"
+
 namespace koldar {
 
 void CKeyedRead::Start(const KeyedSelect& keyedSelect) {
@@ -10,11 +12,17 @@ void CKeyedRead::Start(const KeyedSelect& keyedSelect) {
     bActive = true;
 }
 
-std::string CKeyedRead::NextStep(size_t nRows, std::vector<_FLD_INFO>& params) {
+namespace {
+// Rows of a step at most: each step is a statement of its own.
+constexpr size_t kMaxStepRows = 10000;
+}  // namespace
+
+std::string CKeyedRead::NextStep(size_t nBytes, std::vector<_FLD_INFO>& params) {
     // The rows that failed after the last key read come again first.
     nPassOver = nFailedAfter;
     nFailedAfter = 0;
-    nStepRows = std::max<size_t>(nRows, 1) + nPassOver;
+    const size_t nRows = nWidestRow == 0 ? 1 : std::clamp<size_t>(nBytes / nWidestRow, 1, kMaxStepRows);
+    nStepRows = nRows + nPassOver;
     nFetched = 0;
     nLargestStep = std::max(nLargestStep, nStepRows);
     ++nSteps;
@@ -60,6 +68,9 @@ CKeyedRead::Row CKeyedRead::OnRow(int rc, const std::vector<_FLD_INFO>& columns,
     nLastKey = v.AsBigint();
     bHaveKey = true;
     nFailedAfter = 0;
+    size_t nRowBytes = 0;
+    for (const _FLD_INFO& f : columns) nRowBytes += BatchValueBytes(f.value);
+    nWidestRow = std::max(nWidestRow, nRowBytes);
     return Row::Take;
 }
 

@@ -22,10 +22,12 @@ public:
     size_t Steps() const { return nSteps; }
     size_t LargestStep() const { return nLargestStep; }
 
-    // The statement of the next step of nRows rows (more where rows that
-    // failed come again), its parameters those of the select (params) and,
-    // after the first row read, the last key.
-    std::string NextStep(size_t nRows, std::vector<_FLD_INFO>& params);
+    // The statement of the next step, its parameters those of the select
+    // (params) and, after the first row read, the last key. A step takes as
+    // many rows as nBytes holds at the width of the widest row read so far
+    // (one row first, ten thousand at most), and the rows that failed after
+    // the last key read, which come again.
+    std::string NextStep(size_t nBytes, std::vector<_FLD_INFO>& params);
     // Whether the step gave all it asked for: rows may follow.
     bool StepFull() const { return nFetched == nStepRows; }
 
@@ -48,6 +50,7 @@ private:
     size_t nFetched = 0;      // rows it gave so far
     size_t nSteps = 0;
     size_t nLargestStep = 0;
+    size_t nWidestRow = 0;  // bytes of the widest row read
 };
 
 }  // namespace koldar

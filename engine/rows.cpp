@@ -291,11 +291,7 @@ void CKoldar::CloseScan() {
 namespace {
 // Rows of a fetch of the source's cursor at most: the driver's own steps.
 constexpr size_t kSourceFetchRows = 1000;
-// Rows of a step of a source read by its key at most: each step is a
-// statement of its own.
-constexpr size_t kKeyedStepRows = 10000;
-// Rows of a step of the destination's scan read by its key.
-constexpr size_t kKeyedScanRows = 1000;
+
 }  // namespace
 
 // Rows of unbounded texts or binary values, or of fixed widths that a
@@ -351,18 +347,18 @@ int CKoldar::FetchSourceStep(std::string& strError) {
 
 // The next step of a source read by its key: the first rows, or those
 // after the last key read; as many as the cursor's fetches take.
+// The steps of a source or scan read by its key take a quarter of the
+// budget each, as the source's cursor does.
 int CKoldar::FetchKeyedSourceStep(std::string& strError) {
-    const size_t nBytes = std::max<size_t>(nBatchBytes / 4, 1);
-    const size_t nRows = nWidestSourceRow == 0 ? 1 : std::clamp<size_t>(nBytes / nWidestSourceRow, 1, kKeyedStepRows);
     std::vector<_FLD_INFO> params = arrSourceParams;
-    const std::string strSql = keyedSource.NextStep(nRows, params);
+    const std::string strSql = keyedSource.NextStep(std::max<size_t>(nBatchBytes / 4, 1), params);
     nLargestSourceFetch = std::max(nLargestSourceFetch, keyedSource.LargestStep());
     return OpenSelect(pSourceInfo, hSourceSelect, arrSourceColumns, params, strSql, false, strError);
 }
 
 int CKoldar::FetchKeyedScanStep(std::string& strError) {
     std::vector<_FLD_INFO> params = arrScanParams;
-    const std::string strSql = keyedScan.NextStep(kKeyedScanRows, params);
+    const std::string strSql = keyedScan.NextStep(std::max<size_t>(nBatchBytes / 4, 1), params);
     return OpenSelect(pDestInfo, hDestSelect, arrDestColumns, params, strSql, false, strError);
 }
 
@@ -398,14 +394,7 @@ int CKoldar::FetchKeyedRow(bool bSource, std::string& strError) {
 }
 
 int CKoldar::FetchSourceRow(std::string& strError) {
-    if (keyedSource.Active()) {
-        const int rc = FetchKeyedRow(true, strError);
-        if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO) return rc;
-        size_t nRowBytes = 0;
-        for (const _FLD_INFO& f : arrSourceColumns) nRowBytes += BatchValueBytes(f.value);
-        nWidestSourceRow = std::max(nWidestSourceRow, nRowBytes);
-        return rc;
-    }
+    if (keyedSource.Active()) return FetchKeyedRow(true, strError);
     int rc = FetchRow(hSourceSelect, arrSourceColumns, strError);
     if (!bSourceCursor) return rc;
     // A fetch that gave all it asked for may have rows after it.

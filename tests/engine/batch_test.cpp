@@ -649,6 +649,7 @@ TEST_P(BatchTest, MariaDbSourceStepsReportEachUnreadRowOnce) {
 // one select.
 TEST_P(BatchTest, MariaDbDestinationIsScannedInStepsByItsKey) {
     if (!dst.IsMaria()) GTEST_SKIP() << "the steps are for a driver that holds the whole result";
+    settings.BatchKB = 16;  // steps of a few hundred rows
     // Rows 1..nRows (MariaDB recurses a thousand times at most).
     auto numbers = [](const EngineSide& side, int nRows, const char* szName) {
         return "with recursive r(i) as (select 0 union all select i + 1 from r where i < 99) select n, " +

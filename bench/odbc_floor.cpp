@@ -137,6 +137,26 @@ int Scan(const std::string& connstr, const std::string& select) {
 
 void Commit(SQLHDBC dbc) { Check(SQLEndTran(SQL_HANDLE_DBC, dbc, SQL_COMMIT), SQL_HANDLE_DBC, dbc, "commit"); }
 
+// The two connections of a copy: the destination's with autocommit off.
+struct CopyConnections {
+    SQLHENV env = NewEnv();
+    SQLHDBC src = SQL_NULL_HDBC, dst = SQL_NULL_HDBC;
+    CopyConnections(const std::string& srcconn, const std::string& dstconn)
+        : src(Connect(env, srcconn)), dst(Connect(env, dstconn)) {
+        Check(SQLSetConnectAttr(dst, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0),
+              SQL_HANDLE_DBC, dst, "autocommit off");
+    }
+    // Commits what is left, closes both and prints the rows copied.
+    int Finish(unsigned long long rows) {
+        Commit(dst);
+        Disconnect(dst);
+        Disconnect(src);
+        SQLFreeHandle(SQL_HANDLE_ENV, env);
+        std::printf("%llu\n", rows);
+        return 0;
+    }
+};
+
 // The insert with its values group, from the last "values" on, repeated
 // for `rows` rows.
 std::string MultiRowInsert(const std::string& insert, size_t rows) {
@@ -178,13 +198,10 @@ void SendRows(RowsStatement& st, std::vector<std::vector<char>>& bufs, std::vect
 
 int CopyRows(const std::string& srcconn, const std::string& select, const std::string& dstconn,
              const std::string& insert, unsigned long long commitEvery, size_t perStatement) {
-    SQLHENV env = NewEnv();
-    SQLHDBC src = Connect(env, srcconn);
-    SQLHDBC dst = Connect(env, dstconn);
-    Check(SQLSetConnectAttr(dst, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0),
-          SQL_HANDLE_DBC, dst, "autocommit off");
+    CopyConnections conn(srcconn, dstconn);
+    const SQLHDBC dst = conn.dst;
     SQLSMALLINT cols = 0;
-    SQLHSTMT in = OpenSelect(src, select, cols);
+    SQLHSTMT in = OpenSelect(conn.src, select, cols);
     const size_t nCols = static_cast<size_t>(cols);
     RowsStatement full;
     PrepareRows(dst, insert, perStatement, nCols, full);
@@ -220,26 +237,17 @@ int CopyRows(const std::string& srcconn, const std::string& select, const std::s
         }
         if (!more) break;
     }
-    Commit(dst);
     SQLFreeHandle(SQL_HANDLE_STMT, full.stmt);
     SQLFreeHandle(SQL_HANDLE_STMT, in);
-    Disconnect(dst);
-    Disconnect(src);
-    SQLFreeHandle(SQL_HANDLE_ENV, env);
-    std::printf("%llu\n", rows);
-    return 0;
+    return conn.Finish(rows);
 }
 
 int Copy(const std::string& srcconn, const std::string& select, const std::string& dstconn, const std::string& insert,
          unsigned long long commitEvery) {
-    SQLHENV env = NewEnv();
-    SQLHDBC src = Connect(env, srcconn);
-    SQLHDBC dst = Connect(env, dstconn);
-    Check(SQLSetConnectAttr(dst, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0),
-          SQL_HANDLE_DBC, dst, "autocommit off");
-
+    CopyConnections conn(srcconn, dstconn);
+    const SQLHDBC dst = conn.dst;
     SQLSMALLINT cols = 0;
-    SQLHSTMT in = OpenSelect(src, select, cols);
+    SQLHSTMT in = OpenSelect(conn.src, select, cols);
 
     SQLHSTMT out = SQL_NULL_HSTMT;
     Check(SQLAllocHandle(SQL_HANDLE_STMT, dst, &out), SQL_HANDLE_DBC, dst, "SQLAllocHandle(STMT)");
@@ -271,14 +279,9 @@ int Copy(const std::string& srcconn, const std::string& select, const std::strin
         Check(SQLExecute(out), SQL_HANDLE_STMT, out, "insert");
         if (++rows % commitEvery == 0) Commit(dst);
     }
-    Commit(dst);
     SQLFreeHandle(SQL_HANDLE_STMT, out);
     SQLFreeHandle(SQL_HANDLE_STMT, in);
-    Disconnect(dst);
-    Disconnect(src);
-    SQLFreeHandle(SQL_HANDLE_ENV, env);
-    std::printf("%llu\n", rows);
-    return 0;
+    return conn.Finish(rows);
 }
 
 int Usage() {

@@ -46,8 +46,8 @@ struct DataSourceTraits {
     bool bServerCursorScan = false;
     // The driver reads a select's whole result before handing over its
     // first row (MariaDB's Connector/ODBC 3.1 before 3.1.17, whatever its
-    // options): a long source read goes in steps by the table's key where
-    // the select allows it (db/keyed_steps.h).
+    // options): a long read (the source, the scan of a destination) goes in
+    // steps by the table's key where the select allows it (db/keyed_steps.h).
     bool bHoldsWholeResult = false;
     // A batch's lookup is a join of the table with its keys as a table of
     // values; else the row lookups joined by "union all".

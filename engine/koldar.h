@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "db/batch_sql.h"
-#include "db/keyed_steps.h"
 #include "db/odbc_handles.h"
 #include "engine/batch.h"
 #include "engine/keyed_read.h"
@@ -309,9 +308,9 @@ private:
     int FetchSourceStep(std::string& strError);
     void CloseSource();
     bool SourceRowsMayBeWide() const;
-    // A source whose driver would hold the whole result is read in steps by
-    // its table's key where its select allows (db/keyed_steps.h), as many
-    // rows a step as the cursor's fetches.
+    // A source, or a scan of the destination, whose driver would hold the
+    // whole result is read in steps by its table's key where its select
+    // allows (db/keyed_steps.h, keyed_read.h).
     int FetchKeyedSourceStep(std::string& strError);
     int FetchKeyedScanStep(std::string& strError);
     int FetchKeyedRow(bool bSource, std::string& strError);

@@ -291,7 +291,6 @@ void CKoldar::CloseScan() {
 namespace {
 // Rows of a fetch of the source's cursor at most: the driver's own steps.
 constexpr size_t kSourceFetchRows = 1000;
-
 }  // namespace
 
 // Rows of unbounded texts or binary values, or of fixed widths that a
@@ -345,8 +344,6 @@ int CKoldar::FetchSourceStep(std::string& strError) {
                       "fetch forward " + std::to_string(nSourceFetch) + " from koldar_source", false, strError);
 }
 
-// The next step of a source read by its key: the first rows, or those
-// after the last key read; as many as the cursor's fetches take.
 // The steps of a source or scan read by its key take a quarter of the
 // budget each, as the source's cursor does.
 int CKoldar::FetchKeyedSourceStep(std::string& strError) {

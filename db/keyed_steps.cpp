@@ -208,7 +208,8 @@ struct Item {
     std::string strColumn, strAlias;
 };
 
-// The parsed select, with the key columns it names in its order.
+// The parsed select: its columns, its table as written, and the column it
+// is ordered by.
 struct Parsed {
     std::vector<Item> items;
     std::string strTable;

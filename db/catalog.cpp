@@ -385,6 +385,27 @@ std::string CatalogTableName(const _CONNECT_INFO& info, std::string_view strTabl
     return strName;
 }
 
+// A catalog call about one table: its statement handle, and its catalog,
+// owner and table name arguments as the driver takes them.
+struct TableCall {
+    CStmtHandle hStmt;
+    OwnerArg catalog, owner;
+    std::string strName;
+    SQLCHAR* Name() { return reinterpret_cast<SQLCHAR*>(strName.data()); }
+};
+
+// Opens the call: 0, or kErrStatementHandle where no handle is had, or
+// kErrUniqueIndex (the driver's text in strInner) where the name cannot be
+// put in the connection's set.
+int OpenTableCall(const _CONNECT_INFO& info, std::string_view strOwner, std::string_view strTable, TableCall& call,
+                  std::string& strInner) {
+    if (!AllocStatement(info.hdbc, call.hStmt, strInner)) return kErrStatementHandle;
+    call.catalog = TableCatalog(info);
+    call.owner = TableOwner(info, strOwner);
+    call.strName = CatalogTableName(info, strTable);
+    return SqlForDriver(call.hStmt.Get(), call.strName, strInner) ? 0 : kErrUniqueIndex;
+}
+
 // Flags the named columns as the key; fails on a name the list lacks and on
 // an empty key.
 bool MarkKeyColumns(std::vector<_FLD_INFO>& arrColumns, const std::vector<std::string>& arrKeys,
@@ -406,11 +427,11 @@ bool MarkKeyColumns(std::vector<_FLD_INFO>& arrColumns, const std::vector<std::s
 
 // The columns of the table's primary key, in their order (none where it
 // has none or the catalog does not tell); the handle is left closed.
-std::vector<std::string> ReadPrimaryKey(const _CONNECT_INFO& info, SQLHSTMT h, OwnerArg& catalog, OwnerArg& owner,
-                                        std::string& strName) {
+std::vector<std::string> ReadPrimaryKey(const _CONNECT_INFO& info, TableCall& call) {
+    const SQLHSTMT h = call.hStmt.Get();
     std::vector<std::pair<SQLSMALLINT, std::string>> arrKeys;
-    if (SqlSucceeded(SQLPrimaryKeys(h, catalog.Ptr(), catalog.Len(), owner.Ptr(), owner.Len(),
-                                    reinterpret_cast<SQLCHAR*>(strName.data()), SQL_NTS))) {
+    if (SqlSucceeded(SQLPrimaryKeys(h, call.catalog.Ptr(), call.catalog.Len(), call.owner.Ptr(), call.owner.Len(),
+                                    call.Name(), SQL_NTS))) {
         std::vector<SQLCHAR> key(NameBufferSize(info.nMaxColumnNameLen));
         SQLLEN nKeyInd = 0, nSeqInd = 0;
         SQLSMALLINT nSeq = 0;
@@ -438,30 +459,22 @@ std::vector<std::string> ReadPrimaryKey(const _CONNECT_INFO& info, SQLHSTMT h, O
 bool PrimaryKeyOf(const _CONNECT_INFO& info, std::string_view strOwner, std::string_view strTable,
                   std::vector<std::string>& arrKeys) {
     arrKeys.clear();
-    CStmtHandle hStmt;
+    TableCall call;
     std::string strInner;
-    if (!AllocStatement(info.hdbc, hStmt, strInner)) return false;
-    OwnerArg owner = TableOwner(info, strOwner);
-    OwnerArg catalog = TableCatalog(info);
-    std::string strName = CatalogTableName(info, strTable);
-    if (!SqlForDriver(hStmt.Get(), strName, strInner)) return false;
-    arrKeys = ReadPrimaryKey(info, hStmt.Get(), catalog, owner, strName);
+    if (OpenTableCall(info, strOwner, strTable, call, strInner) != 0) return false;
+    arrKeys = ReadPrimaryKey(info, call);
     return true;
 }
 
 bool UniqueIndexesOf(const _CONNECT_INFO& info, std::string_view strOwner, std::string_view strTable,
                      std::vector<std::vector<std::string>>& arrIndexes) {
     arrIndexes.clear();
-    CStmtHandle hStmt;
+    TableCall call;
     std::string strInner;
-    if (!AllocStatement(info.hdbc, hStmt, strInner)) return false;
-    SQLHSTMT h = hStmt.Get();
-    OwnerArg owner = TableOwner(info, strOwner);
-    OwnerArg catalog = TableCatalog(info);
-    std::string strName = CatalogTableName(info, strTable);
-    if (!SqlForDriver(h, strName, strInner)) return false;
-    if (!SqlSucceeded(SQLStatistics(h, catalog.Ptr(), catalog.Len(), owner.Ptr(), owner.Len(),
-                                    reinterpret_cast<SQLCHAR*>(strName.data()), SQL_NTS, SQL_INDEX_UNIQUE, SQL_QUICK)))
+    if (OpenTableCall(info, strOwner, strTable, call, strInner) != 0) return false;
+    const SQLHSTMT h = call.hStmt.Get();
+    if (!SqlSucceeded(SQLStatistics(h, call.catalog.Ptr(), call.catalog.Len(), call.owner.Ptr(), call.owner.Len(),
+                                    call.Name(), SQL_NTS, SQL_INDEX_UNIQUE, SQL_QUICK)))
         return false;
     SQLSMALLINT nIndexType = 0, nNonUnique = 0, nPosition = 0;
     SQLLEN nTypeInd = 0, nNonUniqueInd = 0, nIndexInd = 0, nPositionInd = 0, nNameInd = 0;
@@ -497,28 +510,21 @@ bool UniqueIndexesOf(const _CONNECT_INFO& info, std::string_view strOwner, std::
 
 bool FindKeyColumns(const _CONNECT_INFO& info, std::vector<_FLD_INFO>& arrColumns, std::string_view strOwner,
                     std::string_view strTable, std::string& strError) {
-    CStmtHandle hStmt;
+    TableCall call;
     std::string strInner;
-    if (!AllocStatement(info.hdbc, hStmt, strInner)) {
-        strError = GetErrorText(kErrStatementHandle);
+    if (const int nCode = OpenTableCall(info, strOwner, strTable, call, strInner); nCode != 0) {
+        strError = nCode == kErrStatementHandle ? GetErrorText(kErrStatementHandle) : GetErrorText(nCode, strInner);
         return false;
     }
-    SQLHSTMT h = hStmt.Get();
-    OwnerArg owner = TableOwner(info, strOwner);
-    OwnerArg catalog = TableCatalog(info);
-    std::string strName = CatalogTableName(info, strTable);
-    if (!SqlForDriver(h, strName, strInner)) {
-        strError = GetErrorText(kErrUniqueIndex, strInner);
-        return false;
-    }
+    const SQLHSTMT h = call.hStmt.Get();
     // The primary key where the table has one: another unique index beside
     // it must not widen the key (a changed value in its column could then
     // never be updated, the row being looked for by the old one).
-    std::vector<std::string> arrKeys = ReadPrimaryKey(info, h, catalog, owner, strName);
+    std::vector<std::string> arrKeys = ReadPrimaryKey(info, call);
     if (!arrKeys.empty()) return MarkKeyColumns(arrColumns, arrKeys, strError);
 
-    if (!CheckSql(SQLStatistics(h, catalog.Ptr(), catalog.Len(), owner.Ptr(), owner.Len(),
-                                reinterpret_cast<SQLCHAR*>(strName.data()), SQL_NTS, SQL_INDEX_UNIQUE, SQL_QUICK),
+    if (!CheckSql(SQLStatistics(h, call.catalog.Ptr(), call.catalog.Len(), call.owner.Ptr(), call.owner.Len(),
+                                call.Name(), SQL_NTS, SQL_INDEX_UNIQUE, SQL_QUICK),
                   SQL_HANDLE_STMT, h, strInner)) {
         strError = GetErrorText(kErrUniqueIndex, strInner);
         return false;

@@ -8,6 +8,7 @@
 #include "db/catalog.h"
 #include "db/field_lists.h"
 #include "db/identifiers.h"
+#include "profile/text.h"
 
 namespace koldar {
 namespace {
@@ -56,7 +57,7 @@ std::optional<std::vector<Token>> Tokenize(std::string_view s) {
     size_t i = 0;
     while (i < s.size()) {
         const char ch = s[i];
-        if (std::isspace(static_cast<unsigned char>(ch))) {
+        if (IsWhite(ch)) {
             ++i;
             continue;
         }
@@ -355,13 +356,9 @@ bool FindKeyedSelect(const _CONNECT_INFO& info, std::string_view strOwner, std::
 }
 
 std::string KeyedStepSql(const KeyedSelect& keyed, bool bAfter, size_t nRows) {
-    std::string strSql = keyed.strHead;
-    while (!strSql.empty() && std::isspace(static_cast<unsigned char>(strSql.back()))) strSql.pop_back();
+    std::string strSql(TrimRight(keyed.strHead));
     if (!keyed.strCondition.empty()) {
-        std::string strCondition = keyed.strCondition;
-        while (!strCondition.empty() && std::isspace(static_cast<unsigned char>(strCondition.back())))
-            strCondition.pop_back();
-        strSql += " where (" + strCondition + ")";
+        strSql += " where (" + std::string(TrimRight(keyed.strCondition)) + ")";
         if (bAfter) strSql += " and " + keyed.strKey + " > ?";
     } else if (bAfter) {
         strSql += " where " + keyed.strKey + " > ?";

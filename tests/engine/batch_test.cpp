@@ -12,6 +12,18 @@ namespace {
 
 class BatchTest : public EngineTest {
 protected:
+    using EngineTest::Job;
+    // A job on the source select strSource into strTable, with a message
+    // line where one is given.
+    _KOLDAR_INFO Job(int nProcess, int nSchema, const std::string& columns, const std::string& strSource,
+                     const std::string& strTable, const std::string& strMessage = "") {
+        _KOLDAR_INFO job = EngineTest::Job(nProcess, nSchema, columns);
+        job.strSource = strSource;
+        job.strTable = strTable;
+        job.strMessage = strMessage;
+        return job;
+    }
+
     // What one run leaves behind.
     struct Outcome {
         bool bResult = false;
@@ -154,11 +166,10 @@ TEST_P(BatchTest, TextKeysGiveTheRowByRowResultForEveryProcess) {
     for (const Case& c : {Case{"ADD", PROCESS_ADD, false}, Case{"ADD onto rows", PROCESS_ADD, true},
                           Case{"REPLACE", PROCESS_REPLACE, true}, Case{"FULL", PROCESS_FULL, true}}) {
         SCOPED_TRACE(c.name);
-        auto job = Job(c.nProcess, SCHEMA_COLUMNS, "K:k=$k;name=$name;d=$d;n=$n");
-        job.strSource = c.nProcess == PROCESS_FULL ? "select k, name, d, n from s2 order by n"
-                                                   : "select k, name, d, n from s order by n";
-        job.strTable = "t";
-        job.strMessage = "$n $k";
+        auto job = Job(c.nProcess, SCHEMA_COLUMNS, "K:k=$k;name=$name;d=$d;n=$n",
+                       c.nProcess == PROCESS_FULL ? "select k, name, d, n from s2 order by n"
+                                                  : "select k, name, d, n from s order by n",
+                       "t", "$n $k");
         Outcome o = ExpectSameOutcome(
             job, [&] { MakeTextDest(c.bWithRows); }, "select k, name, d, n from t order by k");
         // Every kind of failing row was met.
@@ -183,9 +194,8 @@ TEST_P(BatchTest, FullWithRenamedSourceColumns) {
         dst.Exec("insert into t values (9, 'gone', 18)");
         dst.Exec("insert into t values (10, 'gone', 20)");
     };
-    auto job = Job(PROCESS_FULL, SCHEMA_COLUMNS, "K:id=$id;name=$name;twice=$twice");
-    job.strSource = "select id, title as name, id * 2 as twice from s order by id";
-    job.strTable = "t";
+    auto job = Job(PROCESS_FULL, SCHEMA_COLUMNS, "K:id=$id;name=$name;twice=$twice",
+                   "select id, title as name, id * 2 as twice from s order by id", "t");
     Outcome o = ExpectSameOutcome(job, reset, "select id, name, twice from t order by id");
     EXPECT_GT(nSmallBatched, 0u);
     EXPECT_TRUE(o.bResult) << o.strError;
@@ -212,10 +222,7 @@ TEST_P(BatchTest, NumericKeysFromTexts) {
     };
     for (int nProcess : {PROCESS_REPLACE, PROCESS_FULL}) {
         SCOPED_TRACE(nProcess);
-        auto job = Job(nProcess, SCHEMA_COLUMNS, "K:k=$k;name=$name");
-        job.strSource = "select k, name from s order by n";
-        job.strTable = "t";
-        job.strMessage = "$k";
+        auto job = Job(nProcess, SCHEMA_COLUMNS, "K:k=$k;name=$name", "select k, name from s order by n", "t", "$k");
         Outcome o = ExpectSameOutcome(job, reset, "select k, name from t order by k");
         EXPECT_GE(o.nErrors, 2) << o.strProtocol;
         for (const std::string& row : o.rows) EXPECT_EQ(row.find("no number"), std::string::npos) << row;
@@ -267,11 +274,10 @@ TEST_P(BatchTest, SnapshotOfIntegerKeysGivesTheRowByRowResult) {
         SCOPED_TRACE(nProcess);
         bTextKey = nProcess != PROCESS_FULL;
         nProcess %= 10;
-        auto job = Job(nProcess, SCHEMA_COLUMNS, "K:id=$id;name=$name;price=$price;qty=$qty");
-        job.strSource = nProcess == PROCESS_FULL ? "select id, name, price, qty from s2 order by n"
-                                                 : "select id, name, price, qty from s order by n";
-        job.strTable = "t";
-        job.strMessage = "$id";
+        auto job = Job(nProcess, SCHEMA_COLUMNS, "K:id=$id;name=$name;price=$price;qty=$qty",
+                       nProcess == PROCESS_FULL ? "select id, name, price, qty from s2 order by n"
+                                                : "select id, name, price, qty from s order by n",
+                       "t", "$id");
         Outcome o = ExpectSameOutcome(job, reset, "select id, name, price, qty from t order by id, name");
         if (nProcess == PROCESS_REPLACE) {
             EXPECT_NE(std::find(o.rows.begin(), o.rows.end(), "60|dup2|3.5|3"), o.rows.end()) << o.strProtocol;
@@ -283,9 +289,8 @@ TEST_P(BatchTest, SnapshotOfIntegerKeysGivesTheRowByRowResult) {
     }
     // A text into a number column: the comparisons of FULL's deletion scan
     // warn, so every destination row is looked up there.
-    auto job = Job(PROCESS_FULL, SCHEMA_COLUMNS, "K:id=$id;name=$name;price=$price;qty=$name");
-    job.strSource = "select id, name, price, qty from s2 order by n";
-    job.strTable = "t";
+    auto job = Job(PROCESS_FULL, SCHEMA_COLUMNS, "K:id=$id;name=$name;price=$price;qty=$name",
+                   "select id, name, price, qty from s2 order by n", "t");
     Outcome o = ExpectSameOutcome(job, reset, "select id, name, price, qty from t order by id, name");
     EXPECT_GT(o.nWarnings, 0);
     // Most of the unchanged rows skipped their lookups.
@@ -312,9 +317,7 @@ TEST_P(BatchTest, CreateCarriesEveryRow) {
     for (int i = 1; i <= 1100; ++i)
         src.Exec("insert into u values (" + std::to_string(i) + ", 'n" + std::to_string(i) + "', " +
                  (i % 7 ? "'2012-03-04'" : "NULL") + ")");
-    auto job = Job(PROCESS_CREATE, SCHEMA_COPY, "");
-    job.strSource = "select id, name, d from u order by id";
-    job.strTable = "u";
+    auto job = Job(PROCESS_CREATE, SCHEMA_COPY, "", "select id, name, d from u order by id", "u");
     Outcome o = ExpectSameOutcome(
         job, [&] { dst.Exec("drop table if exists u"); }, "select count(*), sum(id), count(d) from u");
     EXPECT_EQ(o.rows, (Rows{"1100|605550|943"}));
@@ -346,10 +349,8 @@ TEST_P(BatchTest, FailingRowsAmongManyKeepTheRestBatched) {
     };
     for (int nProcess : {PROCESS_REPLACE, PROCESS_ADD}) {
         SCOPED_TRACE(nProcess);
-        auto job = Job(nProcess, SCHEMA_COLUMNS, "K:id=$id;name=$name");
-        job.strSource = "select id, name from u order by id";
-        job.strTable = "u";
-        job.strMessage = "$id";
+        auto job = Job(nProcess, SCHEMA_COLUMNS, "K:id=$id;name=$name", "select id, name from u order by id", "u",
+                       "$id");
         Outcome single = ExpectSameOutcome(job, reset, "select count(*), sum(id), min(name) from u");
         EXPECT_EQ(single.nErrors, nProcess == PROCESS_ADD ? 13 : 12);
         Outcome batched = RunWith(job, 500, reset, "select count(*) from u");
@@ -379,10 +380,8 @@ TEST_P(BatchTest, ATableWithoutTransactionsIsWrittenRowByRow) {
     const std::string strRows = "select count(*), sum(id), min(name), max(name) from u";
     for (int nProcess : {PROCESS_ADD, PROCESS_REPLACE}) {
         SCOPED_TRACE(nProcess);
-        auto job = Job(nProcess, SCHEMA_COLUMNS, "K:id=$id;name=$name");
-        job.strSource = "select id, name from u order by id";
-        job.strTable = "u";
-        job.strMessage = "$id";
+        auto job = Job(nProcess, SCHEMA_COLUMNS, "K:id=$id;name=$name", "select id, name from u order by id", "u",
+                       "$id");
         Outcome single = ExpectSameOutcome(job, reset, strRows);
         EXPECT_EQ(single.nErrors, nProcess == PROCESS_ADD ? 2 : 1) << single.strProtocol;
         EXPECT_EQ(single.rows, (Rows{nProcess == PROCESS_ADD ? "39|803|n1|there" : "39|803|n1|n9"}));
@@ -470,10 +469,8 @@ TEST_P(BatchTest, WideRowsCloseBatchesByTheirBytes) {
               "hex(substr(data, 1, 6)), hex(substr(data, -6)) from t order by id";
     for (int nProcess : {PROCESS_ADD, PROCESS_REPLACE}) {
         SCOPED_TRACE(nProcess);
-        auto job = Job(nProcess, SCHEMA_COLUMNS, "K:id=$id;body=$body;data=$data");
-        job.strSource = "select id, body, data from w order by id";
-        job.strTable = "t";
-        job.strMessage = "$id";
+        auto job = Job(nProcess, SCHEMA_COLUMNS, "K:id=$id;body=$body;data=$data",
+                       "select id, body, data from w order by id", "t", "$id");
         Outcome single = ExpectSameOutcome(job, reset, strRows);
         ASSERT_EQ(single.rows.size(), std::size(widths)) << single.strProtocol;
         // ADD fails the four rows there before; REPLACE carries the widest whole.
@@ -498,9 +495,8 @@ TEST_P(BatchTest, WideRowsCloseBatchesByTheirBytes) {
         EXPECT_GT(batched.nBatched, 0u);
     }
     // The second REPLACE, row by row and in batches: nothing to write.
-    auto job = Job(PROCESS_REPLACE, SCHEMA_COLUMNS, "K:id=$id;body=$body;data=$data");
-    job.strSource = "select id, body, data from w order by id";
-    job.strTable = "t";
+    auto job = Job(PROCESS_REPLACE, SCHEMA_COLUMNS, "K:id=$id;body=$body;data=$data",
+                   "select id, body, data from w order by id", "t");
     for (uint32_t n : {1u, 500u}) {
         SCOPED_TRACE(n);
         Outcome again = RunWith(
@@ -541,9 +537,7 @@ TEST_P(BatchTest, PostgreSqlSourceIsFetchedByTheBytesOfItsRows) {
                           Case{"select id, body, data from w where id > 6 order by id", 1000},
                           Case{"select id, body, data from w order by id for update", 0}}) {
         SCOPED_TRACE(c.szSource);
-        auto job = Job(PROCESS_ADD, SCHEMA_COLUMNS, "K:id=$id;body=$body;data=$data");
-        job.strSource = c.szSource;
-        job.strTable = "t";
+        auto job = Job(PROCESS_ADD, SCHEMA_COLUMNS, "K:id=$id;body=$body;data=$data", c.szSource, "t");
         Outcome single = ExpectSameOutcome(job, reset, strSums + "t");
         EXPECT_EQ(single.nErrors, 0) << single.strProtocol;
         EXPECT_EQ(single.nLargestSourceFetch, c.nLargestFetch);
@@ -597,9 +591,7 @@ TEST_P(BatchTest, MariaDbSourceIsReadInStepsByItsKey) {
         SCOPED_TRACE(c.szSource);
         const bool bKeyNamed = std::string_view(c.szSource).starts_with("select `key`,");
         auto job = Job(PROCESS_ADD, SCHEMA_COLUMNS,
-                       bKeyNamed ? "K:id=$key;name=$name;n=$n" : "K:id=$id;name=$name;n=$n");
-        job.strSource = c.szSource;
-        job.strTable = "t";
+                       bKeyNamed ? "K:id=$key;name=$name;n=$n" : "K:id=$id;name=$name;n=$n", c.szSource, "t");
         const std::string strSelectSums = bKeyNamed ? "select count(*), sum(`key`), sum(length(name)), sum(n) from ("
                                                     : strSums + "(";
         const Rows expected = src.Rows(strSelectSums + c.szSource + ") q");
@@ -632,9 +624,7 @@ TEST_P(BatchTest, MariaDbSourceStepsReportEachUnreadRowOnce) {
         dst.Exec("create table t (id integer not null, name varchar(40), n integer)");
         dst.Exec("create unique index t_pk on t (id)");
     };
-    auto job = Job(PROCESS_ADD, SCHEMA_COLUMNS, "K:id=$id;name=$name;n=$n");
-    job.strSource = "select id, name, n, t from w";
-    job.strTable = "t";
+    auto job = Job(PROCESS_ADD, SCHEMA_COLUMNS, "K:id=$id;name=$name;n=$n", "select id, name, n, t from w", "t");
     const std::string strSums = "select count(*), sum(id), sum(n) from ";
     const Rows expected = src.Rows(strSums + "w where not (id between 100 and 180 or id % 97 = 0)");
     const Rows unread = src.Rows("select count(*) from w where id between 100 and 180 or id % 97 = 0");
@@ -664,9 +654,7 @@ TEST_P(BatchTest, MariaDbDestinationIsScannedInStepsByItsKey) {
         dst.Exec("create table t (id integer not null primary key, name varchar(20))");
         dst.Exec("insert into t " + numbers(dst, 2600, "if(n % 10 = 0, n + 1, n)"));
     };
-    auto job = Job(PROCESS_FULL, SCHEMA_COLUMNS, "K:id=$id;name=$name");
-    job.strSource = "select id, name from s";
-    job.strTable = "t";
+    auto job = Job(PROCESS_FULL, SCHEMA_COLUMNS, "K:id=$id;name=$name", "select id, name from s", "t");
     const std::string strSums = "select count(*), sum(id), sum(length(name)) from ";
     const Rows expected = src.Rows(strSums + "s");
     Outcome single = ExpectSameOutcome(job, reset, strSums + "t");
@@ -720,10 +708,8 @@ TEST_P(BatchTest, TriggersThatChangeOtherRowsKeepTheRowByRowResult) {
     };
     for (int nProcess : {PROCESS_REPLACE, PROCESS_FULL}) {
         SCOPED_TRACE(nProcess);
-        auto job = Job(nProcess, SCHEMA_COLUMNS, "K:id=$id;name=$name");
-        job.strSource = "select id, name from s order by id";
-        job.strTable = "t";
-        job.strMessage = "$id";
+        auto job = Job(nProcess, SCHEMA_COLUMNS, "K:id=$id;name=$name", "select id, name from s order by id", "t",
+                       "$id");
         Outcome single = ExpectSameOutcome(job, reset, "select id, name from t where id <= 12 order by id");
         EXPECT_EQ(single.rows, expected) << single.strProtocol;
         EXPECT_EQ(single.nErrors, 0);
@@ -756,10 +742,8 @@ TEST_P(BatchTest, AFullDestinationCountsEveryRowAsRowByRow) {
     };
     for (int nProcess : {PROCESS_ADD, PROCESS_REPLACE}) {
         SCOPED_TRACE(nProcess);
-        auto job = Job(nProcess, SCHEMA_COLUMNS, "K:id=$id;name=$name");
-        job.strSource = "select id, name from u order by id";
-        job.strTable = "u";
-        job.strMessage = "$id";
+        auto job = Job(nProcess, SCHEMA_COLUMNS, "K:id=$id;name=$name", "select id, name from u order by id", "u",
+                       "$id");
         Outcome single = ExpectSameOutcome(job, reset, "select count(*), min(id), max(id), sum(id) from u");
         EXPECT_GT(single.nErrors, 100) << single.strProtocol.substr(0, 2000);
         ASSERT_EQ(single.rows.size(), 1u);
@@ -802,10 +786,8 @@ TEST_P(BatchTest, ReservedWordColumnsOfAMixedCaseTable) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.nProcess);
-        auto job = Job(c.nProcess, SCHEMA_COLUMNS, "K:key=$k;desc=$d;order=$o");
-        job.strSource = "select k, d, o from s order by k";
-        job.strTable = "Orders";
-        job.strMessage = "$k";
+        auto job = Job(c.nProcess, SCHEMA_COLUMNS, "K:key=$k;desc=$d;order=$o", "select k, d, o from s order by k",
+                       "Orders", "$k");
         Outcome single = ExpectSameOutcome(job, reset, strRows);
         EXPECT_EQ(single.rows, (Rows{c.szRows})) << single.strProtocol;
         EXPECT_EQ(single.nErrors, c.nErrors) << single.strProtocol;
@@ -834,10 +816,8 @@ TEST_P(BatchTest, AValueOverTheServersMessageLimitFailsItsRowInABatch) {
     const std::string strRows = "select count(*), sum(id), max(length(body)) from notes";
     for (int nProcess : {PROCESS_ADD, PROCESS_REPLACE}) {
         SCOPED_TRACE(nProcess);
-        auto job = Job(nProcess, SCHEMA_COLUMNS, "K:id=$id;body=$body");
-        job.strSource = "select id, body from notes order by id";
-        job.strTable = "notes";
-        job.strMessage = "$id";
+        auto job = Job(nProcess, SCHEMA_COLUMNS, "K:id=$id;body=$body", "select id, body from notes order by id",
+                       "notes", "$id");
         Outcome single = ExpectSameOutcome(job, reset, strRows);
         EXPECT_EQ(single.rows, (Rows{"8|40|2"}));
         EXPECT_EQ(single.nErrors, 1);

@@ -60,6 +60,9 @@ const char* const kUsage =
     "                  (задание, ключ, значения строки, сообщение), чтобы\n"
     "                  исправить их и повторить запуск\n"
     "  -v              без сообщений на терминале (ShowErr выключен на этот запуск)\n"
+    "  --strict-values строка со значением, которое преобразование изменило бы\n"
+    "                  (округление, усечение, пустое значение вместо NULL), не передается\n"
+    "                  (StrictValues на этот запуск)\n"
     "  -m, -t          ключи настольной программы, здесь без действия\n"
     "  --help          этот текст\n"
     "\n"
@@ -137,6 +140,7 @@ int RunMain(int argc, char** argv) {
     CProtocolFiles& files = RunFiles();
     if (AppSettings.DelFile) files.DeleteProtocolFile();
     if (cl.bNoMessages) AppSettings.ShowErr = 0;  // this run only, never stored
+    if (cl.bStrictValues) AppSettings.StrictValues = 1;  // this run only, never stored
 
     if (cl.bRunFile && req.strPath.empty() && AppSettings.ShowErr)
         ui.MessageBox(IRunUi::Icon::Warning, std::string("Колдар"), std::string("Не указан файл профиля"),
@@ -176,6 +180,8 @@ int RunMain(int argc, char** argv) {
     g_nStage = Stage::RunDone;
     if (!cl.bNoMessages)
         for (const std::string& strLine : out.arrJobCounts) ui.PrintOut(strLine);
+    if (!cl.bNoMessages)
+        for (const std::string& strLine : out.arrValueChanges) ui.PrintOut(strLine);
     if (ctx.pDryRun) {
         for (const std::string& strLine : out.arrDryRun) ui.PrintOut(strLine);
         std::string strError;

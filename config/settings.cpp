@@ -62,6 +62,7 @@ const std::vector<_OPTION_INFO>& OptionTable() {
         Dword("BatchKB", &S::BatchKB, kDefaultBatchKB),
         Dword("Snapshot", &S::Snapshot, 1),
         Dword("LockWait", &S::LockWait, kDefaultLockWait),
+        Dword("StrictValues", &S::StrictValues),
     };
     return table;
 }

@@ -48,6 +48,11 @@ struct _APP_SETTINGS {
     // fails (SQLite's busy timeout, PostgreSQL's lock_timeout, MariaDB's
     // innodb_lock_wait_timeout); 0 waits as long as it takes.
     uint32_t LockWait = 0;
+    // 1: a value that a conversion would change on its way (a number
+    // rounded to its column's scale, a fraction cut off for an integer, a
+    // NULL made the empty value of a NOT NULL column) fails its row; 0 (the
+    // default): it is changed, counted and named in the protocol.
+    uint32_t StrictValues = 0;
 };
 
 // BatchRows when the store has none.

@@ -134,35 +134,6 @@ std::string NameAndDriverText(const _FLD_INFO& field, const std::string& strDriv
     return field.strColumn + "\n" + strDriver;
 }
 
-// A number's text with every digit it holds (a double's shortest exact text).
-std::string ExactText(const CDataValue& v) {
-    if (v.type == SQL_C_DOUBLE) return ExactDoubleText(v.doubleValue);
-    if (v.type == SQL_C_FLOAT) return ExactFloatText(v.floatValue);
-    return v.ToText();
-}
-
-// A number with more places after the point than its NUMERIC or DECIMAL
-// column keeps fails its row here: the destination would round it without a
-// word. A double counts the places of its 15 significant digits, a float of
-// its 6. SQLite keeps any number as it is given.
-bool ValueFitsScale(const _CONNECT_INFO& info, const _FLD_INFO& p, const CDataValue& v, std::string& strError) {
-    const int nType = NormalizeSqlType(p.nType);
-    if ((nType != SQL_NUMERIC && nType != SQL_DECIMAL) || v.isNull || info.traits.bLooseTypes) return true;
-    long nPlaces = 0;
-    if (v.type == SQL_C_DOUBLE) nPlaces = RealFractionDigits(v.doubleValue, std::numeric_limits<double>::digits10);
-    else if (v.type == SQL_C_FLOAT) nPlaces = RealFractionDigits(v.floatValue, std::numeric_limits<float>::digits10);
-    else if (v.IsDecimal()) {
-        DecimalNumber number;
-        if (ParseDecimal(v.GetText(), number)) nPlaces = DecimalFractionDigits(number);
-    }
-    if (nPlaces <= std::max(p.nDecimals, 0)) return true;
-    strError = GetErrorText(kErrInvalidValue, p.strColumn + ": значение " + ExactText(v) +
-                                                  " имеет знаков после запятой: " + std::to_string(nPlaces) +
-                                                  ", столбец хранит " + std::to_string(std::max(p.nDecimals, 0)) +
-                                                  " (значение было бы округлено)");
-    return false;
-}
-
 // Binds parameter i+1 to the value of p (see BindParameters).
 bool BindParameter(const _CONNECT_INFO& info, SQLHSTMT hstmt, size_t i, _FLD_INFO& p, std::string& strError) {
     CDataValue& v = p.value;
@@ -186,8 +157,6 @@ bool BindParameter(const _CONNECT_INFO& info, SQLHSTMT hstmt, size_t i, _FLD_INF
             return false;
         }
     }
-
-    if (!ValueFitsScale(info, p, v, strError)) return false;
 
     SQLSMALLINT nCType = static_cast<SQLSMALLINT>(v.type);
     if (NeedsText(info, v)) {
@@ -220,6 +189,12 @@ bool BindParameter(const _CONNECT_INFO& info, SQLHSTMT hstmt, size_t i, _FLD_INF
             // when its length is announced; other drivers ignore the length.
             v.indicator = nType == SQL_LONGVARBINARY ? SQL_LEN_DATA_AT_EXEC(static_cast<SQLLEN>(v.length))
                                                      : SQL_DATA_AT_EXEC;
+            // A text in another set than UTF-8 announces its length in that
+            // set too (SQLite's driver keeps it only then).
+            std::string strEncoded, strWhy;
+            if (v.type == SQL_C_CHAR && !info.charset.IsUtf8() &&
+                info.charset.Encode(v.GetText() ? v.GetText() : "", strEncoded, strWhy))
+                v.indicator = SQL_LEN_DATA_AT_EXEC(static_cast<SQLLEN>(strEncoded.size()));
             // The token SQLParamData hands back: the parameter's index.
             pBuffer = reinterpret_cast<SQLPOINTER>(static_cast<intptr_t>(i));
             nBufferLength = 0;
@@ -247,7 +222,12 @@ bool BindParameter(const _CONNECT_INFO& info, SQLHSTMT hstmt, size_t i, _FLD_INF
                 // A connection in another set than UTF-8 gets the text
                 // converted when it is sent (PutLongData), so that the
                 // value itself stays the program's.
-                v.indicator = SQL_DATA_AT_EXEC;
+                // Its length in that set is announced: SQLite's driver keeps
+                // a text sent at execution only then (others ignore it).
+                std::string strEncoded, strWhy;
+                v.indicator = info.charset.Encode(v.GetText(), strEncoded, strWhy)
+                                  ? SQL_LEN_DATA_AT_EXEC(static_cast<SQLLEN>(strEncoded.size()))
+                                  : SQL_DATA_AT_EXEC;
                 pBuffer = reinterpret_cast<SQLPOINTER>(static_cast<intptr_t>(i));
                 nBufferLength = 0;
                 nColumnSize = std::max<SQLLEN>(nColumnSize * static_cast<SQLLEN>(kBytesPerCharacter), 1);

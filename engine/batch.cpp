@@ -431,6 +431,7 @@ bool CKoldar::ReadBatchRow(int i, int rc, const std::string& strRowError, BatchR
     cur.nOperation = 0;
     cur.arrWarnings.clear();
     cur.arrLater.clear();
+    cur.arrChanges.clear();
     cur.bKnownEqual = false;
     if (rc == SQL_SUCCESS_WITH_INFO) cur.arrWarnings.push_back(GetErrorText(kErrFetchSourceRow, strRowError));
     SaveValues(cur.values, arrSourceColumns);
@@ -674,6 +675,7 @@ CKoldar::RowStep CKoldar::ReportWrittenRows(size_t nFirst, size_t nEnd) {
         if (bHasMessageLine) SetStage(strMessageLine);
         EmitWarnings(row.arrWarnings);
         EmitWarnings(row.arrLater);
+        arrRowChanges = row.arrChanges;
         if (row.nOperation == kOpInsert) WriteMessageLine(RowEvent::Inserted);
         else if (row.nOperation == kOpUpdate) WriteMessageLine(RowEvent::Updated);
     }
@@ -764,6 +766,7 @@ void CKoldar::ClearBatchOutcomes(size_t nFirst, size_t nEnd) {
     insertBlock.bFailed = false;
     for (size_t r = nFirst; r < nEnd; ++r) {
         arrBatch[r].arrLater.clear();
+        arrBatch[r].arrChanges.clear();
         arrBatch[r].nOperation = 0;
         arrBatch[r].nFound = 0;
     }
@@ -818,13 +821,19 @@ bool CKoldar::WriteBatchRow(BatchRow& row, PendingInserts& pending, std::string&
         if (nClass == kClassEqual) return true;
         if (nClass != kClassChanged || !SendPendingInserts(pending, strError)) return false;
         row.nOperation = kOpUpdate;
+        arrRowChanges.clear();
         const int rc = ExecuteModify(pDestInfo, hUpdate, kOpUpdate, arrUpdateParams, strUpdate, true, strError);
+        row.arrChanges = std::move(arrRowChanges);
+        arrRowChanges.clear();
         if (rc == SQL_ERROR) return false;
         if (rc == SQL_SUCCESS_WITH_INFO) ReportWarning(GetErrorText(kErrUpdateRow, strError));
         return true;
     }
     row.nOperation = kOpInsert;
+    arrRowChanges.clear();
     if (!EvaluateValues(arrInsertParams, kOpInsert, strError)) return false;
+    row.arrChanges = std::move(arrRowChanges);
+    arrRowChanges.clear();
     if (pJob->nConvertText != 0) ConvertFieldText(arrInsertParams, kOpInsert, pJob->nConvertText);
     // No statement carries more than its share of bytes.
     const size_t nRowBytes = FieldBytes(arrInsertParams);
@@ -900,7 +909,10 @@ bool CKoldar::EvaluateInserts(size_t nRows) {
         strMessageLine = row.strMessageLine;
         pDeferredWarnings = &row.arrLater;
         row.nOperation = kOpInsert;
+        arrRowChanges.clear();
         bMade = EvaluateValues(arrInsertParams, kOpInsert, strError);
+        row.arrChanges = std::move(arrRowChanges);
+        arrRowChanges.clear();
         if (!bMade) break;
         if (pJob->nConvertText != 0) ConvertFieldText(arrInsertParams, kOpInsert, pJob->nConvertText);
         insertBlock.SetRow(r, arrInsertParams);

@@ -11,10 +11,18 @@
 
 #include "db/odbc_handles.h"
 #include "profile/model.h"
+#include "values/conversion_table.h"
 
 namespace koldar {
 
 struct _CONNECT_INFO;
+
+// A value the conversion table changed on its way into a column of a row
+// written (counted per job and column once the row is written).
+struct ValueChange {
+    std::string strColumn;
+    ConversionRule rule = ConversionRule::Exact;
+};
 
 // One row of a batch: what the row-by-row run would have in its columns at
 // that row, and what the batch found and did.
@@ -24,6 +32,7 @@ struct BatchRow {
     std::string strMessageLine;            // its message line
     std::vector<std::string> arrWarnings;  // its fetch warnings, reported before the row
     std::vector<std::string> arrLater;     // warnings of its comparison and statement
+    std::vector<ValueChange> arrChanges;   // values its insert or update changed on their way
     std::vector<CDataValue> keys;          // the lookup's parameter values
     std::vector<CDataValue> found;         // the row the lookup found
     int nFound = 0;                        // rows the lookup found

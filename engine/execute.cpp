@@ -176,6 +176,7 @@ bool CKoldar::Execute(std::string& strError, int32_t& nWarnings, int32_t& nError
     nShownPercent = 0;
     const _APP_SETTINGS* pSettings = pContext ? pContext->pSettings : nullptr;
     bShowMessages = pSettings ? (pSettings->ShowErr != 0) : 0;
+    bStrictValues = pSettings && pSettings->StrictValues != 0;
 
     IRunUi* pUi = Ui();
     // Out of memory (millions of rows to delete, a value of gigabytes) ends
@@ -193,6 +194,8 @@ bool CKoldar::Execute(std::string& strError, int32_t& nWarnings, int32_t& nError
             }
             SetStage(std::string("Подготовка к выполнению"));
             rowCounts = DryRunCounts{};
+            mapValueChanges.clear();
+            arrRowChanges.clear();
             if (IsDryRun()) {
                 // Nothing is written: no transaction, no batch, no lookup
                 // in a table that is not there.

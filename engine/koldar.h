@@ -56,6 +56,10 @@ public:
     // The rows the last execution inserted, updated and deleted; in a dry
     // run the rows it would have.
     const DryRunCounts& Counts() const { return rowCounts; }
+    // The values the conversion table changed on their way into the rows
+    // the last execution wrote, by rule and column: "округлено до масштаба
+    // столбца: price 120; усечено до целого: qty 3"; empty when none was.
+    std::string ValueChangesText() const;
     // Rows the last execution carried in batches (0: it ran row by row).
     size_t BatchedRows() const { return nBatchedRows; }
     // Rows the snapshot of the destination found unchanged without a lookup.
@@ -154,6 +158,16 @@ private:
     bool TraceSwitchOn(int nSwitch) const;
     void WriteProtocol(const std::string& strText);
     void WriteMessageLine(RowEvent nEvent);
+    // The value of f as its column will hold it, after the conversion that
+    // filled it: what changed is noted for the current row; with
+    // StrictValues a change fails the row (false, strError).
+    // pSource: the value converted (for the message), or null.
+    bool FitValue(_FLD_INFO& f, const CDataValue* pSource, int nOperation, std::string& strError);
+    // The shape of a destination column a value is fitted to.
+    ColumnShape DestShape(const _FLD_INFO& col) const;
+    std::vector<ValueChange> arrRowChanges;                // the current row's, counted when it is written
+    std::map<std::pair<int, std::string>, int64_t> mapValueChanges;  // (rule, column) -> values
+    bool bStrictValues = false;
 
     // Progress display (reporting.cpp).
     void SetStage(const std::string& strText);

@@ -54,8 +54,29 @@ void CKoldar::CountRow(RowEvent nEvent) {
 void CKoldar::WriteMessageLine(RowEvent nEvent) {
     // Every row the job changed comes by here once, as it is committed.
     CountRow(nEvent);
+    if (nEvent != RowEvent::Deleted)
+        for (const ValueChange& change : arrRowChanges)
+            ++mapValueChanges[{static_cast<int>(change.rule), change.strColumn}];
+    arrRowChanges.clear();
     if (!bHasMessageLine || !pContext || !pContext->pFiles || !pContext->pFiles->IsMessageFileOpen()) return;
     pContext->pFiles->WriteRowMessage(nEvent, strMessageLine);
+}
+
+std::string CKoldar::ValueChangesText() const {
+    std::string strText;
+    int nRule = -1;
+    for (const auto& [key, nCount] : mapValueChanges) {
+        if (key.first != nRule) {
+            if (!strText.empty()) strText += "; ";
+            strText += ChangeLabel(static_cast<ConversionRule>(key.first));
+            strText += ": ";
+            nRule = key.first;
+        } else {
+            strText += ", ";
+        }
+        strText += key.second + " " + std::to_string(nCount);
+    }
+    return strText;
 }
 
 void CKoldar::ReportWarning(const std::string& strText) {

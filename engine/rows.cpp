@@ -51,6 +51,7 @@ bool CKoldar::NewValueOf(_FLD_INFO& col, CDataValue& v, std::string& strError) {
             const _FLD_INFO* pSource = ReferencedColumn(col);
             if (!pSource || !v.Convert(pSource->value)) {
                 strError = GetErrorText(kErrColumnValueConversion, pSource ? pSource->strColumn : col.strValue);
+                if (pSource) strError += "\n" + col.strColumn + ": " + RefusalText(pSource->value, v);
                 return false;
             }
             // Compared as it would be written: a source text in the
@@ -78,7 +79,15 @@ bool CKoldar::NewValueOf(_FLD_INFO& col, CDataValue& v, std::string& strError) {
         case REF_PROCEDURE: strError = GetErrorText(kErrProcedureValueConversion, col.strValue); return false;
         default: break;
     }
+    // As the column will hold it: a second run after an unchanged source
+    // then finds nothing to change.
+    FitToColumn(v, DestShape(col), true);
     return true;
+}
+
+ColumnShape CKoldar::DestShape(const _FLD_INFO& col) const {
+    return ColumnShape{col.nType, col.nSize, col.nDecimals, col.nNullable == SQL_NO_NULLS,
+                       pDestInfo && pDestInfo->traits.bLooseTypes};
 }
 
 bool CKoldar::CompareRow(std::vector<_FLD_INFO>& columns, int /*nMode*/, int& nClass, std::string& strError) {
@@ -94,6 +103,8 @@ bool CKoldar::CompareRow(std::vector<_FLD_INFO>& columns, int /*nMode*/, int& nC
         }
         CDataValue& v = arrCompareValues[i];
         if (!NewValueOf(col, v, strError)) return false;
+        // A CHAR column's blanks are its padding, not its value.
+        if (NormalizeSqlType(col.nType) == SQL_CHAR && !DestShape(col).bLooseTypes) TrimCharPadding(col.value);
         if (!v.Differs(col.value)) {
             col.bChanged = 0;
             continue;
@@ -673,6 +684,7 @@ CKoldar::RowStep CKoldar::ProcessSourceRow(int i, int n, std::string& strError) 
 }
 
 CKoldar::RowStep CKoldar::ProcessFetchedRow() {
+    arrRowChanges.clear();
     std::string strRowError;
     int nOperation = kOpInsert;
     int nClass = kClassEqual;

@@ -134,8 +134,12 @@ bool CKoldar::BeginSnapshot() {
 bool CKoldar::AddSnapshotRow() {
     strSnapshotBytes.clear();
     bool bHashed = true;
-    for (const _FLD_INFO& col : arrDestColumns)
+    for (_FLD_INFO& col : arrDestColumns) {
+        // A CHAR column's blanks are its padding, not its value.
+        if (IsCompared(col) && NormalizeSqlType(col.nType) == SQL_CHAR && !DestShape(col).bLooseTypes)
+            TrimCharPadding(col.value);
         if (IsCompared(col) && !col.value.AppendIdentity(strSnapshotBytes)) bHashed = false;
+    }
     return snapshot.Add(arrDestColumns[nSnapshotKey].value, bHashed ? &strSnapshotBytes : nullptr);
 }
 

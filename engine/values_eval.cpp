@@ -14,6 +14,7 @@
 #include "engine/koldar_internal.h"
 #include "errors/errors.h"
 #include "profile/text.h"
+#include "values/conversion_table.h"
 #include "values/data_value.h"
 
 namespace koldar {
@@ -136,6 +137,8 @@ bool CKoldar::EvaluateValues(std::vector<_FLD_INFO>& fields, int nOperation, std
                 if (!f.value.ConvertFromText(f.strValue.c_str())) {
                     strError = Labelled(f, GetErrorText(kErrWrongValue, f.strValue));
                     bFailed = true;
+                } else if (!FitValue(f, nullptr, nOperation, strError)) {
+                    bFailed = true;
                 }
                 break;
             case REF_COUNTER: {
@@ -164,6 +167,8 @@ bool CKoldar::EvaluateValues(std::vector<_FLD_INFO>& fields, int nOperation, std
                 if (!pParam || !f.value.ConvertFromText(pParam->strValue.c_str())) {
                     strError = GetErrorText(kErrParameterValueConversion, pParam ? pParam->strCode : f.strValue);
                     bFailed = true;
+                } else if (!FitValue(f, nullptr, nOperation, strError)) {
+                    bFailed = true;
                 }
                 break;
             }
@@ -182,8 +187,12 @@ bool CKoldar::EvaluateValues(std::vector<_FLD_INFO>& fields, int nOperation, std
                     break;
                 }
                 const _FLD_INFO& src = *pSource;
-                if (&src != &f && !f.value.Convert(src.value)) {
-                    strError = GetErrorText(kErrColumnValueConversion, src.strColumn);
+                if (&src == &f) break;
+                if (!f.value.Convert(src.value)) {
+                    strError = GetErrorText(kErrColumnValueConversion, src.strColumn) + "\n" + f.strColumn + ": " +
+                               RefusalText(src.value, f.value);
+                    bFailed = true;
+                } else if (!FitValue(f, &src.value, nOperation, strError)) {
                     bFailed = true;
                 }
                 break;
@@ -200,6 +209,8 @@ bool CKoldar::EvaluateValues(std::vector<_FLD_INFO>& fields, int nOperation, std
                 if (!f.value.Convert(result)) {
                     strError = Labelled(f, GetErrorText(kErrWrongValue, f.strValue));
                     bFailed = true;
+                } else if (!FitValue(f, &result, nOperation, strError)) {
+                    bFailed = true;
                 }
                 break;
             }
@@ -211,6 +222,35 @@ bool CKoldar::EvaluateValues(std::vector<_FLD_INFO>& fields, int nOperation, std
         }
     }
     return !bFailed;
+}
+
+bool CKoldar::FitValue(_FLD_INFO& f, const CDataValue* pSource, int nOperation, std::string& strError) {
+    ConversionRule rule = f.value.LastChange();
+    const bool bWrite = nOperation == kOpInsert || nOperation == kOpUpdate;
+    // Only a column of the table's own statements has a shape to fit; a
+    // command's marker takes the value as the conversion gave it.
+    if (f.nParamKind == REF_DEST || f.nParamKind == REF_SUBDEST) {
+        std::string strBefore;
+        if (bStrictValues && !pSource) strBefore = MessageValueText(f.value);
+        const ColumnShape shape{f.nType, f.nSize, f.nDecimals, f.nNullable == SQL_NO_NULLS,
+                                pDestInfo && pDestInfo->traits.bLooseTypes};
+        const ConversionRule fit = FitToColumn(f.value, shape, bWrite);
+        if (fit != ConversionRule::Exact) rule = fit;
+        if (bStrictValues && rule != ConversionRule::Exact && RuleChanges(rule)) {
+            strError = GetErrorText(kErrInvalidValue, f.strColumn + ": значение " +
+                                                          (pSource ? MessageValueText(*pSource) : strBefore) + " - " +
+                                                          ChangeLabel(rule) + " (StrictValues: значение не изменяется)");
+            return false;
+        }
+    } else if (bStrictValues && rule != ConversionRule::Exact && RuleChanges(rule)) {
+        strError = GetErrorText(kErrInvalidValue, f.strColumn + ": значение " +
+                                                      (pSource ? MessageValueText(*pSource) : f.strValue) + " - " +
+                                                      ChangeLabel(rule) + " (StrictValues: значение не изменяется)");
+        return false;
+    }
+    // Counted once the row is written; a lookup's key is not.
+    if (bWrite && rule != ConversionRule::Exact && RuleChanges(rule)) arrRowChanges.push_back({f.strColumn, rule});
+    return true;
 }
 
 int CKoldar::NextCounterValue(_CONNECT_INFO* pConn, _FLD_INFO& field, std::string& strError) {

@@ -46,6 +46,7 @@ private:
         else if (a == "-t") m_cl.bSysTray = true;
         else if (a == "--help") m_cl.bHelp = true;
         else if (a == "--list") m_cl.bList = true;
+        else if (a == "--strict-values") m_cl.bStrictValues = true;
         else if (a.rfind("-f", 0) == 0) ReadFile(a);
         else if (a.rfind("-p", 0) == 0) ReadParameters(a);
         else if (a == "--import" || a.rfind("--import=", 0) == 0) ReadEntry(a, "--import", 1);

@@ -41,6 +41,7 @@ struct RunCommandLine {
     std::string strEntryName;   // NAME, as given
     std::string strDryRun;      // "--dry-run FILE": the file of the dry run, else empty
     std::string strRejects;     // "--rejects FILE": the file of the failed rows, else empty
+    bool bStrictValues = false; // "--strict-values": a value a conversion would change fails its row
     CommandLineError nError = CommandLineError::None;  // the first fault found
     std::string strErrorArgument;                      // the argument it was found at
 };
@@ -57,6 +58,7 @@ std::vector<std::string> CommandLineArguments(int argc, const char* const* argv)
 //                              argument
 //   --import NAME, --export NAME (or --import=NAME), --list, --help
 //   --dry-run FILE (or --dry-run=FILE), --rejects FILE (or --rejects=FILE)
+//   --strict-values            StrictValues on for this run
 // Anything else is refused (nError); parsing goes on after the first fault
 // only so that "--help" is still seen.
 RunCommandLine ParseRunCommandLine(const std::vector<std::string>& args);

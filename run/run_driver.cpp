@@ -405,6 +405,11 @@ void CRunDriver::ExecuteJobs() {
                                                      m_out.nErrors - nErrorsBefore + (bDone ? 0 : 1));
             m_out.arrJobCounts.push_back(strCounts);
             Trace(strCounts);
+            // The values changed on their way, by rule and column (no error).
+            if (const std::string strChanges = m_arrKoldars[i]->ValueChangesText(); !strChanges.empty()) {
+                m_out.arrValueChanges.push_back(job.strJobName + ": " + strChanges);
+                Trace(m_out.arrValueChanges.back());
+            }
         }
         // Rows judged by the destination as it was at the job's start: a row
         // another program changed meanwhile was judged by what it held then.
@@ -480,6 +485,7 @@ void CRunDriver::Summary() {
     // What each job that ran did, a line per job, under the first line of the box.
     std::string strJobs;
     for (const std::string& strLine : m_out.arrJobCounts) strJobs += "\n" + strLine;
+    for (const std::string& strLine : m_out.arrValueChanges) strJobs += "\n" + strLine;
     if (!m_out.strRejects.empty())
         strJobs += std::string("\nФайл отклоненных строк: ") + m_out.strRejects + std::string(" (строк: ") +
                    std::to_string(m_out.nRejected) + ")";

@@ -48,6 +48,8 @@ struct RunOutcome {
     int64_t nRejected = 0;                  // the rows written to it
     std::vector<std::string> arrJobCounts;  // a run: per job executed what it changed and its errors,
                                             // "<job>: добавлено 2, изменено 1, удалено 0, ошибок 0"
+    std::vector<std::string> arrValueChanges;  // per job whose written values a conversion changed:
+                                               // "<job>: округлено до масштаба столбца: price 120"
 };
 
 // Runs the profile. Returns 1 when the run reached the job stage (whatever

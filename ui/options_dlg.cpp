@@ -162,6 +162,8 @@ CKoldarPrcPage::CKoldarPrcPage(QWidget* pParent, const _APP_SETTINGS& s) : QWidg
     pForm->addRow(Tr("Ожидание блокировки, с (0 - без ограничения)"), pLockWait);
     pLayout->addLayout(pForm);
     pSnapshot = AddCheck(pLayout, this, "Сравнение пакетов со снимком приемника на начало задания", s.Snapshot);
+    pStrictValues = AddCheck(pLayout, this, "Не изменять значения (округление, усечение - ошибка строки)",
+                             s.StrictValues);
     pLayout->addStretch();
 }
 
@@ -179,6 +181,7 @@ void CKoldarPrcPage::Store(_APP_SETTINGS& s) const {
     s.BatchRows = static_cast<uint32_t>(pBatchRows->value());
     s.BatchKB = static_cast<uint32_t>(pBatchKB->value());
     s.Snapshot = Checked(pSnapshot);
+    s.StrictValues = Checked(pStrictValues);
     s.LockWait = static_cast<uint32_t>(pLockWait->value());
 }
 

@@ -441,6 +441,10 @@ int CDataValue::StoreNumberText(const char* szNumber) {
     }
     if (!ParseDecimal(szNumber, number)) ParseDecimal("0", number);
     const size_t nLen = DecimalTextLength(number);
+    // A number wider than the buffer grows it: a number is never cut (the
+    // database refuses one beyond its column's precision).
+    std::unique_ptr<char[]> pOld;  // kept alive while the number is written
+    if (nLen + 1 > length) ResizeLong(nLen + 1, pOld);
     if (nLen + 1 > length) return 0;
     FormatDecimal(number, m_pData.get(), length);
     std::memset(m_pData.get() + nLen, 0, length - nLen);

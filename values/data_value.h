@@ -40,6 +40,8 @@
 #include <memory>
 #include <string>
 
+#include "values/conversion_table.h"
+
 namespace koldar {
 
 // Widest NUMERIC / DECIMAL precision still carried as a double.
@@ -130,8 +132,11 @@ public:
     int ReserveText(size_t nSize);
 
     // --- converting writes: the value keeps its type -----------------------
-    // 1 on success; 0 when the pair of types has no conversion, the value
+    // 1 on success; 0 when the conversion table refuses the pair, the value
     // has no type, or the argument is invalid (the value is then unchanged).
+    // A conversion that changed the value on its way (a fraction cut off
+    // for an integer, a bit from a number other than 0 and 1) says so in
+    // LastChange; one that carried it as it is leaves ConversionRule::Exact.
 
     int ConvertFromInt(int nValue);
     int ConvertFromShort(short nValue);
@@ -148,6 +153,9 @@ public:
     int ConvertFromBinary(const void* pBytes, long nBytes);
     int ConvertFromText(const char* szText);
     int ConvertFromDecimal(const char* szNumber);
+
+    // The rule that changed the value in the last conversion, or Exact.
+    ConversionRule LastChange() const { return static_cast<ConversionRule>(m_nChange); }
 
     // --- whole-value operations ------------------------------------------
 
@@ -201,6 +209,13 @@ private:
     // Owned text / binary buffer (at most one, the one of `type`).
     std::unique_ptr<char[]> m_pData;
     size_t m_nCapacity = 0;
+    unsigned char m_nChange = 0;  // ConversionRule of the last conversion
+
+    // A conversion begins: nothing changed yet.
+    void BeginConversion() { m_nChange = static_cast<unsigned char>(ConversionRule::Exact); }
+    void NoteChange(ConversionRule rule) { m_nChange = static_cast<unsigned char>(rule); }
+    // Whether the table lets a value of this kind into this receiver.
+    bool Admits(ValueKind kind) const;
 
     void RepointBuffer();
     // Every field but the owned buffer and `buffer` itself.

@@ -396,6 +396,65 @@ double DecimalToDouble(const DecimalNumber& number) {
     return number.bNegative ? -dValue : dValue;
 }
 
+bool ReadWholeDecimalText(const char* szText, std::string& strOut) {
+    if (!szText) szText = "";
+    const char* p = szText;
+    while (IsBlank(*p)) ++p;
+    if (*p == '\0') {
+        strOut = "0";
+        return true;
+    }
+    DecimalNumber number;
+    if (!ParseDecimal(p, number)) return false;
+    // The end of what ParseDecimal took: sign, digits, point, digits, exponent.
+    const char* q = number.nFrac ? number.pFrac + number.nFrac : number.pInt + number.nInt;
+    if (!number.nFrac && *q == '.') ++q;
+    if (*q == 'e' || *q == 'E') {
+        const char* r = q + 1;
+        if (*r == '+' || *r == '-') ++r;
+        if (!IsDigit(*r)) return false;
+        while (IsDigit(*r)) ++r;
+        q = r;
+    }
+    while (IsBlank(*q)) ++q;
+    if (*q != '\0') return false;
+    strOut.assign(DecimalTextLength(number) + 1, '\0');
+    strOut.resize(FormatDecimal(number, strOut.data(), strOut.size()));
+    return true;
+}
+
+std::string RoundDecimalText(const DecimalNumber& number, long nScale) {
+    std::string str(DecimalTextLength(number) + 1, '\0');
+    str.resize(FormatDecimal(number, str.data(), str.size()));
+    const size_t nPoint = str.find('.');
+    if (nPoint == std::string::npos || static_cast<long>(str.size() - nPoint - 1) <= nScale) return str;
+    const bool bUp = str[nPoint + 1 + static_cast<size_t>(nScale)] >= '5';
+    str.resize(nScale > 0 ? nPoint + 1 + static_cast<size_t>(nScale) : nPoint);
+    if (bUp) {
+        // Away from zero: the magnitude grows by one unit of the last place.
+        size_t i = str.size();
+        bool bCarry = true;
+        while (bCarry && i > 0) {
+            --i;
+            if (str[i] == '.' || str[i] == '-') continue;
+            if (str[i] == '9') {
+                str[i] = '0';
+            } else {
+                ++str[i];
+                bCarry = false;
+            }
+        }
+        if (bCarry) str.insert(str[0] == '-' ? 1 : 0, 1, '1');
+    }
+    // The plain form again: no trailing zeros after the point, no "-0".
+    DecimalNumber rounded;
+    ParseDecimal(str.c_str(), rounded);
+    std::string strOut(DecimalTextLength(rounded) + 1, '\0');
+    strOut.resize(FormatDecimal(rounded, strOut.data(), strOut.size()));
+    if (strOut == "-0") strOut = "0";
+    return strOut;
+}
+
 std::string ExactDoubleText(double dValue) {
     if (!std::isfinite(dValue)) return {};
     char sz[400];

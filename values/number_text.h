@@ -78,6 +78,15 @@ double DecimalToDouble(const DecimalNumber& number);
 // "($1.00)": a "$" after the sign, thousands in groups of three). Blanks
 // around it are allowed; false for anything else.
 bool ReadExactDecimalText(std::string_view text, std::string& strOut);
+// The whole text as one decimal number (blanks around it, a sign, digits
+// with an optional point and an exponent), written into `strOut` in the
+// plain form; an empty or blank text is "0". False for anything else:
+// letters, thousands separators, currency signs, hex, a second number.
+bool ReadWholeDecimalText(const char* szText, std::string& strOut);
+// The number rounded to nScale places after the point, half away from
+// zero, in the plain form.
+std::string RoundDecimalText(const DecimalNumber& number, long nScale);
+
 // Shortest text that reads back as the same double, in plain form; empty
 // for NaN and infinities.
 std::string ExactDoubleText(double dValue);

@@ -80,7 +80,12 @@ struct Case {
     Receiver receiver;
     int nResult;
     std::string strExpected;  // ToText of the receiver after the conversion
+    ConversionRule change = ConversionRule::Exact;  // what LastChange says after it
 };
+
+constexpr auto kTrunc = ConversionRule::TruncateToInteger;
+constexpr auto kBitSign = ConversionRule::BitAboveZero;
+constexpr auto kPrecision = ConversionRule::RoundToPrecision;
 
 // The receiver's initial content, so that "unchanged" is visible.
 void Prefill(CDataValue& v) {
@@ -104,18 +109,18 @@ const Case kCases[] = {
     {"bit>tiny", Bit(1), rTiny, 1, "\x01"},
     {"bit>int", Bit(1), rInt, 1, "1"},
     {"bit>bit", Bit(1), rBit, 1, "1"},
-    {"bit>binary", Bit(1), rBin, 1, kUnchangedBin},
+    {"bit>binary refused", Bit(1), rBin, 0, kUnchangedBin},
     {"bit>date", Bit(1), rDate, 0, "02.01.2000"},
     // short
     {"short>char", Short(-5), rChar, 1, "-5"},
     {"short>real", Short(-5), rReal, 1, "-5"},
     {"short 300>tiny keeps low 8 bits", Short(300), rTiny, 1, ","},
     {"short>int sign-extended", Short(-5), rInt, 1, "-5"},
-    // A bit takes 0 and 1 only: any other number is refused, never read as true or false.
-    {"short -5>bit", Short(-5), rBit, 0, "1"},
-    {"short 7>bit", Short(7), rBit, 0, "1"},
+    // A bit is 1 for a number above zero, else 0, and says it changed the number.
+    {"short -5>bit", Short(-5), rBit, 1, "0", kBitSign},
+    {"short 7>bit", Short(7), rBit, 1, "1", kBitSign},
     {"short 0>bit", Short(0), rBit, 1, "0"},
-    {"short>binary", Short(7), rBin, 1, kUnchangedBin},
+    {"short>binary refused", Short(7), rBin, 0, kUnchangedBin},
     {"short>time", Short(7), rTime, 0, "01:02"},
     // long
     {"long>char", Long(-2147483647 - 1), rChar, 1, "-2147483648"},
@@ -131,22 +136,25 @@ const Case kCases[] = {
     {"double 0.1+0.2>char", Double(0.1 + 0.2), rChar, 1, "0.30000000000000004"},
     {"float 0.1>char", Float(0.1f), rChar, 1, "0.1"},
     {"double>real", Double(0.25), rReal, 1, "0.25"},
-    // An integer takes a whole number only: a fraction is never cut off.
-    {"double 2.9>int", Double(2.9), rInt, 0, "77"},
-    {"double -2.9>int", Double(-2.9), rInt, 0, "77"},
+    // An integer takes the number truncated toward zero, and says so.
+    {"double 2.9>int", Double(2.9), rInt, 1, "2", kTrunc},
+    {"double -2.9>int", Double(-2.9), rInt, 1, "-2", kTrunc},
     {"double 70000.7>small", Double(70000.7), rSmall, 0, "77"},
     {"double -3>int", Double(-3.0), rInt, 1, "-3"},
     {"double 1e19>bigint beyond the range", Double(1e19), rBig, 0, "77"},
     {"double -2^63>bigint", Double(-9223372036854775808.0), rBig, 1, "-9223372036854775808"},
     {"double NaN>int", Double(std::nan("")), rInt, 0, "77"},
     {"double 65.9>tiny", Double(65.9), rTiny, 1, "A"},
-    {"double 0.1>bit", Double(0.1), rBit, 0, "1"},
+    {"double 0.1>bit", Double(0.1), rBit, 1, "1", kBitSign},
     {"double 0>bit", Double(0.0), rBit, 1, "0"},
     {"float>double", Float(1.5f), rDouble, 1, "1.5"},
     {"double 1e39>real beyond its range", Double(1e39), rReal, 0, "77"},
     {"decimal 1e400>double beyond its range", Decimal("1e400"), rDouble, 0, "77"},
     {"text 1e39>real beyond its range", Text("1e39"), rReal, 0, "77"},
-    {"double>binary", Double(1.5), rBin, 1, kUnchangedBin},
+    {"double>binary refused", Double(1.5), rBin, 0, kUnchangedBin},
+    {"double>real to its precision", Double(0.123456789), rReal, 1, "0.123457", kPrecision},
+    {"double 0.1>real keeps its digits", Double(0.1), rReal, 1, "0.1"},
+    {"bigint 2^53+1>double", Big(9007199254740993LL), rDouble, 1, "9007199254740992", kPrecision},
     {"double>date", Double(1.5), rDate, 0, "02.01.2000"},
     // char (from UTINYINT, read signed)
     {"byte 200>char", Byte(200), rChar, 1, "-56"},
@@ -154,8 +162,8 @@ const Case kCases[] = {
     {"byte 200>small", Byte(200), rSmall, 1, "-56"},
     {"byte 200>double", Byte(200), rDouble, 1, "-56"},
     {"byte 65>tiny", Byte(65), rTiny, 1, "A"},
-    {"byte 200>bit", Byte(200), rBit, 0, "1"},
-    {"byte 65>binary takes its digits", Byte(65), rBin, 1, "0x3635"},
+    {"byte 200>bit", Byte(200), rBit, 1, "0", kBitSign},
+    {"byte 65>binary refused", Byte(65), rBin, 0, kUnchangedBin},
     {"byte>date", Byte(65), rDate, 0, "02.01.2000"},
     // date
     {"date>char", Date(2011, 3, 5), rChar, 1, "05.03.2011"},
@@ -179,8 +187,9 @@ const Case kCases[] = {
     {"stamp>char keeps seconds and fraction", Stamp(2011, 3, 5, 14, 7, 9, 500000000), rChar, 1,
      "05.03.2011 14:07:09.5"},
     {"stamp on the minute>char", Stamp(2011, 3, 5, 14, 7, 0, 0), rChar, 1, "05.03.2011 14:07"},
-    {"stamp>date", Stamp(2011, 3, 5, 14, 7, 9, 5), rDate, 1, "05.03.2011"},
-    {"stamp>time", Stamp(2011, 3, 5, 14, 7, 9, 5), rTime, 1, "14:07"},
+    {"stamp>date", Stamp(2011, 3, 5, 14, 7, 9, 5), rDate, 1, "05.03.2011", ConversionRule::DatePart},
+    {"midnight stamp>date", Stamp(2011, 3, 5, 0, 0, 0, 0), rDate, 1, "05.03.2011"},
+    {"stamp>time", Stamp(2011, 3, 5, 14, 7, 9, 5), rTime, 1, "14:07", ConversionRule::TimePart},
     {"stamp>stamp", Stamp(2011, 3, 5, 14, 7, 9, 5), rStamp, 1, "05.03.2011 14:07"},
     {"stamp>int", Stamp(2011, 3, 5, 14, 7, 9, 5), rInt, 0, "77"},
     {"stamp minute 60>char invalid", Stamp(2011, 3, 5, 14, 60, 0, 0), rChar, 0, "ZZ"},
@@ -202,14 +211,23 @@ const Case kCases[] = {
     {"text 12abc>int", Text("12abc"), rInt, 0, "77"},
     {"text abc>int", Text("abc"), rInt, 0, "77"},
     {"text 12.00>int", Text("12.00"), rInt, 1, "12"},
-    {"text 12.5>int", Text("12.5"), rInt, 0, "77"},
+    {"text 12.5>int", Text("12.5"), rInt, 1, "12", kTrunc},
+    {"text 1,000>int", Text("1,000"), rInt, 0, "77"},
+    {"text hex>int", Text("0x1A"), rInt, 0, "77"},
+    {"text currency>double", Text("$5"), rDouble, 0, "77"},
+    {"text 1e400>double", Text("1e400"), rDouble, 0, "77"},
+    {"text -0>int", Text("-0"), rInt, 1, "0"},
+    {"text 2^63>bigint", Text("9223372036854775808"), rBig, 0, "77"},
+    {"text 1.2.3>numeric", Text("1.2.3"), rNum, 0, "77"},
+    {"text abc>numeric", Text("abc"), rNum, 0, "77"},
+    {"text 12.5abc>numeric", Text("12.5abc"), rNum, 0, "77"},
     {"text blank>int", Text("  "), rInt, 1, "0"},
     {"text  -7>int leading blanks", Text("  -7"), rInt, 1, "-7"},
     {"text 70000>small as atoi", Text("70000"), rSmall, 1, "70000"},
-    {"text 5>bit", Text("5"), rBit, 0, "1"},
-    {"text -5>bit", Text("-5"), rBit, 0, "1"},
+    {"text 5>bit", Text("5"), rBit, 1, "1", kBitSign},
+    {"text -5>bit", Text("-5"), rBit, 1, "0", kBitSign},
     {"text 0>bit", Text("0"), rBit, 1, "0"},
-    {"text 0.9>bit", Text("0.9"), rBit, 0, "1"},
+    {"text 0.9>bit", Text("0.9"), rBit, 1, "1", kBitSign},
     {"text Abc>tiny first char", Text("Abc"), rTiny, 1, "A"},
     {"empty text>tiny", Text(""), rTiny, 1, ""},
     {"text AB>binary", Text("AB"), rBin, 1, "0x4142"},
@@ -217,7 +235,7 @@ const Case kCases[] = {
     {"text>long binary grows", Text("ABCDEF"), rLongBin, 1, "0x414243444546"},
     {"text>date", Text("05.03.2011"), rDate, 1, "05.03.2011"},
     {"text iso>date", Text("2011-03-05"), rDate, 1, "05.03.2011"},
-    {"stamp text>date takes the date", Text("05.03.2011 14:07"), rDate, 1, "05.03.2011"},
+    {"stamp text>date takes the date", Text("05.03.2011 14:07"), rDate, 1, "05.03.2011", ConversionRule::DatePart},
     {"bad text>date unchanged", Text("35.03.2011"), rDate, 0, "02.01.2000"},
     {"text>time", Text("14:07:09"), rTime, 1, "14:07"},
     {"date text>time fails", Text("05.03.2011"), rTime, 0, "01:02"},
@@ -228,17 +246,19 @@ const Case kCases[] = {
     // bigint and wide decimal
     {"bigint>char", Big(5000000000LL), rChar, 1, "5000000000"},
     {"bigint>int keeps the number", Big(4294967303LL), rInt, 1, "4294967303"},
-    {"bigint>binary", Big(1), rBin, 1, kUnchangedBin},
+    {"bigint>binary refused", Big(1), rBin, 0, kUnchangedBin},
     {"bigint>date", Big(1), rDate, 0, "02.01.2000"},
     {"decimal>char", Decimal("1.50"), rChar, 1, "1.5"},
-    {"decimal -2.9>int", Decimal("-2.9"), rInt, 0, "77"},
+    {"decimal -2.9>int", Decimal("-2.9"), rInt, 1, "-2", kTrunc},
     {"decimal 12.000>int", Decimal("12.000"), rInt, 1, "12"},
     {"decimal 1e30>bigint beyond the range", Decimal("1e30"), rBig, 0, "77"},
     {"decimal 1>bit", Decimal("1.0"), rBit, 1, "1"},
     {"decimal>tiny", Decimal("65.9"), rTiny, 1, "A"},
-    {"decimal>binary", Decimal("1"), rBin, 1, kUnchangedBin},
+    {"decimal>binary refused", Decimal("1"), rBin, 0, kUnchangedBin},
+    {"decimal 5>bit", Decimal("5"), rBit, 1, "1", kBitSign},
     {"decimal>date", Decimal("1"), rDate, 0, "02.01.2000"},
-    {"text>numeric", Text("  -12.50xyz"), rNum, 1, "-12.5"},
+    {"text>numeric", Text("  -12.50 "), rNum, 1, "-12.5"},
+    {"wide text>numeric grows", Text("123456789012345678901234567890.5"), rNum, 1, "123456789012345678901234567890.5"},
     {"stamp>numeric", Stamp(2011, 3, 5, 14, 7, 9, 5), rNum, 0, "77"},
     {"binary>numeric", Binary("\x01"), rNum, 0, "77"},
 };
@@ -254,7 +274,23 @@ TEST(Convert, ConversionTable) {
         EXPECT_EQ(receiver.Convert(source), c.nResult) << c.szName;
         EXPECT_EQ(receiver.type, nType) << c.szName << ": the receiver keeps its type";
         EXPECT_EQ(receiver.ToText(), c.strExpected) << c.szName;
+        if (c.nResult) {
+            EXPECT_EQ(receiver.LastChange(), c.change) << c.szName;
+        }
     }
+}
+
+// A float goes into a double by its shortest text in its own precision.
+TEST(Convert, FloatIntoDoubleByItsShortestText) {
+    CDataValue source, receiver;
+    source.SetFloat(0.1f);
+    receiver.PrepareForSqlType(SQL_DOUBLE, 0, true);
+    ASSERT_EQ(receiver.Convert(source), 1);
+    EXPECT_EQ(receiver.doubleValue, 0.1);
+    source.SetFloat(19.99f);
+    ASSERT_EQ(receiver.Convert(source), 1);
+    EXPECT_EQ(receiver.doubleValue, 19.99);
+    EXPECT_EQ(receiver.LastChange(), ConversionRule::Exact);
 }
 
 TEST(Convert, TimestampFractionIsKeptAndDateValuesCarryOver) {

@@ -165,9 +165,12 @@ private:
     bool FitValue(_FLD_INFO& f, const CDataValue* pSource, int nOperation, std::string& strError);
     // The shape of a destination column a value is fitted to.
     ColumnShape DestShape(const _FLD_INFO& col) const;
+    // Whether a destination column's trailing blanks are its padding.
+    bool IsPadded(const _FLD_INFO& col) const;
     std::vector<ValueChange> arrRowChanges;                // the current row's, counted when it is written
     std::map<std::pair<int, std::string>, int64_t> mapValueChanges;  // (rule, column) -> values
     bool bStrictValues = false;
+    bool bValuesFailed = false;  // the last statement failed at its values, before it ran
 
     // Progress display (reporting.cpp).
     void SetStage(const std::string& strText);

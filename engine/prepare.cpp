@@ -111,6 +111,12 @@ bool CKoldar::Prepare(std::string& strError) {
                                       arrDestColumns, strError))
             return fail(kErrCreateDestTable);
         bDestMissing = IsDryRun();
+        // The columns as the database made them (a timestamp's fraction
+        // digits, a numeric's scale): values are fitted to and compared at
+        // those, not at the source's.
+        if (!bDestMissing &&
+            !DescribeTable(*pDestInfo, pJob->nSchema, DestOwner(), strTable, arrFieldMap, arrDestColumns, strError))
+            return fail(kErrPrepareDestTable);
     } else if (
         !DescribeTable(*pDestInfo, pJob->nSchema, DestOwner(), strTable, arrFieldMap, arrDestColumns, strError)) {
         // A dry run of a table that is not there yet: every row would go in,

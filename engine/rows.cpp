@@ -16,6 +16,7 @@
 #include "runio/run_ui.h"
 #include "values/codepage.h"
 #include "values/packed_value.h"
+#include "values/text_utf8.h"
 
 namespace koldar {
 
@@ -85,9 +86,17 @@ bool CKoldar::NewValueOf(_FLD_INFO& col, CDataValue& v, std::string& strError) {
     return true;
 }
 
+bool CKoldar::IsPadded(const _FLD_INFO& col) const {
+    const ColumnShape shape = DestShape(col);
+    return !shape.bLooseTypes && (NormalizeSqlType(col.nType) == SQL_CHAR || shape.bBlankPadded);
+}
+
 ColumnShape CKoldar::DestShape(const _FLD_INFO& col) const {
-    return ColumnShape{col.nType, col.nSize, col.nDecimals, col.nNullable == SQL_NO_NULLS,
-                       pDestInfo && pDestInfo->traits.bLooseTypes};
+    ColumnShape shape{col.nType, col.nSize, col.nDecimals, col.nNullable == SQL_NO_NULLS,
+                      pDestInfo && pDestInfo->traits.bLooseTypes};
+    for (const char* szName : {"char", "bpchar", "character", "nchar"})
+        if (EqualNoCase(col.strTypeName, szName)) shape.bBlankPadded = true;
+    return shape;
 }
 
 bool CKoldar::CompareRow(std::vector<_FLD_INFO>& columns, int /*nMode*/, int& nClass, std::string& strError) {
@@ -104,7 +113,7 @@ bool CKoldar::CompareRow(std::vector<_FLD_INFO>& columns, int /*nMode*/, int& nC
         CDataValue& v = arrCompareValues[i];
         if (!NewValueOf(col, v, strError)) return false;
         // A CHAR column's blanks are its padding, not its value.
-        if (NormalizeSqlType(col.nType) == SQL_CHAR && !DestShape(col).bLooseTypes) TrimCharPadding(col.value);
+        if (IsPadded(col)) TrimCharPadding(col.value);
         if (!v.Differs(col.value)) {
             col.bChanged = 0;
             continue;

@@ -136,8 +136,7 @@ bool CKoldar::AddSnapshotRow() {
     bool bHashed = true;
     for (_FLD_INFO& col : arrDestColumns) {
         // A CHAR column's blanks are its padding, not its value.
-        if (IsCompared(col) && NormalizeSqlType(col.nType) == SQL_CHAR && !DestShape(col).bLooseTypes)
-            TrimCharPadding(col.value);
+        if (IsCompared(col) && IsPadded(col)) TrimCharPadding(col.value);
         if (IsCompared(col) && !col.value.AppendIdentity(strSnapshotBytes)) bHashed = false;
     }
     return snapshot.Add(arrDestColumns[nSnapshotKey].value, bHashed ? &strSnapshotBytes : nullptr);

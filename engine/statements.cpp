@@ -168,9 +168,11 @@ int CKoldar::ExecuteModify(_CONNECT_INFO* pConn, CStmtHandle& h, int nOperation,
         return SQL_ERROR;
     }
     const bool bSubtable = !params.empty() && params[0].nParamKind == REF_SUBDEST;
+    bValuesFailed = false;
     if (bEvaluate) {
         if (!EvaluateValues(params, nOperation, strError)) {
             SetError(strError, kErrSetParameters);
+            bValuesFailed = true;
             return SQL_ERROR;
         }
         // An update leaves a counter column as the destination row has it.
@@ -244,6 +246,9 @@ std::string LiteralText(const CDataValue& v) {
 }
 
 std::string CKoldar::FailedStatementText(int nCode) const {
+    // A row whose values could not be made has no statement of its own: the
+    // message names the column and the value.
+    if (bValuesFailed) return {};
     switch (nCode) {
         case kErrInsertRow: return "\n" + RenderStatement(strInsert, arrInsertParams);
         case kErrUpdateRow: return "\n" + RenderStatement(strUpdate, arrUpdateParams);

@@ -225,6 +225,9 @@ ConversionRule FitToColumn(CDataValue& v, const ColumnShape& shape, bool bWrite)
             if (shape.nDecimals < 0 || shape.nDecimals >= kUnboundedScale) return R::Exact;
             return FitScale(v, shape.nDecimals);
         case SQL_CHAR: TrimCharPadding(v); return R::Exact;
+        case SQL_VARCHAR:
+            if (shape.bBlankPadded) TrimCharPadding(v);
+            return R::Exact;
         case SQL_TIMESTAMP: {
             int nDigits = 0;
             if (v.type != SQL_C_TIMESTAMP || !FractionDigitsOf(shape, nDigits)) return R::Exact;
@@ -258,7 +261,14 @@ bool TrimCharPadding(CDataValue& v) {
 std::string MessageValueText(const CDataValue& v) {
     if (v.isNull) return "NULL";
     std::string str;
-    if (!ExactNumberText(v, str)) str = v.ToText();
+    if (v.type == SQL_C_DATE || v.type == SQL_C_TIME || v.type == SQL_C_TIMESTAMP) {
+        // With its seconds and fraction, as a text receiver takes it.
+        CDataValue text;
+        text.SetText("");
+        str = text.Convert(v) ? text.ToText() : v.ToText();
+    } else if (!ExactNumberText(v, str)) {
+        str = v.ToText();
+    }
     constexpr size_t kShown = 200;
     if (Utf8Length(str) > kShown) str = str.substr(0, Utf8Prefix(str, kShown)) + "...";
     return str;

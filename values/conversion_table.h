@@ -76,6 +76,9 @@ struct ColumnShape {
     int nDecimals = 0;
     bool bNotNull = false;
     bool bLooseTypes = false;
+    // The column fills its texts with blanks (CHAR, also where a driver
+    // describes it as VARCHAR: MariaDB's CHAR).
+    bool bBlankPadded = false;
 };
 
 // The value as the column will hold it: a number rounded to the scale of a

@@ -184,19 +184,22 @@ TEST(Decimal, ConvertsLikeADouble) {
     source.SetFloat(0.1f);
     ASSERT_EQ(wide.Convert(source), 1);
     EXPECT_EQ(wide.ToText(), "0.1");
-    source.SetText("12abc");
-    ASSERT_EQ(wide.Convert(source), 1);
-    EXPECT_EQ(wide.ToText(), "12");
-    source.SetText("abc");
-    ASSERT_EQ(wide.Convert(source), 1);
-    EXPECT_EQ(wide.ToText(), "0");
+    // A text that is not wholly a number is refused, never read as its leading number.
+    for (const char* szText : {"12abc", "abc", "1,000", "1.2.3", "12.5abc"}) {
+        source.SetText(szText);
+        EXPECT_EQ(wide.Convert(source), 0) << szText;
+        EXPECT_EQ(wide.ToText(), "0.1") << szText;
+    }
     source.SetLong(-2147483647 - 1);
     ASSERT_EQ(wide.Convert(source), 1);
     EXPECT_EQ(wide.ToText(), "-2147483648");
-    // A number too wide for the column fails instead of being cut.
+    // A number wider than the column's buffer is never cut: the value grows,
+    // and the database refuses what its column does not hold.
     source.SetText("123456789012345678901234567890");
-    EXPECT_EQ(wide.Convert(source), 0);
-    EXPECT_EQ(wide.ToText(), "-2147483648");
+    EXPECT_EQ(wide.Convert(source), 1);
+    EXPECT_EQ(wide.ToText(), "123456789012345678901234567890");
+    source.SetLong(-2147483647 - 1);
+    ASSERT_EQ(wide.Convert(source), 1);
     source.SetDouble(std::numeric_limits<double>::infinity());
     EXPECT_EQ(wide.Convert(source), 0);
     CDataValue date;

@@ -201,6 +201,46 @@ bool DescribeQuery(const _CONNECT_INFO& info, std::string_view strQuery, const M
     return true;
 }
 
+// MariaDB's driver describes a datetime(6) or time(6) column as whole
+// seconds (size 19, no decimal digits): the fraction digits of such columns
+// come from the server's own catalog, so that a value is fitted to and
+// compared at the digits its column keeps.
+void DescribeMariaFractions(const _CONNECT_INFO& info, const std::string& strTable, std::vector<_FLD_INFO>& arr) {
+    if (info.traits.kind != DbmsKind::MySQL) return;
+    if (std::none_of(arr.begin(), arr.end(), [](const _FLD_INFO& c) {
+            return NormalizeSqlType(c.nType) == SQL_TIMESTAMP || NormalizeSqlType(c.nType) == SQL_TIME;
+        }))
+        return;
+    CStmtHandle h;
+    if (!h.Allocate(info.hdbc)) return;
+    std::string strSql =
+        "select column_name, datetime_precision from information_schema.columns where table_schema = database() "
+        "and table_name = ?";
+    std::string strName = strTable, strWhy;
+    if (!SqlForDriver(h.Get(), strSql, strWhy) || !SqlForDriver(h.Get(), strName, strWhy)) return;
+    SQLLEN nNameInd = SQL_NTS;
+    if (!SqlSucceeded(SQLBindParameter(h.Get(), 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR,
+                                       std::max<SQLULEN>(strName.size(), 1), 0, strName.data(),
+                                       static_cast<SQLLEN>(strName.size() + 1), &nNameInd)) ||
+        !SqlSucceeded(SQLExecDirect(h.Get(), reinterpret_cast<SQLCHAR*>(strSql.data()), SQL_NTS)))
+        return;
+    std::vector<SQLCHAR> name(NameBufferSize(info.nMaxColumnNameLen));
+    SQLINTEGER nDigits = 0;
+    SQLLEN nNameLen = 0, nDigitsInd = 0;
+    SQLBindCol(h.Get(), 1, SQL_C_CHAR, name.data(), static_cast<SQLLEN>(name.size()), &nNameLen);
+    SQLBindCol(h.Get(), 2, SQL_C_SLONG, &nDigits, 0, &nDigitsInd);
+    while (SqlSucceeded(SQLFetch(h.Get()))) {
+        if (nDigitsInd == SQL_NULL_DATA || nDigits < 0 || nDigits > 6) continue;
+        const std::string strColumn = TextFromDriver(h.Get(), reinterpret_cast<const char*>(name.data()));
+        for (_FLD_INFO& c : arr) {
+            const int nType = NormalizeSqlType(c.nType);
+            if ((nType != SQL_TIMESTAMP && nType != SQL_TIME) || !SameName(c.strColumn, strColumn)) continue;
+            c.nDecimals = nDigits;
+            c.nSize = (nType == SQL_TIMESTAMP ? 19 : 8) + (nDigits > 0 ? nDigits + 1 : 0);
+        }
+    }
+}
+
 bool DescribeTable(const _CONNECT_INFO& info, int nSchema, std::string_view strOwner, std::string& strTable,
                    const std::vector<_FLD_INFO>& arrFieldMap, std::vector<_FLD_INFO>& arrColumns,
                    std::string& strError) {
@@ -319,6 +359,7 @@ bool DescribeTable(const _CONNECT_INFO& info, int nSchema, std::string_view strO
         SQLFreeStmt(h, SQL_CLOSE);
         SQLFreeStmt(h, SQL_UNBIND);
     }
+    DescribeMariaFractions(info, strTable, arrResult);
 
     if (!FindKeyColumns(info, arrResult, strOwner, strTable, strInner)) {
         strError = GetErrorText(kErrKeyColumns, strInner);

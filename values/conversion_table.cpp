@@ -137,15 +137,19 @@ std::uint32_t CutFraction(std::uint32_t nFraction, int nDigits) {
     return nFraction - nFraction % nUnit;
 }
 
-// The fraction digits of a TIME or TIMESTAMP column: its decimal digits,
-// where the driver tells its size at all (an unknown shape is left alone).
 bool FractionDigitsOf(const ColumnShape& shape, int& nDigits) {
-    if (shape.nSize <= 0 || shape.nDecimals < 0 || shape.nDecimals >= 9) return false;
-    nDigits = shape.nDecimals;
-    return true;
+    nDigits = ColumnFractionDigits(shape.nSqlType, shape.nSize, shape.nDecimals);
+    return nDigits >= 0;
 }
 
 }  // namespace
+
+int ColumnFractionDigits(int nSqlType, int nSize, int nDecimals) {
+    nSqlType = NormalizedSqlType(nSqlType);
+    if ((nSqlType != SQL_TIMESTAMP && nSqlType != SQL_TIME) || nSize <= 0 || nDecimals < 0 || nDecimals >= 9)
+        return -1;
+    return nDecimals;
+}
 
 ConversionRule RuleFor(ValueKind value, ReceiverKind receiver) {
     return kTable[static_cast<int>(value)][static_cast<int>(receiver)];

@@ -81,6 +81,10 @@ struct ColumnShape {
     bool bBlankPadded = false;
 };
 
+// The fraction digits of a TIME or TIMESTAMP column of that SQL type, size
+// and decimal digits; -1 where the description does not tell them.
+int ColumnFractionDigits(int nSqlType, int nSize, int nDecimals);
+
 // The value as the column will hold it: a number rounded to the scale of a
 // NUMERIC or DECIMAL column, a fraction of a second cut to the column's
 // digits, a CHAR text without its trailing blanks (the column pads or trims

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "db/catalog.h"
+
+#include <cstdio>
+
+#include "values/conversion_table.h"
 #include "db/field_lists.h"
 #include "db_fixture.h"
 #include "errors/errors.h"
@@ -112,6 +116,28 @@ TEST_P(Catalog, DescribeTableFindsColumnsAndKeys) {
         EXPECT_EQ(c.nRefKind, REF_CURRENT) << c.strColumn;
         EXPECT_EQ(c.strValue, c.strColumn);
     }
+}
+
+// The shape a value is fitted to: a timestamp's and a time's fraction digits
+// and a numeric's scale as the table declares them.
+int FractionDigits(const _FLD_INFO& c) { return ColumnFractionDigits(c.nType, c.nSize, c.nDecimals); }
+
+TEST_P(Catalog, DescribeTableGivesFractionDigitsAndScale) {
+    Exec(IsPg()      ? "create table shapes (t0 timestamp(0), t6 timestamp, tm0 time(0), n numeric(10,2), k integer)"
+         : IsMaria() ? "create table shapes (t0 datetime, t6 datetime(6), tm0 time, n decimal(10,2), k integer)"
+                     : "create table shapes (t0 timestamp, t6 timestamp, tm0 time, n numeric(10,2), k integer)");
+    Exec("create unique index shapes_k on shapes (k)");
+    std::string strTable = "shapes", strError;
+    std::vector<_FLD_INFO> arrColumns;
+    ASSERT_TRUE(DescribeTable(m_info, SCHEMA_COPY, Owner(), strTable, {}, arrColumns, strError)) << strError;
+    ASSERT_EQ(arrColumns.size(), 5u);
+    for (const _FLD_INFO& c : arrColumns)
+        std::printf("%s: type %d size %d decimals %d\n", c.strColumn.c_str(), c.nType, c.nSize, c.nDecimals);
+    if (!IsPg() && !IsMaria()) return;  // SQLite keeps whatever it is given
+    EXPECT_EQ(FractionDigits(arrColumns[0]), 0);
+    EXPECT_EQ(FractionDigits(arrColumns[1]), 6);
+    EXPECT_EQ(FractionDigits(arrColumns[2]), 0);
+    EXPECT_EQ(arrColumns[3].nDecimals, 2);
 }
 
 TEST_P(Catalog, DescribeTableOwnerRules) {

@@ -45,11 +45,13 @@ protected:
     // on PostgreSQL, both on MariaDB (its default collation), a name that must be there and is short, a date.
     void MakeTextDest(bool bWithRows) {
         dst.Exec("drop table if exists t");
-        dst.Exec(dst.IsPg() ? "create table t (k char(4) not null, name varchar(12) not null, d date, n integer)"
-                 : dst.IsMaria()
-                     ? "create table t (k varchar(4) not null, name varchar(12) not null, d date, n integer)"
-                     : "create table t (k varchar(4) collate nocase not null, name varchar(12) not null, "
-                       "d date, n integer)");
+        // A NOT NULL column takes a NULL as its empty value; the CHECK refuses a row.
+        dst.Exec(dst.IsPg() ? "create table t (k char(4) not null, name varchar(12) not null check (name <> 'bad'), "
+                              "d date, n integer)"
+                 : dst.IsMaria() ? "create table t (k varchar(4) not null, name varchar(12) not null check (name <> "
+                                   "'bad'), d date, n integer)"
+                                 : "create table t (k varchar(4) collate nocase not null, name varchar(12) not null "
+                                   "check (name <> 'bad'), d date, n integer)");
         dst.Exec("create unique index t_pk on t (k)");
         if (!bWithRows) return;
         dst.Exec("insert into t values ('A', 'old a', '2011-01-01', 0)");  // 'a' only where case does not count
@@ -81,6 +83,7 @@ protected:
             "'toolongkey', 'k2', '14.02.2012', 16",
             "'l', 'l', '15.02.2012', 17",
             "'m', 'm', '16.02.2012', 18",
+            "'q', 'bad', '17.02.2012', 19",  // refused by the destination's CHECK
         };
         for (const char* r : rows) src.Exec(std::string("insert into s values (") + r + ")");
         // FULL reads the source by its key: the rows with a key, once.
@@ -339,11 +342,11 @@ TEST_P(BatchTest, FailingRowsAmongManyKeepTheRestBatched) {
     src.Exec("create table u (id integer not null, name varchar(20))");
     for (int i = 1; i <= 1200; ++i)
         src.Exec("insert into u values (" + std::to_string(i) + ", " +
-                 (i % 97 ? "'n" + std::to_string(i) + "'" : std::string("NULL")) + ")");
+                 (i % 97 ? "'n" + std::to_string(i) + "'" : std::string("'bad'")) + ")");
     // One row of the source is there before: a duplicate key for ADD.
     auto reset = [&] {
         dst.Exec("drop table if exists u");
-        dst.Exec("create table u (id integer not null, name varchar(20) not null)");
+        dst.Exec("create table u (id integer not null, name varchar(20) not null check (name <> 'bad'))");
         dst.Exec("create unique index u_pk on u (id)");
         dst.Exec("insert into u values (700, 'there')");
     };
@@ -370,10 +373,11 @@ TEST_P(BatchTest, ATableWithoutTransactionsIsWrittenRowByRow) {
     src.Exec("create table u (id integer not null, name varchar(20))");
     for (int i = 1; i <= 40; ++i)
         src.Exec("insert into u values (" + std::to_string(i) + ", " +
-                 (i == 17 ? std::string("NULL") : "'n" + std::to_string(i) + "'") + ")");
+                 (i == 17 ? std::string("'bad'") : "'n" + std::to_string(i) + "'") + ")");
     auto reset = [&] {
         dst.Exec("drop table if exists u");
-        dst.Exec("create table u (id integer not null, name varchar(20) not null) engine=MyISAM");
+        dst.Exec("create table u (id integer not null, name varchar(20) not null check (name <> 'bad')) "
+                 "engine=MyISAM");
         dst.Exec("create unique index u_pk on u (id)");
         dst.Exec("insert into u values (30, 'there')");
     };
@@ -763,11 +767,12 @@ TEST_P(BatchTest, ReservedWordColumnsOfAMixedCaseTable) {
     src.Exec("create unique index s_pk on s (k)");
     for (int i = 1; i <= 30; ++i)
         src.Exec("insert into s values (" + std::to_string(i) + ", " +
-                 (i == 11 ? std::string("NULL") : "'d" + std::to_string(i) + "'") + ", " + std::to_string(i * 2) + ")");
+                 (i == 11 ? std::string("'bad'") : "'d" + std::to_string(i) + "'") + ", " + std::to_string(i * 2) +
+                 ")");
     auto reset = [&] {
         dst.Exec("drop table if exists " + strTable);
         dst.Exec("create table " + strTable + " (" + q + "key" + q + " integer not null, " + q + "desc" + q +
-                 " varchar(20) not null, " + q + "order" + q + " integer)");
+                 " varchar(20) not null check (" + q + "desc" + q + " <> 'bad'), " + q + "order" + q + " integer)");
         dst.Exec("create unique index orders_pk on " + strTable + " (" + q + "key" + q + ")");
         dst.Exec("insert into " + strTable + " values (5, 'old', 0)");    // changed
         dst.Exec("insert into " + strTable + " values (6, 'd6', 12)");    // equal
@@ -780,7 +785,7 @@ TEST_P(BatchTest, ReservedWordColumnsOfAMixedCaseTable) {
         const char* szRows;
         int nErrors;
     } cases[] = {
-        {PROCESS_ADD, "30|553|d1|898", 3},  // row 11 (NULL) and the keys 5 and 6 there before
+        {PROCESS_ADD, "30|553|d1|898", 3},  // row 11 (refused) and the keys 5 and 6 there before
         {PROCESS_REPLACE, "30|553|d1|908", 1},
         {PROCESS_FULL, "29|454|d1|908", 1},
     };

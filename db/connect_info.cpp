@@ -367,13 +367,15 @@ std::string LockWaitOptions(const _CONNECT_INFO& info, std::string_view strConne
 }
 
 std::vector<std::string> LockWaitStatements(std::string_view strDbmsName, uint32_t nSeconds) {
+    // 0 is the database's own wait: a lock timeout the login or the server
+    // sets stays as it is.
+    if (nSeconds == 0) return {};
     if (strDbmsName == "PostgreSQL") {
-        // In milliseconds, the server's unit; 0 is no limit there too.
+        // In milliseconds, the server's unit.
         return {"set lock_timeout = " + std::to_string(std::min<uint64_t>(nSeconds * 1000ULL, 0x7fffffffULL))};
     }
     if (strDbmsName == "MySQL" || strDbmsName == "MariaDB") {
-        // The servers know no "no limit": their largest value is a year and more.
-        const std::string strSeconds = std::to_string(nSeconds == 0 ? 31536000U : nSeconds);
+        const std::string strSeconds = std::to_string(nSeconds);
         return {"set session innodb_lock_wait_timeout = " + strSeconds,
                 "set session lock_wait_timeout = " + strSeconds};
     }

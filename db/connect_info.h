@@ -251,8 +251,9 @@ size_t StatementSizeLimit(const _CONNECT_INFO& info);
 // waits the rest in such steps.
 std::string LockWaitOptions(const _CONNECT_INFO& info, std::string_view strConnect, uint32_t nSeconds);
 // The statements that bound a statement's wait for a lock on a server
-// (PostgreSQL's lock_timeout, MariaDB's and MySQL's lock wait timeouts);
-// 0 seconds waits as long as it takes. Empty for other data sources.
+// (PostgreSQL's lock_timeout, MariaDB's and MySQL's lock wait timeouts).
+// Empty for 0 seconds (the session keeps the wait its login or server
+// sets) and for other data sources.
 std::vector<std::string> LockWaitStatements(std::string_view strDbmsName, uint32_t nSeconds);
 // Sends them on the connection; false with the driver's text.
 bool ApplyLockWait(CDbConnection& connection, const _CONNECT_INFO& info, uint32_t nSeconds, std::string& strError);

@@ -126,6 +126,43 @@ TEST_P(Connection, MariaDbInAnotherZoneWithoutZoneTablesIsRefused) {
     EXPECT_NE(strError.find("не знает часового пояса Europe/Berlin"), std::string::npos) << strError;
 }
 
+// The first value of a query on the connection under test, as text.
+std::string SessionValue(SQLHDBC hdbc, std::string strSql) {
+    SQLHSTMT h = SQL_NULL_HSTMT;
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, hdbc, &h))) return "<no statement>";
+    char szValue[256] = {};
+    SQLLEN nInd = 0;
+    const bool bOk = SQL_SUCCEEDED(SQLExecDirect(h, reinterpret_cast<SQLCHAR*>(strSql.data()), SQL_NTS)) &&
+                     SQL_SUCCEEDED(SQLFetch(h)) &&
+                     SQL_SUCCEEDED(SQLGetData(h, 1, SQL_C_CHAR, szValue, sizeof szValue, &nInd));
+    SQLFreeHandle(SQL_HANDLE_STMT, h);
+    return bOk ? std::string(szValue) : "<failed: " + strSql + ">";
+}
+
+// LockWait 0 leaves the wait the login or the server sets; a number of
+// seconds replaces it for the session.
+TEST_P(Connection, LockWaitZeroKeepsTheSessionsOwnWait) {
+    if (!IsPg() && !IsMaria()) GTEST_SKIP() << "SQLite's wait is an option of its connection string";
+    std::string strError;
+    const std::string strShow = IsPg() ? "show lock_timeout" : "select @@session.innodb_lock_wait_timeout";
+    if (IsPg()) {
+        // The login's own setting, which a new session takes.
+        Exec("alter role " + m_db->UserName() + " set lock_timeout = '1234ms'");
+        m_conn.CloseConnection();
+        ASSERT_TRUE(m_conn.OpenConnection(m_db->ConnectString(), strError)) << strError;
+        m_info.hdbc = m_conn.Handle();
+    } else {
+        ASSERT_TRUE(m_conn.ExecuteStatement("set session innodb_lock_wait_timeout = 17", strError)) << strError;
+    }
+    const std::string strOwn = IsPg() ? "1234ms" : "17";
+    ASSERT_EQ(SessionValue(m_conn.Handle(), strShow), strOwn);
+    EXPECT_TRUE(LockWaitStatements(m_info.strDbmsName, 0).empty());
+    ASSERT_TRUE(ApplyLockWait(m_conn, m_info, 0, strError)) << strError;
+    EXPECT_EQ(SessionValue(m_conn.Handle(), strShow), strOwn);
+    ASSERT_TRUE(ApplyLockWait(m_conn, m_info, 5, strError)) << strError;
+    EXPECT_EQ(SessionValue(m_conn.Handle(), strShow), IsPg() ? "5s" : "5");
+}
+
 TEST_P(Connection, CloseIsIdempotentAndReopenWorks) {
     m_conn.CloseConnection();
     EXPECT_FALSE(m_conn.IsOpen());

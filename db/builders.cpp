@@ -46,6 +46,7 @@ const char* MarkerOfKind(int32_t nKind) {
 _FLD_INFO ParameterOf(const _FLD_INFO& column, size_t nIndex, bool bSubtable) {
     _FLD_INFO p;
     p.strColumn = column.strColumn;
+    p.strTypeName = column.strTypeName;  // the column's own type (ZoneRefusal)
     p.nType = column.nType;
     p.nSize = column.nSize;
     p.nDecimals = column.nDecimals;

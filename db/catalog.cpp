@@ -194,6 +194,9 @@ bool DescribeQuery(const _CONNECT_INFO& info, std::string_view strQuery, const M
         DescribeExactType(c, strOwnType, ColumnIsUnsigned(h, i));
         DescribeUnboundedText(info, c, strOwnType);
         c.strTypeName = GetTypeInfo(info.arrTypes, c.nType).strTypeName;
+        // MariaDB's timestamp keeps an instant (read in the session's zone),
+        // its datetime the wall clock: both are SQL_TIMESTAMP to the driver.
+        if (info.traits.kind == DbmsKind::MySQL && SameName(strOwnType, "timestamp")) c.strTypeName = strOwnType;
         c.value.PrepareForSqlType(c.nType, c.nSize, true);
         arrResult.push_back(std::move(c));
     }

@@ -18,6 +18,7 @@
 #include "db/identifiers.h"
 #include "db/odbc_handles.h"
 #include "db/stop_watch.h"
+#include "values/text_utf8.h"
 
 namespace koldar {
 namespace {
@@ -481,7 +482,8 @@ std::string LocalZoneName() {
     return strZone.empty() ? "UTC" : strZone;
 }
 
-bool ApplySessionZone(CDbConnection& connection, const _CONNECT_INFO& info, std::string& strError) {
+bool ApplySessionZone(CDbConnection& connection, _CONNECT_INFO& info, std::string& strError) {
+    info.strZoneRefusal.clear();
     if (info.traits.kind != DbmsKind::PostgreSQL && info.traits.kind != DbmsKind::MySQL) return true;
     std::string strZone = LocalZoneName();
     // A name is letters, digits and "/_+-"; anything else is not sent.
@@ -498,20 +500,30 @@ bool ApplySessionZone(CDbConnection& connection, const _CONNECT_INFO& info, std:
     if (connection.ExecuteStatement("set time_zone = '" + strZone + "'", strIgnored)) return true;
     long nOffset = 0;
     if (!FixedZoneOffset(nOffset)) {
-        // The server's own zone is kept only where it tells the time as
-        // this machine does in winter and in summer: otherwise its
-        // timestamps would arrive shifted by the difference.
+        // The server's own zone stays. Where it tells another time than this
+        // machine in winter or in summer, its timestamps would arrive
+        // shifted by the difference: the rows that carry one fail instead.
         if (ServerTellsLocalTime(connection.Handle())) return true;
-        strError = "Сервер MariaDB не знает часового пояса " + strZone +
-                   " (в нем нет таблиц часовых поясов), а его собственный пояс показывает другое время: значения "
-                   "timestamp были бы сдвинуты. Загрузите на сервер таблицы часовых поясов (mariadb-tzinfo-to-sql) "
-                   "или запустите программу с TZ постоянного смещения (например TZ=UTC).";
-        return false;
+        info.strZoneRefusal = "Сервер MariaDB не знает часового пояса " + strZone +
+                              " (в нем нет таблиц часовых поясов), а его собственный пояс показывает другое время: "
+                              "значения timestamp были бы сдвинуты, строки с ними не переносятся. Загрузите на сервер "
+                              "таблицы часовых поясов (mariadb-tzinfo-to-sql) или запустите программу с TZ "
+                              "постоянного смещения (например TZ=UTC).";
+        return true;
     }
     char szOffset[48];
     std::snprintf(szOffset, sizeof szOffset, "%c%02ld:%02ld", nOffset < 0 ? '-' : '+', std::labs(nOffset) / 3600,
                   std::labs(nOffset) % 3600 / 60);
     return connection.ExecuteStatement(std::string("set time_zone = '") + szOffset + "'", strError);
+}
+
+bool ZoneRefusal(const _CONNECT_INFO& info, const _FLD_INFO& column, std::string& strError) {
+    if (info.strZoneRefusal.empty() || NormalizeSqlType(column.nType) != SQL_TIMESTAMP) return false;
+    std::string_view strType = column.strTypeName;
+    strType = strType.substr(0, strType.find('('));  // "timestamp(6)"
+    if (!EqualNoCase(strType, "timestamp")) return false;
+    strError = column.strColumn + ": " + info.strZoneRefusal;
+    return true;
 }
 
 size_t StatementSizeLimit(const _CONNECT_INFO& info) { return info.traits.nMessageLimit; }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "db/connection.h"
+#include "profile/model.h"
 #include "values/type_catalog.h"
 
 namespace koldar {
@@ -206,6 +207,11 @@ struct _CONNECT_INFO {
 
     TypeInfoList arrTypes;  // the data source's type list in driver order
 
+    // Set by ApplySessionZone where a MariaDB session keeps a zone of the
+    // server's that tells another time than this machine: why the values of
+    // its timestamp columns are refused (empty: they are not).
+    std::string strZoneRefusal;
+
     DataSourceTraits traits;
 };
 
@@ -266,10 +272,17 @@ std::string LocalZoneName();
 // timestamp with time zone (MariaDB's timestamp) then reads and writes as the
 // same instant whatever zone either server or login is set to, and agrees
 // with the program's own local time. A MariaDB server that knows no zone by
-// name is given the zone's offset where it is the same all the year (a zone
-// with summer time stays the server's own). Nothing for other data sources.
-// False with the driver's text.
-bool ApplySessionZone(CDbConnection& connection, const _CONNECT_INFO& info, std::string& strError);
+// name is given the zone's offset where it is the same all the year; a zone
+// with summer time leaves the server's own zone. Where that zone tells
+// another time than this machine, the connection stays open and
+// info.strZoneRefusal says why its timestamp values are refused (ZoneRefusal).
+// Nothing for other data sources. False with the driver's text.
+bool ApplySessionZone(CDbConnection& connection, _CONNECT_INFO& info, std::string& strError);
+// Whether a value of the column (read or written) must fail its row because
+// the session's zone is not this machine's: a MariaDB "timestamp" column
+// (not "datetime") on a connection ApplySessionZone could not set. True with
+// the reason in strError.
+bool ZoneRefusal(const _CONNECT_INFO& info, const _FLD_INFO& column, std::string& strError);
 
 // True when two SQLite database paths name one file: the same file by its
 // identity (device and inode: hard links, symbolic links), or, for a file

@@ -167,6 +167,11 @@ int CRunDriver::RunSteps() {
     if (ConnectBoth()) {
         StreamResults(m_source, m_data.strSource, m_data.strDestination, true);
         StreamResults(m_dest, m_data.strDestination, m_data.strSource, false);
+        // A session that keeps a zone of the server's telling another time
+        // runs: the protocol says once why its timestamp rows fail.
+        for (const RunConnection* pConn : {&m_source, &m_dest})
+            if (!pConn->info.strZoneRefusal.empty() && m_files.IsProtocolOpen())
+                m_files.WriteMessage(pConn->info.strZoneRefusal);
         if (!StopAskedNow()) PrepareJobs();
     } else if (!m_ctx.bRunAbort) {
         return 0;

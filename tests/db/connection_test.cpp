@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "db/builders.h"
+#include "db/catalog.h"
 #include "db/connect_info.h"
 #include "db/connection.h"
 #include "db/diagnostics.h"
@@ -73,6 +75,19 @@ TEST_P(Connection, SessionSettingsSendNothingToTheseDrivers) {
     EXPECT_FALSE(strError.empty());
 }
 
+// The first value of a query on the connection under test, as text.
+std::string SessionValue(SQLHDBC hdbc, std::string strSql) {
+    SQLHSTMT h = SQL_NULL_HSTMT;
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, hdbc, &h))) return "<no statement>";
+    char szValue[256] = {};
+    SQLLEN nInd = 0;
+    const bool bOk = SQL_SUCCEEDED(SQLExecDirect(h, reinterpret_cast<SQLCHAR*>(strSql.data()), SQL_NTS)) &&
+                     SQL_SUCCEEDED(SQLFetch(h)) &&
+                     SQL_SUCCEEDED(SQLGetData(h, 1, SQL_C_CHAR, szValue, sizeof szValue, &nInd));
+    SQLFreeHandle(SQL_HANDLE_STMT, h);
+    return bOk ? std::string(szValue) : "<failed: " + strSql + ">";
+}
+
 // This process's zone for the length of a test.
 struct ZoneForTheTest {
     std::string strOld;
@@ -115,28 +130,42 @@ TEST_P(Connection, SessionRunsInThisMachinesZone) {
 
 // A MariaDB server without zone tables cannot take a zone with summer time;
 // where its own zone (the suite's server runs in UTC) tells another time,
-// the connection is refused rather than its timestamps shifted.
-TEST_P(Connection, MariaDbInAnotherZoneWithoutZoneTablesIsRefused) {
+// the connection stays and keeps the server's zone, and only values of its
+// timestamp columns (not datetime) are refused, read or written.
+TEST_P(Connection, MariaDbInAnotherZoneWithoutZoneTablesRefusesTimestampsOnly) {
     if (!IsMaria()) GTEST_SKIP() << "MariaDB's zones";
     const ZoneForTheTest zone("Europe/Berlin");
     std::string strError;
     if (m_conn.ExecuteStatement("set time_zone = 'Europe/Berlin'", strError))
         GTEST_SKIP() << "this server has its zone tables";
-    EXPECT_FALSE(ApplySessionZone(m_conn, m_info, strError));
-    EXPECT_NE(strError.find("не знает часового пояса Europe/Berlin"), std::string::npos) << strError;
-}
+    ASSERT_TRUE(ApplySessionZone(m_conn, m_info, strError)) << strError;
+    EXPECT_NE(m_info.strZoneRefusal.find("не знает часового пояса Europe/Berlin"), std::string::npos)
+        << m_info.strZoneRefusal;
+    EXPECT_EQ(SessionValue(m_conn.Handle(), "select @@session.time_zone"), "SYSTEM");
 
-// The first value of a query on the connection under test, as text.
-std::string SessionValue(SQLHDBC hdbc, std::string strSql) {
-    SQLHSTMT h = SQL_NULL_HSTMT;
-    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, hdbc, &h))) return "<no statement>";
-    char szValue[256] = {};
-    SQLLEN nInd = 0;
-    const bool bOk = SQL_SUCCEEDED(SQLExecDirect(h, reinterpret_cast<SQLCHAR*>(strSql.data()), SQL_NTS)) &&
-                     SQL_SUCCEEDED(SQLFetch(h)) &&
-                     SQL_SUCCEEDED(SQLGetData(h, 1, SQL_C_CHAR, szValue, sizeof szValue, &nInd));
-    SQLFreeHandle(SQL_HANDLE_STMT, h);
-    return bOk ? std::string(szValue) : "<failed: " + strSql + ">";
+    Exec("create table stamps (id integer primary key, ts timestamp null, dt datetime)");
+    std::vector<_FLD_INFO> arrQuery, arrTable;
+    ASSERT_TRUE(DescribeQuery(m_info, "select id, ts, dt, ts as ts2 from stamps", {}, arrQuery, strError)) << strError;
+    std::string strTable = "stamps";
+    ASSERT_TRUE(DescribeTable(m_info, SCHEMA_COPY, "", strTable, {}, arrTable, strError)) << strError;
+    std::vector<_FLD_INFO> arrInsert;
+    std::string strSql;
+    ASSERT_TRUE(BuildInsert("stamps", arrTable, false, strSql, arrInsert, strError)) << strError;
+    for (const std::vector<_FLD_INFO>* pList : {&arrQuery, &arrTable, &arrInsert}) {
+        ASSERT_EQ(pList->size(), pList == &arrQuery ? 4u : 3u);
+        for (const _FLD_INFO& c : *pList) {
+            SCOPED_TRACE(c.strColumn);
+            strError.clear();
+            const bool bTimestamp = c.strColumn == "ts" || c.strColumn == "ts2";
+            EXPECT_EQ(ZoneRefusal(m_info, c, strError), bTimestamp);
+            EXPECT_EQ(strError.empty(), !bTimestamp) << strError;
+        }
+    }
+    // A session in this machine's zone refuses nothing.
+    const ZoneForTheTest fixed("UTC");
+    ASSERT_TRUE(ApplySessionZone(m_conn, m_info, strError)) << strError;
+    EXPECT_TRUE(m_info.strZoneRefusal.empty());
+    EXPECT_FALSE(ZoneRefusal(m_info, arrQuery[1], strError));
 }
 
 // LockWait 0 leaves the wait the login or the server sets; a number of

@@ -319,6 +319,62 @@ TEST_F(ConnectionFailure, DataSourceNeedingMoreLoginInformationDoesNotPrompt) {
     EXPECT_FALSE(strError.empty());
 }
 
+// A set named with TextCharset is the PostgreSQL session's own: the server
+// converts between it and the database's, whatever the case or spelling of
+// the name.
+TEST(PostgresTextCharset, NamedSetBecomesTheSessionsClientEncoding) {
+    test::TestDatabase db(test::DbKind::PostgreSQL);
+    ASSERT_TRUE(db.Ok()) << db.Problem();
+    const struct {
+        const char* szName;
+        const char* szEncoding;
+    } cases[] = {{"WINDOWS-1251", "WIN1251"}, {"cp1251", "WIN1251"}, {"cp866", "WIN866"}, {"ALT", "WIN866"},
+                 {"latin1", "WIN1252"},       {"LATIN1", "WIN1252"}, {"utf-8", "UTF8"},   {"KOI8-R", "KOI8R"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.szName);
+        CDbConnection conn;
+        std::string strError;
+        ASSERT_TRUE(conn.OpenConnection(db.ConnectString() + ";TextCharset=" + c.szName, strError)) << strError;
+        EXPECT_EQ(SessionValue(conn.Handle(), "show client_encoding"), c.szEncoding);
+    }
+    // A text goes in and comes out through the named set whole.
+    CDbConnection conn;
+    std::string strError;
+    ASSERT_TRUE(conn.OpenConnection(db.ConnectString() + ";TextCharset=windows-1251", strError)) << strError;
+    ASSERT_TRUE(conn.ExecuteStatement("create table names (n varchar(20))", strError)) << strError;
+    ASSERT_TRUE(conn.ExecuteStatement("insert into names values ('Молоко №1')", strError)) << strError;
+    std::string strOut;
+    ASSERT_TRUE(db.Exec("set client_encoding to 'UTF8'", &strError)) << strError;
+    ASSERT_TRUE(db.QueryText("select n from names", strOut, &strError)) << strError;
+    EXPECT_EQ(strOut, "Молоко №1");
+    EXPECT_FALSE(conn.OpenConnection(db.ConnectString() + ";TextCharset=win'1251", strError));
+}
+
+// A database in SQL_ASCII converts nothing: it is opened only with the set of
+// its texts named.
+TEST(PostgresTextCharset, SqlAsciiDatabaseNeedsTheSetNamed) {
+    test::TestDatabase db(test::DbKind::PostgreSQL);
+    ASSERT_TRUE(db.Ok()) << db.Problem();
+    CDbConnection admin;
+    std::string strError;
+    ASSERT_TRUE(admin.OpenConnection("DSN=koldar_pg_login", strError)) << strError;
+    const std::string strDatabase = "ascii_" + db.UserName();
+    admin.ExecuteStatement("drop database if exists " + strDatabase, strError);
+    ASSERT_TRUE(admin.ExecuteStatement("create database " + strDatabase +
+                                           " encoding 'SQL_ASCII' lc_collate 'C' lc_ctype 'C' template template0",
+                                       strError))
+        << strError;
+    const std::string strConnect = db.ConnectString() + ";Database=" + strDatabase;
+    CDbConnection conn;
+    EXPECT_FALSE(conn.OpenConnection(strConnect, strError));
+    EXPECT_NE(strError.find("SQL_ASCII"), std::string::npos) << strError;
+    EXPECT_NE(strError.find("TextCharset="), std::string::npos) << strError;
+    EXPECT_EQ(strError.find(db.Password()), std::string::npos) << strError;
+    EXPECT_TRUE(conn.OpenConnection(strConnect + ";TextCharset=CP866", strError)) << strError;
+    conn.CloseConnection();
+    admin.ExecuteStatement("drop database " + strDatabase, strError);
+}
+
 // A SQLite source reads in steps only when it is not the destination's own
 // file: a stepping read would hold a lock that the destination's writes
 // wait for. One file under two names is one file.

@@ -16,6 +16,7 @@
 
 #include "db/diagnostics.h"
 #include "db/identifiers.h"
+#include "db/keyed_steps.h"
 #include "db/odbc_handles.h"
 #include "db/stop_watch.h"
 #include "values/text_utf8.h"
@@ -336,12 +337,16 @@ bool SameDatabaseFile(const std::string& strPath, const std::string& strOther) {
 namespace {}  // namespace
 
 std::string StreamingOptions(const _CONNECT_INFO& info, std::string_view strConnect, std::string_view strOther,
-                             bool bSource) {
+                             bool bSource, const std::vector<std::string>& arrSelects) {
     // The destination's large select, the scan of FULL, reads a cursor of
-    // its own: its lookups stay fast.
-    if (info.traits.kind == DbmsKind::PostgreSQL)
-        return !bSource || ConnectionAttribute(strConnect, "UseDeclareFetch") ? std::string()
-                                                                              : "UseDeclareFetch=1;Fetch=1000";
+    // its own: its lookups stay fast. The driver's steps are a cursor too,
+    // which a select that changes data cannot be read through.
+    if (info.traits.kind == DbmsKind::PostgreSQL) {
+        if (!bSource || ConnectionAttribute(strConnect, "UseDeclareFetch")) return {};
+        for (const std::string& strSelect : arrSelects)
+            if (SelectChangesData(strSelect)) return {};
+        return "UseDeclareFetch=1;Fetch=1000";
+    }
     if (info.traits.kind != DbmsKind::SQLite || ConnectionAttribute(strConnect, "StepAPI")) return {};
     if (!bSource) return "StepAPI=1";
     // Named by a file or by a data source name: the file either way.
@@ -350,6 +355,12 @@ std::string StreamingOptions(const _CONNECT_INFO& info, std::string_view strConn
     const auto other = DatabaseOf(strOther);
     if (!other) return {};
     return SameDatabaseFile(*db, *other) ? std::string() : "StepAPI=1";
+}
+
+void ApplyConnectionChoices(_CONNECT_INFO& info, std::string_view strConnect) {
+    if (info.traits.kind != DbmsKind::PostgreSQL) return;
+    const auto declare = ConnectionAttribute(strConnect, "UseDeclareFetch");
+    if (declare && *declare == "0") info.traits.bServerCursorScan = false;
 }
 
 // The SQLite driver's own wait for a lock while the program tries the

@@ -241,9 +241,17 @@ std::string SessionStatementFor(std::string_view strDbmsName);
 // them: "StepAPI=1" for SQLite, "UseDeclareFetch=1;Fetch=1000" for a
 // PostgreSQL source; empty when none is needed or the user chose. A SQLite source
 // streams only when the other side is not the same database file (a
-// stepping read would lock out the writes of the other connection).
+// stepping read would lock out the writes of the other connection). A
+// PostgreSQL source none of whose selects can be a cursor (arrSelects: a
+// select that changes data, SelectChangesData) is read whole by the driver.
 std::string StreamingOptions(const _CONNECT_INFO& info, std::string_view strConnect, std::string_view strOther,
-                             bool bSource);
+                             bool bSource, const std::vector<std::string>& arrSelects = {});
+
+// What the connection string says against the program's own ways: an
+// explicit "UseDeclareFetch=0" on a PostgreSQL connection turns off the
+// program's server cursors too (traits.bServerCursorScan), so that every
+// select is read as the user's driver settings read it.
+void ApplyConnectionChoices(_CONNECT_INFO& info, std::string_view strConnect);
 
 // The most bytes one statement may carry, its values included, in one
 // message to the data source: PostgreSQL 1 GB, SQLite its length limit

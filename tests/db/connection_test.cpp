@@ -375,6 +375,19 @@ TEST(PostgresTextCharset, SqlAsciiDatabaseNeedsTheSetNamed) {
     admin.ExecuteStatement("drop database " + strDatabase, strError);
 }
 
+// A PostgreSQL source reads in the driver's steps unless the user chose, or
+// a select of the profile changes data (no cursor can be declared for it).
+TEST(StreamingOptions, PostgresSourceStepsUnlessASelectChangesData) {
+    _CONNECT_INFO info;
+    info.traits.kind = DbmsKind::PostgreSQL;
+    const std::string strSteps = "UseDeclareFetch=1;Fetch=1000";
+    const std::string strChanging = "with d as (delete from q returning *) select * from d";
+    EXPECT_EQ(StreamingOptions(info, "DSN=pg", "DSN=other", true, {"select * from goods", ""}), strSteps);
+    EXPECT_EQ(StreamingOptions(info, "DSN=pg", "DSN=other", true, {"select * from goods", strChanging}), "");
+    EXPECT_EQ(StreamingOptions(info, "DSN=pg;UseDeclareFetch=0", "DSN=other", true, {}), "");
+    EXPECT_EQ(StreamingOptions(info, "DSN=pg", "DSN=other", false, {}), "");
+}
+
 // A SQLite source reads in steps only when it is not the destination's own
 // file: a stepping read would hold a lock that the destination's writes
 // wait for. One file under two names is one file.

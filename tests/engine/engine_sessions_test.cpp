@@ -1,0 +1,71 @@
+// What a connection's own settings do to a job: a PostgreSQL source read
+// through the program's cursor or without one, and a set named with
+// TextCharset beside the job's ConvertText.
+#include "engine_fixture.h"
+
+namespace koldar {
+namespace {
+
+using SessionTest = EngineTest;
+
+// Opens the side's connection again with more options in its string.
+void Reopen(EngineSide& side, const std::string& strOptions) {
+    side.conn.CloseConnection();
+    std::string strError;
+    ASSERT_TRUE(side.conn.OpenConnection(side.db->ConnectString() + strOptions, strError)) << strError;
+    side.info = _CONNECT_INFO();
+    CollectConnectionInfo(side.conn.Handle(), side.info);
+    side.info.hdbc = side.conn.Handle();
+    ApplyConnectionChoices(side.info, side.db->ConnectString() + strOptions);
+    ASSERT_TRUE(ApplySessionSettings(side.conn, side.info, strError)) << strError;
+}
+
+// A select that no cursor can be declared for (it changes data) is read as
+// it is: its rows arrive once. (The run gives such a source no driver
+// steps either: StreamingOptions.)
+TEST_P(SessionTest, SourceThatCannotBeACursorIsReadPlainly) {
+    if (!src.IsPg()) GTEST_SKIP() << "the program's source cursor is PostgreSQL's";
+    const char* arrOptions[] = {"", ";UseDeclareFetch=0"};
+    for (const char* szOptions : arrOptions) {
+        SCOPED_TRACE(szOptions);
+        Reopen(src, szOptions);
+        src.Exec("drop table if exists q");
+        // An unbounded text makes the rows wide: the program would read them
+        // through a cursor of its own.
+        src.Exec("create table q (id integer primary key, name text)");
+        src.Exec("insert into q values (1, 'apple'), (2, 'pear'), (3, 'plum')");
+        dst.Exec("drop table if exists goods");
+        dst.Exec("create table goods (id integer primary key, name varchar(20))");
+        auto job = Job(PROCESS_ADD, SCHEMA_COLUMNS, "K:id=$id;name=$name");
+        job.strSource = "with d as (delete from q returning *) select id, name from d";
+        std::string strError;
+        ASSERT_TRUE(Run(job, strError)) << strError;
+        EXPECT_EQ(nErrors, 0);
+        EXPECT_EQ(dst.Rows("select id, name from goods order by id"), (Rows{"1|apple", "2|pear", "3|plum"}));
+        EXPECT_EQ(src.Rows("select count(*) from q"), Rows{"0"});
+    }
+}
+
+// An explicit UseDeclareFetch=0 is the user's word against every cursor,
+// the program's own too; the driver's steps (1) leave the program's.
+TEST_P(SessionTest, ExplicitUseDeclareFetchZeroTurnsTheProgramsCursorOff) {
+    if (!src.IsPg()) GTEST_SKIP() << "PostgreSQL's option";
+    const struct {
+        const char* szOptions;
+        bool bCursor;
+    } cases[] = {{"", true}, {";UseDeclareFetch=1", true}, {";usedeclarefetch=0", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.szOptions);
+        Reopen(src, c.szOptions);
+        EXPECT_EQ(src.info.traits.bServerCursorScan, c.bCursor);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Drivers, SessionTest,
+                         ::testing::Values(DriverPair{test::DbKind::SQLite, test::DbKind::SQLite},
+                                           DriverPair{test::DbKind::PostgreSQL, test::DbKind::PostgreSQL},
+                                           DriverPair{test::DbKind::PostgreSQL, test::DbKind::SQLite}),
+                         DriverPairName);
+
+}  // namespace
+}  // namespace koldar

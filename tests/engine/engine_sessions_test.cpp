@@ -61,6 +61,40 @@ TEST_P(SessionTest, ExplicitUseDeclareFetchZeroTurnsTheProgramsCursorOff) {
     }
 }
 
+// A set named in the connection string converts the texts already: the
+// job's ConvertText as well gets one warning in the protocol, and the job
+// runs.
+TEST_P(SessionTest, TextCharsetWithConvertTextWarnsOnce) {
+    const struct {
+        const char* szSourceOptions;
+        int32_t nConvert;
+        int nWarnings;
+    } cases[] = {{";TextCharset=CP866", CONVERT_OEMTOANSI, 1},
+                 {";TextCharset=cp866", CONVERT_ANSITOOEM, 1},
+                 {";TextCharset=CP866", CONVERT_UNCHANGED, 0},
+                 {"", CONVERT_OEMTOANSI, 0}};
+    OpenProtocol();
+    int nExpected = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.szSourceOptions) + " " + std::to_string(c.nConvert));
+        Reopen(src, c.szSourceOptions);
+        dst.Exec("drop table if exists goods");
+        MakeDest();
+        auto job = Job(PROCESS_ADD, SCHEMA_COLUMNS, "K:id=$id;name=$name;qty=$qty");
+        job.nConvertText = c.nConvert;
+        const int32_t nBefore = nWarnings;
+        std::string strError;
+        ASSERT_TRUE(Run(job, strError)) << strError;
+        EXPECT_EQ(nWarnings - nBefore, c.nWarnings);
+        EXPECT_EQ(dst.Rows("select count(*) from goods"), Rows{"3"});
+        nExpected += c.nWarnings;
+    }
+    const std::string strProtocol = Protocol();
+    EXPECT_EQ(Count(strProtocol, "TextCharset=CP866 и ConvertText(OEMTOANSI)"), 1) << strProtocol;
+    EXPECT_EQ(Count(strProtocol, "TextCharset=cp866 и ConvertText(ANSITOOEM)"), 1) << strProtocol;
+    EXPECT_EQ(Count(strProtocol, "перекодируют тексты дважды"), nExpected) << strProtocol;
+}
+
 INSTANTIATE_TEST_SUITE_P(Drivers, SessionTest,
                          ::testing::Values(DriverPair{test::DbKind::SQLite, test::DbKind::SQLite},
                                            DriverPair{test::DbKind::PostgreSQL, test::DbKind::PostgreSQL},

@@ -386,12 +386,14 @@ bool BuildCreateTable(const _CONNECT_INFO& info, int nSchema, const std::vector<
         }
     }
 
-    // A created column is named in lower case (as a data source that folds
-    // names makes it), unless the name is quoted: the statements find it by
-    // that name.
+    // A created column is named in lower case where the data source folds
+    // names without quotes (as it would make it), unless the name is quoted:
+    // the statements find it by that name. A data source that keeps the case
+    // of names gets the source's own.
     for (_FLD_INFO& c : arrDest)
-        if (info.traits.strQuote.empty() ||
-            c.strColumn.compare(0, info.traits.strQuote.size(), info.traits.strQuote) != 0)
+        if (!info.traits.bKeepsNameCase &&
+            (info.traits.strQuote.empty() ||
+             c.strColumn.compare(0, info.traits.strQuote.size(), info.traits.strQuote) != 0))
             c.strColumn = ToLowerText(c.strColumn);
     const DataSourceTraits* pTraits = &info.traits;
     texts.strDrop = "drop table " + StatementTableName(pTraits, strTable);

@@ -185,6 +185,7 @@ DataSourceTraits TraitsFor(SQLHDBC hdbc, std::string_view strDbmsName, bool bQua
         t.bValuesJoinLookup = true;
         t.bWriteAhead = false;
         t.bInProcess = true;
+        t.bKeepsNameCase = true;
     } else if (strDbmsName == "PostgreSQL") {
         t.kind = DbmsKind::PostgreSQL;
         t.bStrictTypes = true;
@@ -195,6 +196,7 @@ DataSourceTraits TraitsFor(SQLHDBC hdbc, std::string_view strDbmsName, bool bQua
         t.bStrictTypes = true;
         t.strFractionSuffix = "(6)";
         t.bHoldsWholeResult = true;
+        t.bKeepsNameCase = true;
         // Without strict mode a value out of a column's range is clipped
         // (70000 into a smallint becomes 32767) and a long text cut, with a
         // warning at most; a non-transactional table even in the default mode.

@@ -70,6 +70,11 @@ struct DataSourceTraits {
     // they are lower-cased outside quotes, and PostgreSQL folds names
     // without quotes too, while the catalog keeps "Goods" beside "goods".
     bool bQuoteCapitals = true;
+    // Names without quotes keep the case they are written in (SQLite's and
+    // MariaDB's column names): CREATE names a column as the source does.
+    // Else the data source folds them (PostgreSQL to lower case), and CREATE
+    // names a column in lower case.
+    bool bKeepsNameCase = false;
     // The statement that makes the session refuse a value it would have to
     // cut or change (empty: the server refuses them already).
     std::string strStrictSession;

@@ -14,6 +14,10 @@
 namespace koldar {
 namespace {
 
+// MariaDB's and MySQL's widest exact decimal: decimal(65,30).
+constexpr int32_t kWidestMySqlDecimal = 65;
+constexpr int32_t kWidestMySqlDecimalScale = 30;
+
 // The type a created column of the code gets: the first of the list's
 // types for it, but for a long text or binary the one that holds the most
 // (MariaDB lists its 16 MB "long varbinary" before its 4 GB "longblob").
@@ -317,10 +321,19 @@ bool BuildCreateTable(const _CONNECT_INFO& info, int nSchema, const std::vector<
         }
         // A UUID where the destination has no such type: its text.
         if (NormalizeSqlType(c.nType) == SQL_GUID && nMapped != SQL_GUID) c.nSize = kGuidTextLength;
+        // A numeric without precision stays one: PostgreSQL's own numeric,
+        // SQLite's NUMERIC (numbers that sort as numbers), elsewhere the
+        // widest exact decimal (MariaDB's decimal(65,30)).
+        const bool bUnbounded = (c.nType == SQL_NUMERIC || c.nType == SQL_DECIMAL) &&
+                                c.nSize >= kUnboundedNumericDigits && c.nDecimals >= kUnboundedNumericDigits;
+        if (bUnbounded && info.traits.kind == DbmsKind::MySQL) {
+            c.nSize = kWidestMySqlDecimal;
+            c.nDecimals = kWidestMySqlDecimalScale;
+        }
         // SQLite keeps a number in a numeric column as a double (15 digits)
         // or a 64-bit integer: a decimal wider than that would be rounded.
         // It is kept as the text of its digits (sign, digits, point).
-        if (info.traits.bLooseTypes && (c.nType == SQL_NUMERIC || c.nType == SQL_DECIMAL) &&
+        if (!bUnbounded && info.traits.bLooseTypes && (c.nType == SQL_NUMERIC || c.nType == SQL_DECIMAL) &&
             c.nSize > kMaxDoublePrecision) {
             nMapped = SQL_VARCHAR;
             c.nSize += 2;
@@ -328,6 +341,10 @@ bool BuildCreateTable(const _CONNECT_INFO& info, int nSchema, const std::vector<
         }
         c.nType = nMapped;
         c.strTypeName = CreateType(info.arrTypes, nMapped).strTypeName;
+        if (bUnbounded && (info.traits.kind == DbmsKind::PostgreSQL || info.traits.kind == DbmsKind::SQLite)) {
+            c.nType = SQL_NUMERIC;
+            c.strTypeName = info.traits.kind == DbmsKind::SQLite ? "NUMERIC" : "numeric";
+        }
         c.value.PrepareForSqlType(c.nType, c.nSize, true);
         if (c.nFlag == FLAG_KEY) bKey = true;
     }
@@ -407,7 +424,9 @@ bool BuildCreateTable(const _CONNECT_INFO& info, int nSchema, const std::vector<
         // A binary type that takes no size (PostgreSQL's bytea, listed as
         // VARBINARY) is written without one: "bytea(8)" is refused.
         const bool bBinary = NormalizeSqlType(c.nType) == SQL_BINARY || NormalizeSqlType(c.nType) == SQL_VARBINARY;
-        if (!(bBinary && !type.strTypeName.empty() && type.strCreateParams.empty()))
+        const bool bUnboundedNumeric =
+            c.nType == SQL_NUMERIC && c.nSize >= kUnboundedNumericDigits && c.nDecimals >= kUnboundedNumericDigits;
+        if (!(bBinary && !type.strTypeName.empty() && type.strCreateParams.empty()) && !bUnboundedNumeric)
             texts.strCreate += CreateTableSuffix(c.nType, c.nSize, c.nDecimals, type.bFixedPrecScale);
         if (NormalizeSqlType(c.nType) == SQL_TIMESTAMP || NormalizeSqlType(c.nType) == SQL_TIME)
             texts.strCreate += info.traits.strFractionSuffix;

@@ -424,8 +424,8 @@ bool BuildCreateTable(const _CONNECT_INFO& info, int nSchema, const std::vector<
         // A binary type that takes no size (PostgreSQL's bytea, listed as
         // VARBINARY) is written without one: "bytea(8)" is refused.
         const bool bBinary = NormalizeSqlType(c.nType) == SQL_BINARY || NormalizeSqlType(c.nType) == SQL_VARBINARY;
-        const bool bUnboundedNumeric =
-            c.nType == SQL_NUMERIC && c.nSize >= kUnboundedNumericDigits && c.nDecimals >= kUnboundedNumericDigits;
+        const bool bUnboundedNumeric = c.nType == SQL_NUMERIC && c.nSize >= kUnboundedNumericDigits &&
+                                       c.nDecimals >= kUnboundedNumericDigits;
         if (!(bBinary && !type.strTypeName.empty() && type.strCreateParams.empty()) && !bUnboundedNumeric)
             texts.strCreate += CreateTableSuffix(c.nType, c.nSize, c.nDecimals, type.bFixedPrecScale);
         if (NormalizeSqlType(c.nType) == SQL_TIMESTAMP || NormalizeSqlType(c.nType) == SQL_TIME)

@@ -167,10 +167,9 @@ bool BaseColumnIsUnboundedNumeric(const _CONNECT_INFO& info, SQLHSTMT h, SQLUSMA
     if (!AllocStatement(info.hdbc, hStmt, strIgnored)) return false;
     SQLINTEGER nTypmod = 0;
     SQLLEN nInd = 0;
-    const bool bFound =
-        SqlSucceeded(SQLExecDirect(hStmt.Get(), reinterpret_cast<SQLCHAR*>(strSql.data()), SQL_NTS)) &&
-        SqlSucceeded(SQLBindCol(hStmt.Get(), 1, SQL_C_SLONG, &nTypmod, 0, &nInd)) &&
-        SQLFetch(hStmt.Get()) == SQL_SUCCESS;
+    const bool bFound = SqlSucceeded(SQLExecDirect(hStmt.Get(), reinterpret_cast<SQLCHAR*>(strSql.data()), SQL_NTS)) &&
+                        SqlSucceeded(SQLBindCol(hStmt.Get(), 1, SQL_C_SLONG, &nTypmod, 0, &nInd)) &&
+                        SQLFetch(hStmt.Get()) == SQL_SUCCESS;
     return bFound && nInd != SQL_NULL_DATA && nTypmod < 0;
 }
 

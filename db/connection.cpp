@@ -73,8 +73,9 @@ bool CDbConnection::OpenConnection(std::string_view strConnect, std::string& str
         // A database in SQL_ASCII keeps whatever bytes it was given and
         // converts nothing: only the user can say what set its texts are in.
         if (strDbms == "PostgreSQL" && QueryFirstValue("show server_encoding") == "SQL_ASCII") {
-            strDriverError = "База данных в кодировке SQL_ASCII: укажите набор символов ее текстов в строке "
-                             "соединения (TextCharset=...)";
+            strDriverError =
+                "База данных в кодировке SQL_ASCII: укажите набор символов ее текстов в строке "
+                "соединения (TextCharset=...)";
             return fail();
         }
         if (strDbms == "PostgreSQL" && !ExecuteStatement("set client_encoding to 'UTF8'", strDriverError))

@@ -337,8 +337,8 @@ bool SelectChangesData(std::string_view strSelect) {
     // [[not] materialized] (statement), ...
     for (size_t i = 1; i < t.size(); ++i) {
         if (t[i].kind != Token::Group || !(IsWord(t, i - 1, "as") || IsWord(t, i - 1, "materialized"))) continue;
-        const std::string_view strInner =
-            strSelect.substr(t[i].nBegin + 1, t[i].nEnd - t[i].nBegin - 2);  // without its parentheses
+        const std::string_view strInner = strSelect.substr(t[i].nBegin + 1,
+                                                           t[i].nEnd - t[i].nBegin - 2);  // without its parentheses
         const auto inner = Tokenize(strInner);
         if (!inner || inner->empty()) continue;
         for (const char* szVerb : {"insert", "update", "delete", "merge"})

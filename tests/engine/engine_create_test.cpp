@@ -14,9 +14,10 @@ std::string DeclaredType(EngineSide& side, const std::string& strTable, const st
         return side.One("select format_type(atttypid, atttypmod) from pg_attribute where attrelid = '" + strTable +
                         "'::regclass and attname = '" + strColumn + "'");
     if (side.IsMaria())
-        return side.One("select lower(column_type) from information_schema.columns where table_schema = database() "
-                        "and table_name = '" +
-                        strTable + "' and column_name = '" + strColumn + "'");
+        return side.One(
+            "select lower(column_type) from information_schema.columns where table_schema = database() "
+            "and table_name = '" +
+            strTable + "' and column_name = '" + strColumn + "'");
     return side.One("select lower(type) from pragma_table_info('" + strTable + "') where name = '" + strColumn + "'");
 }
 
@@ -32,8 +33,9 @@ TEST_P(CreateTest, NumericWithoutPrecisionStaysANumber) {
     std::string strError;
     ASSERT_TRUE(Run(job, strError)) << strError;
     EXPECT_EQ(nErrors, 0);
-    EXPECT_EQ(DeclaredType(dst, "amounts", "amount"),
-              dst.IsPg() ? "numeric" : dst.IsMaria() ? "decimal(65,30)" : "numeric");
+    EXPECT_EQ(DeclaredType(dst, "amounts", "amount"), dst.IsPg()      ? "numeric"
+                                                      : dst.IsMaria() ? "decimal(65,30)"
+                                                                      : "numeric");
     EXPECT_EQ(dst.Rows("select id from amounts order by amount"), (Rows{"1", "2", "3", "4"}));
     if (dst.IsPg()) {
         EXPECT_EQ(dst.Rows("select amount from amounts order by id"),
@@ -71,11 +73,13 @@ TEST_P(CreateTest, ColumnNamesKeepTheirCaseWhereTheDestinationKeepsIt) {
     EXPECT_EQ(nErrors, 0);
     Rows names;
     if (dst.IsPg()) {
-        names = dst.Rows("select attname from pg_attribute where attrelid = 'goods2'::regclass and attnum > 0 "
-                         "order by attnum");
+        names = dst.Rows(
+            "select attname from pg_attribute where attrelid = 'goods2'::regclass and attnum > 0 "
+            "order by attnum");
     } else if (dst.IsMaria()) {
-        names = dst.Rows("select column_name from information_schema.columns where table_schema = database() and "
-                         "table_name = 'goods2' order by ordinal_position");
+        names = dst.Rows(
+            "select column_name from information_schema.columns where table_schema = database() and "
+            "table_name = 'goods2' order by ordinal_position");
     } else {
         names = dst.Rows("select name from pragma_table_info('goods2') order by cid");
     }

@@ -46,7 +46,9 @@ struct _APP_SETTINGS {
     uint32_t LogUtf8 = 0;
     // Seconds a statement waits for a lock another session holds before it
     // fails (SQLite's busy timeout, PostgreSQL's lock_timeout, MariaDB's
-    // innodb_lock_wait_timeout); 0 waits as long as it takes.
+    // innodb_lock_wait_timeout); 0 leaves a server's session with its own
+    // setting (the login's or the server's) and makes SQLite wait as long as
+    // it takes.
     uint32_t LockWait = 0;
     // 1: a value that a conversion would change on its way (a number
     // rounded to its column's scale, a fraction cut off for an integer, a
@@ -60,7 +62,7 @@ inline constexpr uint32_t kDefaultBatchRows = 5000;
 // BatchKB when the store has none: 16 MB.
 inline constexpr uint32_t kDefaultBatchKB = 16384;
 // LockWait when the store has none.
-inline constexpr uint32_t kDefaultLockWait = 30;
+inline constexpr uint32_t kDefaultLockWait = 0;
 
 // One row of the options table: the value name, which member holds it (a
 // text or an integer member) and its default when missing.

@@ -14,6 +14,10 @@
 namespace koldar {
 namespace {
 
+// MariaDB's and MySQL's widest exact decimal: decimal(65,30).
+constexpr int32_t kWidestMySqlDecimal = 65;
+constexpr int32_t kWidestMySqlDecimalScale = 30;
+
 // The type a created column of the code gets: the first of the list's
 // types for it, but for a long text or binary the one that holds the most
 // (MariaDB lists its 16 MB "long varbinary" before its 4 GB "longblob").
@@ -46,6 +50,7 @@ const char* MarkerOfKind(int32_t nKind) {
 _FLD_INFO ParameterOf(const _FLD_INFO& column, size_t nIndex, bool bSubtable) {
     _FLD_INFO p;
     p.strColumn = column.strColumn;
+    p.strTypeName = column.strTypeName;  // the column's own type (ZoneRefusal)
     p.nType = column.nType;
     p.nSize = column.nSize;
     p.nDecimals = column.nDecimals;
@@ -316,10 +321,19 @@ bool BuildCreateTable(const _CONNECT_INFO& info, int nSchema, const std::vector<
         }
         // A UUID where the destination has no such type: its text.
         if (NormalizeSqlType(c.nType) == SQL_GUID && nMapped != SQL_GUID) c.nSize = kGuidTextLength;
+        // A numeric without precision stays one: PostgreSQL's own numeric,
+        // SQLite's NUMERIC (numbers that sort as numbers), elsewhere the
+        // widest exact decimal (MariaDB's decimal(65,30)).
+        const bool bUnbounded = (c.nType == SQL_NUMERIC || c.nType == SQL_DECIMAL) &&
+                                c.nSize >= kUnboundedNumericDigits && c.nDecimals >= kUnboundedNumericDigits;
+        if (bUnbounded && info.traits.kind == DbmsKind::MySQL) {
+            c.nSize = kWidestMySqlDecimal;
+            c.nDecimals = kWidestMySqlDecimalScale;
+        }
         // SQLite keeps a number in a numeric column as a double (15 digits)
         // or a 64-bit integer: a decimal wider than that would be rounded.
         // It is kept as the text of its digits (sign, digits, point).
-        if (info.traits.bLooseTypes && (c.nType == SQL_NUMERIC || c.nType == SQL_DECIMAL) &&
+        if (!bUnbounded && info.traits.bLooseTypes && (c.nType == SQL_NUMERIC || c.nType == SQL_DECIMAL) &&
             c.nSize > kMaxDoublePrecision) {
             nMapped = SQL_VARCHAR;
             c.nSize += 2;
@@ -327,6 +341,10 @@ bool BuildCreateTable(const _CONNECT_INFO& info, int nSchema, const std::vector<
         }
         c.nType = nMapped;
         c.strTypeName = CreateType(info.arrTypes, nMapped).strTypeName;
+        if (bUnbounded && (info.traits.kind == DbmsKind::PostgreSQL || info.traits.kind == DbmsKind::SQLite)) {
+            c.nType = SQL_NUMERIC;
+            c.strTypeName = info.traits.kind == DbmsKind::SQLite ? "NUMERIC" : "numeric";
+        }
         c.value.PrepareForSqlType(c.nType, c.nSize, true);
         if (c.nFlag == FLAG_KEY) bKey = true;
     }
@@ -385,12 +403,14 @@ bool BuildCreateTable(const _CONNECT_INFO& info, int nSchema, const std::vector<
         }
     }
 
-    // A created column is named in lower case (as a data source that folds
-    // names makes it), unless the name is quoted: the statements find it by
-    // that name.
+    // A created column is named in lower case where the data source folds
+    // names without quotes (as it would make it), unless the name is quoted:
+    // the statements find it by that name. A data source that keeps the case
+    // of names gets the source's own.
     for (_FLD_INFO& c : arrDest)
-        if (info.traits.strQuote.empty() ||
-            c.strColumn.compare(0, info.traits.strQuote.size(), info.traits.strQuote) != 0)
+        if (!info.traits.bKeepsNameCase &&
+            (info.traits.strQuote.empty() ||
+             c.strColumn.compare(0, info.traits.strQuote.size(), info.traits.strQuote) != 0))
             c.strColumn = ToLowerText(c.strColumn);
     const DataSourceTraits* pTraits = &info.traits;
     texts.strDrop = "drop table " + StatementTableName(pTraits, strTable);
@@ -404,7 +424,9 @@ bool BuildCreateTable(const _CONNECT_INFO& info, int nSchema, const std::vector<
         // A binary type that takes no size (PostgreSQL's bytea, listed as
         // VARBINARY) is written without one: "bytea(8)" is refused.
         const bool bBinary = NormalizeSqlType(c.nType) == SQL_BINARY || NormalizeSqlType(c.nType) == SQL_VARBINARY;
-        if (!(bBinary && !type.strTypeName.empty() && type.strCreateParams.empty()))
+        const bool bUnboundedNumeric = c.nType == SQL_NUMERIC && c.nSize >= kUnboundedNumericDigits &&
+                                       c.nDecimals >= kUnboundedNumericDigits;
+        if (!(bBinary && !type.strTypeName.empty() && type.strCreateParams.empty()) && !bUnboundedNumeric)
             texts.strCreate += CreateTableSuffix(c.nType, c.nSize, c.nDecimals, type.bFixedPrecScale);
         if (NormalizeSqlType(c.nType) == SQL_TIMESTAMP || NormalizeSqlType(c.nType) == SQL_TIME)
             texts.strCreate += info.traits.strFractionSuffix;

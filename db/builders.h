@@ -14,6 +14,12 @@
 
 namespace koldar {
 
+// The precision and scale of a numeric declared without them (PostgreSQL's
+// "numeric", which keeps every digit it is given): the server's largest
+// declared precision, with as many places after the point. CREATE makes
+// such a column again as the destination's widest exact number.
+inline constexpr int32_t kUnboundedNumericDigits = 1000;
+
 // A column or table name as the data source's statements write it: quoted
 // with its quote character where it would otherwise be read as a word of
 // the language or lose its case; as it stands without traits.

@@ -109,7 +109,6 @@ void DescribeUnboundedText(const _CONNECT_INFO& info, _FLD_INFO& c, std::string_
 // largest declared precision, with as many places after the point: a value
 // is refused only where the server would refuse it.
 constexpr SQLUSMALLINT kTypmodColumn = 25;
-constexpr int32_t kUnboundedNumericDigits = 1000;
 
 bool HasTypmodColumn(const _CONNECT_INFO& info, SQLHSTMT h) {
     if (info.traits.kind != DbmsKind::PostgreSQL) return false;
@@ -126,6 +125,52 @@ void DescribeUnboundedNumeric(_FLD_INFO& c) {
     if (c.nType != SQL_NUMERIC && c.nType != SQL_DECIMAL) return;
     c.nSize = kUnboundedNumericDigits;
     c.nDecimals = kUnboundedNumericDigits;
+}
+
+// The precision and scale PostgreSQL's driver gives a numeric without its
+// own (the same as a declared NUMERIC(28,6)).
+constexpr SQLULEN kDriverNumericSize = 28;
+constexpr SQLSMALLINT kDriverNumericDecimals = 6;
+
+std::string ColumnAttributeText(SQLHSTMT h, SQLUSMALLINT nColumn, SQLUSMALLINT nField) {
+    char szText[256] = {};
+    SQLSMALLINT nLen = 0;
+    if (!SqlSucceeded(SQLColAttribute(h, nColumn, nField, szText, sizeof szText, &nLen, nullptr))) return {};
+    return szText;
+}
+
+std::string SqlLiteral(const std::string& str) {
+    std::string strOut = "'";
+    for (char c : str) strOut += c == '\'' ? std::string("''") : std::string(1, c);
+    return strOut + "'";
+}
+
+// Whether a result column that PostgreSQL's driver calls a NUMERIC(28,6) is
+// a table's column declared without precision: its table's catalog says
+// (atttypmod -1). False for a computed column, which the driver does not
+// trace to a table.
+bool BaseColumnIsUnboundedNumeric(const _CONNECT_INFO& info, SQLHSTMT h, SQLUSMALLINT nColumn) {
+    const std::string strTable = ColumnAttributeText(h, nColumn, SQL_DESC_BASE_TABLE_NAME);
+    const std::string strColumn = ColumnAttributeText(h, nColumn, SQL_DESC_BASE_COLUMN_NAME);
+    if (strTable.empty() || strColumn.empty()) return false;
+    const std::string strSchema = ColumnAttributeText(h, nColumn, SQL_DESC_SCHEMA_NAME);
+    // The names as the driver gave them, in the connection's own set: the
+    // statement goes to the driver as it is.
+    std::string strSql =
+        "select a.atttypmod from pg_catalog.pg_attribute a join pg_catalog.pg_class c on c.oid = a.attrelid "
+        "join pg_catalog.pg_namespace n on n.oid = c.relnamespace where c.relname = " +
+        SqlLiteral(strTable) + " and a.attname = " + SqlLiteral(strColumn) +
+        (strSchema.empty() ? std::string(" and pg_catalog.pg_table_is_visible(c.oid)")
+                           : " and n.nspname = " + SqlLiteral(strSchema));
+    CStmtHandle hStmt;
+    std::string strIgnored;
+    if (!AllocStatement(info.hdbc, hStmt, strIgnored)) return false;
+    SQLINTEGER nTypmod = 0;
+    SQLLEN nInd = 0;
+    const bool bFound = SqlSucceeded(SQLExecDirect(hStmt.Get(), reinterpret_cast<SQLCHAR*>(strSql.data()), SQL_NTS)) &&
+                        SqlSucceeded(SQLBindCol(hStmt.Get(), 1, SQL_C_SLONG, &nTypmod, 0, &nInd)) &&
+                        SQLFetch(hStmt.Get()) == SQL_SUCCESS;
+    return bFound && nInd != SQL_NULL_DATA && nTypmod < 0;
 }
 
 bool ColumnIsUnsigned(SQLHSTMT h, SQLUSMALLINT nColumn) {
@@ -193,7 +238,13 @@ bool DescribeQuery(const _CONNECT_INFO& info, std::string_view strQuery, const M
         const std::string strOwnType = ColumnTypeName(h, i);
         DescribeExactType(c, strOwnType, ColumnIsUnsigned(h, i));
         DescribeUnboundedText(info, c, strOwnType);
+        if (info.traits.kind == DbmsKind::PostgreSQL && c.nType == SQL_NUMERIC && nSize == kDriverNumericSize &&
+            nDecimals == kDriverNumericDecimals && BaseColumnIsUnboundedNumeric(info, h, i))
+            DescribeUnboundedNumeric(c);
         c.strTypeName = GetTypeInfo(info.arrTypes, c.nType).strTypeName;
+        // MariaDB's timestamp keeps an instant (read in the session's zone),
+        // its datetime the wall clock: both are SQL_TIMESTAMP to the driver.
+        if (info.traits.kind == DbmsKind::MySQL && SameName(strOwnType, "timestamp")) c.strTypeName = strOwnType;
         c.value.PrepareForSqlType(c.nType, c.nSize, true);
         arrResult.push_back(std::move(c));
     }

@@ -16,8 +16,10 @@
 
 #include "db/diagnostics.h"
 #include "db/identifiers.h"
+#include "db/keyed_steps.h"
 #include "db/odbc_handles.h"
 #include "db/stop_watch.h"
+#include "values/text_utf8.h"
 
 namespace koldar {
 namespace {
@@ -183,6 +185,7 @@ DataSourceTraits TraitsFor(SQLHDBC hdbc, std::string_view strDbmsName, bool bQua
         t.bValuesJoinLookup = true;
         t.bWriteAhead = false;
         t.bInProcess = true;
+        t.bKeepsNameCase = true;
     } else if (strDbmsName == "PostgreSQL") {
         t.kind = DbmsKind::PostgreSQL;
         t.bStrictTypes = true;
@@ -193,6 +196,7 @@ DataSourceTraits TraitsFor(SQLHDBC hdbc, std::string_view strDbmsName, bool bQua
         t.bStrictTypes = true;
         t.strFractionSuffix = "(6)";
         t.bHoldsWholeResult = true;
+        t.bKeepsNameCase = true;
         // Without strict mode a value out of a column's range is clipped
         // (70000 into a smallint becomes 32767) and a long text cut, with a
         // warning at most; a non-transactional table even in the default mode.
@@ -335,12 +339,16 @@ bool SameDatabaseFile(const std::string& strPath, const std::string& strOther) {
 namespace {}  // namespace
 
 std::string StreamingOptions(const _CONNECT_INFO& info, std::string_view strConnect, std::string_view strOther,
-                             bool bSource) {
+                             bool bSource, const std::vector<std::string>& arrSelects) {
     // The destination's large select, the scan of FULL, reads a cursor of
-    // its own: its lookups stay fast.
-    if (info.traits.kind == DbmsKind::PostgreSQL)
-        return !bSource || ConnectionAttribute(strConnect, "UseDeclareFetch") ? std::string()
-                                                                              : "UseDeclareFetch=1;Fetch=1000";
+    // its own: its lookups stay fast. The driver's steps are a cursor too,
+    // which a select that changes data cannot be read through.
+    if (info.traits.kind == DbmsKind::PostgreSQL) {
+        if (!bSource || ConnectionAttribute(strConnect, "UseDeclareFetch")) return {};
+        for (const std::string& strSelect : arrSelects)
+            if (SelectChangesData(strSelect)) return {};
+        return "UseDeclareFetch=1;Fetch=1000";
+    }
     if (info.traits.kind != DbmsKind::SQLite || ConnectionAttribute(strConnect, "StepAPI")) return {};
     if (!bSource) return "StepAPI=1";
     // Named by a file or by a data source name: the file either way.
@@ -349,6 +357,12 @@ std::string StreamingOptions(const _CONNECT_INFO& info, std::string_view strConn
     const auto other = DatabaseOf(strOther);
     if (!other) return {};
     return SameDatabaseFile(*db, *other) ? std::string() : "StepAPI=1";
+}
+
+void ApplyConnectionChoices(_CONNECT_INFO& info, std::string_view strConnect) {
+    if (info.traits.kind != DbmsKind::PostgreSQL) return;
+    const auto declare = ConnectionAttribute(strConnect, "UseDeclareFetch");
+    if (declare && *declare == "0") info.traits.bServerCursorScan = false;
 }
 
 // The SQLite driver's own wait for a lock while the program tries the
@@ -367,13 +381,15 @@ std::string LockWaitOptions(const _CONNECT_INFO& info, std::string_view strConne
 }
 
 std::vector<std::string> LockWaitStatements(std::string_view strDbmsName, uint32_t nSeconds) {
+    // 0 is the database's own wait: a lock timeout the login or the server
+    // sets stays as it is.
+    if (nSeconds == 0) return {};
     if (strDbmsName == "PostgreSQL") {
-        // In milliseconds, the server's unit; 0 is no limit there too.
+        // In milliseconds, the server's unit.
         return {"set lock_timeout = " + std::to_string(std::min<uint64_t>(nSeconds * 1000ULL, 0x7fffffffULL))};
     }
     if (strDbmsName == "MySQL" || strDbmsName == "MariaDB") {
-        // The servers know no "no limit": their largest value is a year and more.
-        const std::string strSeconds = std::to_string(nSeconds == 0 ? 31536000U : nSeconds);
+        const std::string strSeconds = std::to_string(nSeconds);
         return {"set session innodb_lock_wait_timeout = " + strSeconds,
                 "set session lock_wait_timeout = " + strSeconds};
     }
@@ -479,7 +495,8 @@ std::string LocalZoneName() {
     return strZone.empty() ? "UTC" : strZone;
 }
 
-bool ApplySessionZone(CDbConnection& connection, const _CONNECT_INFO& info, std::string& strError) {
+bool ApplySessionZone(CDbConnection& connection, _CONNECT_INFO& info, std::string& strError) {
+    info.strZoneRefusal.clear();
     if (info.traits.kind != DbmsKind::PostgreSQL && info.traits.kind != DbmsKind::MySQL) return true;
     std::string strZone = LocalZoneName();
     // A name is letters, digits and "/_+-"; anything else is not sent.
@@ -496,20 +513,30 @@ bool ApplySessionZone(CDbConnection& connection, const _CONNECT_INFO& info, std:
     if (connection.ExecuteStatement("set time_zone = '" + strZone + "'", strIgnored)) return true;
     long nOffset = 0;
     if (!FixedZoneOffset(nOffset)) {
-        // The server's own zone is kept only where it tells the time as
-        // this machine does in winter and in summer: otherwise its
-        // timestamps would arrive shifted by the difference.
+        // The server's own zone stays. Where it tells another time than this
+        // machine in winter or in summer, its timestamps would arrive
+        // shifted by the difference: the rows that carry one fail instead.
         if (ServerTellsLocalTime(connection.Handle())) return true;
-        strError = "Сервер MariaDB не знает часового пояса " + strZone +
-                   " (в нем нет таблиц часовых поясов), а его собственный пояс показывает другое время: значения "
-                   "timestamp были бы сдвинуты. Загрузите на сервер таблицы часовых поясов (mariadb-tzinfo-to-sql) "
-                   "или запустите программу с TZ постоянного смещения (например TZ=UTC).";
-        return false;
+        info.strZoneRefusal = "Сервер MariaDB не знает часового пояса " + strZone +
+                              " (в нем нет таблиц часовых поясов), а его собственный пояс показывает другое время: "
+                              "значения timestamp были бы сдвинуты, строки с ними не переносятся. Загрузите на сервер "
+                              "таблицы часовых поясов (mariadb-tzinfo-to-sql) или запустите программу с TZ "
+                              "постоянного смещения (например TZ=UTC).";
+        return true;
     }
     char szOffset[48];
     std::snprintf(szOffset, sizeof szOffset, "%c%02ld:%02ld", nOffset < 0 ? '-' : '+', std::labs(nOffset) / 3600,
                   std::labs(nOffset) % 3600 / 60);
     return connection.ExecuteStatement(std::string("set time_zone = '") + szOffset + "'", strError);
+}
+
+bool ZoneRefusal(const _CONNECT_INFO& info, const _FLD_INFO& column, std::string& strError) {
+    if (info.strZoneRefusal.empty() || NormalizeSqlType(column.nType) != SQL_TIMESTAMP) return false;
+    std::string_view strType = column.strTypeName;
+    strType = strType.substr(0, strType.find('('));  // "timestamp(6)"
+    if (!EqualNoCase(strType, "timestamp")) return false;
+    strError = column.strColumn + ": " + info.strZoneRefusal;
+    return true;
 }
 
 size_t StatementSizeLimit(const _CONNECT_INFO& info) { return info.traits.nMessageLimit; }

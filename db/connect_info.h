@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "db/connection.h"
+#include "profile/model.h"
 #include "values/type_catalog.h"
 
 namespace koldar {
@@ -69,6 +70,11 @@ struct DataSourceTraits {
     // they are lower-cased outside quotes, and PostgreSQL folds names
     // without quotes too, while the catalog keeps "Goods" beside "goods".
     bool bQuoteCapitals = true;
+    // Names without quotes keep the case they are written in (SQLite's and
+    // MariaDB's column names): CREATE names a column as the source does.
+    // Else the data source folds them (PostgreSQL to lower case), and CREATE
+    // names a column in lower case.
+    bool bKeepsNameCase = false;
     // The statement that makes the session refuse a value it would have to
     // cut or change (empty: the server refuses them already).
     std::string strStrictSession;
@@ -206,6 +212,11 @@ struct _CONNECT_INFO {
 
     TypeInfoList arrTypes;  // the data source's type list in driver order
 
+    // Set by ApplySessionZone where a MariaDB session keeps a zone of the
+    // server's that tells another time than this machine: why the values of
+    // its timestamp columns are refused (empty: they are not).
+    std::string strZoneRefusal;
+
     DataSourceTraits traits;
 };
 
@@ -235,9 +246,17 @@ std::string SessionStatementFor(std::string_view strDbmsName);
 // them: "StepAPI=1" for SQLite, "UseDeclareFetch=1;Fetch=1000" for a
 // PostgreSQL source; empty when none is needed or the user chose. A SQLite source
 // streams only when the other side is not the same database file (a
-// stepping read would lock out the writes of the other connection).
+// stepping read would lock out the writes of the other connection). A
+// PostgreSQL source none of whose selects can be a cursor (arrSelects: a
+// select that changes data, SelectChangesData) is read whole by the driver.
 std::string StreamingOptions(const _CONNECT_INFO& info, std::string_view strConnect, std::string_view strOther,
-                             bool bSource);
+                             bool bSource, const std::vector<std::string>& arrSelects = {});
+
+// What the connection string says against the program's own ways: an
+// explicit "UseDeclareFetch=0" on a PostgreSQL connection turns off the
+// program's server cursors too (traits.bServerCursorScan), so that every
+// select is read as the user's driver settings read it.
+void ApplyConnectionChoices(_CONNECT_INFO& info, std::string_view strConnect);
 
 // The most bytes one statement may carry, its values included, in one
 // message to the data source: PostgreSQL 1 GB, SQLite its length limit
@@ -251,8 +270,9 @@ size_t StatementSizeLimit(const _CONNECT_INFO& info);
 // waits the rest in such steps.
 std::string LockWaitOptions(const _CONNECT_INFO& info, std::string_view strConnect, uint32_t nSeconds);
 // The statements that bound a statement's wait for a lock on a server
-// (PostgreSQL's lock_timeout, MariaDB's and MySQL's lock wait timeouts);
-// 0 seconds waits as long as it takes. Empty for other data sources.
+// (PostgreSQL's lock_timeout, MariaDB's and MySQL's lock wait timeouts).
+// Empty for 0 seconds (the session keeps the wait its login or server
+// sets) and for other data sources.
 std::vector<std::string> LockWaitStatements(std::string_view strDbmsName, uint32_t nSeconds);
 // Sends them on the connection; false with the driver's text.
 bool ApplyLockWait(CDbConnection& connection, const _CONNECT_INFO& info, uint32_t nSeconds, std::string& strError);
@@ -265,10 +285,17 @@ std::string LocalZoneName();
 // timestamp with time zone (MariaDB's timestamp) then reads and writes as the
 // same instant whatever zone either server or login is set to, and agrees
 // with the program's own local time. A MariaDB server that knows no zone by
-// name is given the zone's offset where it is the same all the year (a zone
-// with summer time stays the server's own). Nothing for other data sources.
-// False with the driver's text.
-bool ApplySessionZone(CDbConnection& connection, const _CONNECT_INFO& info, std::string& strError);
+// name is given the zone's offset where it is the same all the year; a zone
+// with summer time leaves the server's own zone. Where that zone tells
+// another time than this machine, the connection stays open and
+// info.strZoneRefusal says why its timestamp values are refused (ZoneRefusal).
+// Nothing for other data sources. False with the driver's text.
+bool ApplySessionZone(CDbConnection& connection, _CONNECT_INFO& info, std::string& strError);
+// Whether a value of the column (read or written) must fail its row because
+// the session's zone is not this machine's: a MariaDB "timestamp" column
+// (not "datetime") on a connection ApplySessionZone could not set. True with
+// the reason in strError.
+bool ZoneRefusal(const _CONNECT_INFO& info, const _FLD_INFO& column, std::string& strError);
 
 // True when two SQLite database paths name one file: the same file by its
 // identity (device and inode: hard links, symbolic links), or, for a file

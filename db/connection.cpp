@@ -59,7 +59,25 @@ bool CDbConnection::OpenConnection(std::string_view strConnect, std::string& str
     // from and to each database's own set and refuses, as a row error, what
     // that cannot hold. A set named in the connection string is the user's
     // word and is taken as it stands.
+    if (strCharsetName && strDbms == "PostgreSQL") {
+        // The session speaks the named set itself: the server converts
+        // between it and the database's.
+        const std::string strEncoding = PostgresEncodingName(*strCharsetName);
+        if (strEncoding.empty()) {
+            strDriverError = "Неизвестная кодировка: " + *strCharsetName;
+            return fail();
+        }
+        if (!ExecuteStatement("set client_encoding to '" + strEncoding + "'", strDriverError)) return fail();
+    }
     if (!strCharsetName) {
+        // A database in SQL_ASCII keeps whatever bytes it was given and
+        // converts nothing: only the user can say what set its texts are in.
+        if (strDbms == "PostgreSQL" && QueryFirstValue("show server_encoding") == "SQL_ASCII") {
+            strDriverError =
+                "База данных в кодировке SQL_ASCII: укажите набор символов ее текстов в строке "
+                "соединения (TextCharset=...)";
+            return fail();
+        }
         if (strDbms == "PostgreSQL" && !ExecuteStatement("set client_encoding to 'UTF8'", strDriverError))
             return fail();
         // MariaDB's driver refuses "set names": its session's set is an

@@ -279,8 +279,9 @@ std::vector<std::string> ReservedWords(std::string_view strDriverKeywords) {
 std::string QuotedName(std::string_view strName, std::string_view strQuote, const std::vector<std::string>& arrReserved,
                        bool bKeepCase) {
     // A name the user quoted already is left as it is.
-    const bool bCapital = bKeepCase &&
-                          std::any_of(strName.begin(), strName.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+    // A capital of any alphabet ("КодТовара"): SQLite matches names without
+    // regard to case for Latin letters only.
+    const bool bCapital = bKeepCase && ToLowerText(strName) != strName;
     if (strQuote.empty() || strQuote == " " || strName.substr(0, strQuote.size()) == strQuote ||
         (!bCapital && !NeedsQuotes(strName, arrReserved)))
         return std::string(strName);

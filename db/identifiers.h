@@ -17,8 +17,9 @@ std::vector<std::string> ReservedWords(std::string_view strDriverKeywords);
 // The name as the statement writes it: quoted with strQuote where it is one
 // of the reserved words (case-blind), holds a character other than a
 // letter, digit or "_", or starts with a digit; with bKeepCase also where it
-// holds a capital letter (a data source that folds unquoted names to lower
-// case would look for another name). A quote inside the name is doubled.
+// holds a capital letter of any alphabet (a data source that folds unquoted
+// names to lower case would look for another name, SQLite for another name
+// but in Latin letters). A quote inside the name is doubled.
 // Without a quote character the name stays as it is.
 std::string QuotedName(std::string_view strName, std::string_view strQuote, const std::vector<std::string>& arrReserved,
                        bool bKeepCase = false);

@@ -329,6 +329,26 @@ bool Split(std::string_view strSelect, Parsed& parsed, KeyedSelect& keyed) {
 
 }  // namespace
 
+bool SelectChangesData(std::string_view strSelect) {
+    const auto tokens = Tokenize(strSelect);
+    if (!tokens || !IsWord(*tokens, 0, "with")) return false;
+    const std::vector<Token>& t = *tokens;
+    // The parts of a "with" at its top level: name [(columns)] as
+    // [[not] materialized] (statement), ...
+    for (size_t i = 1; i < t.size(); ++i) {
+        if (t[i].kind != Token::Group || !(IsWord(t, i - 1, "as") || IsWord(t, i - 1, "materialized"))) continue;
+        const std::string_view strInner = strSelect.substr(t[i].nBegin + 1,
+                                                           t[i].nEnd - t[i].nBegin - 2);  // without its parentheses
+        const auto inner = Tokenize(strInner);
+        if (!inner || inner->empty()) continue;
+        for (const char* szVerb : {"insert", "update", "delete", "merge"})
+            if (IsWord(*inner, 0, szVerb)) return true;
+        // A part may itself begin with a "with" of its own.
+        if (IsWord(*inner, 0, "with") && SelectChangesData(strInner)) return true;
+    }
+    return false;
+}
+
 bool SplitKeyedSelect(std::string_view strSelect, std::string& strTable, KeyedSelect& keyed) {
     Parsed parsed;
     if (!Split(strSelect, parsed, keyed)) return false;

@@ -36,6 +36,13 @@ bool SplitKeyedSelect(std::string_view strSelect, std::string& strTable, KeyedSe
 bool FindKeyedSelect(const _CONNECT_INFO& info, std::string_view strOwner, std::string_view strSelect,
                      const std::vector<_FLD_INFO>& arrColumns, KeyedSelect& keyed);
 
+// Whether a select changes data as it runs: a "with" whose part is an
+// insert, update, delete or merge ("with d as (delete from q returning *)
+// select * from d"). No cursor can be declared for it, the driver's own
+// (UseDeclareFetch) neither. False for a select the program cannot read
+// (one with comments).
+bool SelectChangesData(std::string_view strSelect);
+
 // The statement of a step of nRows rows: the first, or with bAfter the rows
 // after the key given as its last parameter (after the select's own).
 std::string KeyedStepSql(const KeyedSelect& keyed, bool bAfter, size_t nRows);

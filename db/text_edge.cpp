@@ -1,8 +1,10 @@
 #include "db/text_edge.h"
 
 #include <atomic>
+#include <cctype>
 #include <map>
 #include <mutex>
+#include <utility>
 
 namespace koldar {
 namespace {
@@ -20,6 +22,24 @@ const CCharset* StatementCharsetLocked(SQLHSTMT hstmt) {
 }
 
 }  // namespace
+
+std::string PostgresEncodingName(std::string_view strCharset) {
+    std::string strFolded;
+    for (char c : strCharset) {
+        const auto u = static_cast<unsigned char>(c);
+        if (std::isalnum(u)) strFolded += static_cast<char>(std::tolower(u));
+        else if (c != '-' && c != '_' && c != ' ') return {};
+    }
+    static const std::pair<const char*, const char*> arrNames[] = {
+        {"utf8", "UTF8"},           {"utf8mb4", "UTF8"},        {"unicode", "UTF8"},   {"win1251", "WIN1251"},
+        {"cp1251", "WIN1251"},      {"windows1251", "WIN1251"}, {"win866", "WIN866"},  {"cp866", "WIN866"},
+        {"ibm866", "WIN866"},       {"alt", "WIN866"},          {"latin1", "WIN1252"}, {"cp1252", "WIN1252"},
+        {"windows1252", "WIN1252"}, {"win1252", "WIN1252"},     {"koi8r", "KOI8R"},    {"koi8u", "KOI8U"},
+        {"iso88591", "LATIN1"},     {"iso88595", "ISO_8859_5"}};
+    for (const auto& [szName, szPostgres] : arrNames)
+        if (strFolded == szName) return szPostgres;
+    return strFolded.empty() ? std::string() : std::string(strCharset);
+}
 
 void SetConnectionCharset(SQLHDBC hdbc, const CCharset& charset) {
     std::lock_guard<std::mutex> lock(g_mutex);

@@ -21,6 +21,14 @@ namespace koldar {
 // driver's texts; the program takes it out before the driver sees it.
 inline constexpr std::string_view kTextCharsetAttribute = "TextCharset";
 
+// The name PostgreSQL gives a set named in a connection string (any case,
+// with or without "-" and "_"): "WIN1251" for "windows-1251" or "cp1251",
+// "WIN866" for "cp866", "ibm866" or "alt", "UTF8" for "utf-8", "WIN1252" for
+// "latin1" (the program reads latin1 as Windows-1252), "KOI8R" for "koi8-r";
+// any other name as it is (the server knows many). Empty for a name the
+// server would not read as one word.
+std::string PostgresEncodingName(std::string_view strCharset);
+
 // Records the set of a connection (UTF-8 clears any record of the handle).
 void SetConnectionCharset(SQLHDBC hdbc, const CCharset& charset);
 void ForgetConnectionCharset(SQLHDBC hdbc) noexcept;

@@ -169,6 +169,7 @@ bool CKoldar::Execute(std::string& strError, int32_t& nWarnings, int32_t& nError
     }
     pWarnings = &nWarnings;
     pErrors = &nErrors;
+    if (!strCharsetWarning.empty()) ReportWarning(strCharsetWarning);
     bool bResult = true;
     bAbortRequested = 0;
     bJobEnd = false;

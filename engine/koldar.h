@@ -182,6 +182,7 @@ private:
     bool PrepareSelect(_CONNECT_INFO* pConn, std::string& strSelect, std::vector<_FLD_INFO>& params,
                        const std::string& strOwner, std::string& strError);
     std::string DestOwner() const;
+    std::string CharsetWarning() const;
     // A column name and the job's table as the destination's statements
     // write them (quoted where the destination reads them as its words).
     std::string DestName(const std::string& strColumn) const;
@@ -420,6 +421,7 @@ private:
 
     // ---- found by preparation: what the job does ----
     int32_t bReady = 0;
+    std::string strCharsetWarning;  // Prepare's word on TextCharset with ConvertText, reported by Execute
     int32_t bHasSubtable = 0;
     int32_t bHasMessageLine = 0;
     int32_t bManualCommit = 0;

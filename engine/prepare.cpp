@@ -2,6 +2,7 @@
 // done before the first row is read. Preparation reads the catalog and, for
 // process CREATE, drops and creates the destination table; it changes no row.
 #include <string>
+#include <utility>
 
 #include "db/connect_info.h"
 #include "db/field_lists.h"
@@ -68,6 +69,23 @@ std::string CKoldar::DestTableName() const {
                            pDestInfo->traits.bQuoteCapitals);
 }
 
+// A connection that names its texts' set (TextCharset) has them converted
+// already: ConvertText on top converts them a second time.
+std::string CKoldar::CharsetWarning() const {
+    if (pJob->nConvertText != CONVERT_OEMTOANSI && pJob->nConvertText != CONVERT_ANSITOOEM) return {};
+    std::string strSides;
+    for (const auto& [pInfo, szSide] : {std::pair{pSourceInfo, "источника"}, std::pair{pDestInfo, "приемника"}}) {
+        if (pInfo->charset.IsUtf8()) continue;
+        if (!strSides.empty()) strSides += ", ";
+        strSides += std::string(szSide) + " TextCharset=" + pInfo->charset.Name();
+    }
+    if (strSides.empty()) return {};
+    return pJob->strJobName + ": соединение " + strSides + " и ConvertText(" +
+           (pJob->nConvertText == CONVERT_OEMTOANSI ? "OEMTOANSI" : "ANSITOOEM") +
+           ") вместе перекодируют тексты дважды. Набор символов текстов указывается в TextCharset соединения, "
+           "ConvertText при этом не нужен.";
+}
+
 bool CKoldar::Prepare(std::string& strError) {
     strError.clear();
     bReady = 0;
@@ -78,6 +96,7 @@ bool CKoldar::Prepare(std::string& strError) {
         return false;
     };
 
+    strCharsetWarning = CharsetWarning();
     bHasMessageLine = !pJob->strMessage.empty();
     bManualCommit = pDestInfo->nTxnCapable == SQL_TC_DDL_COMMIT;
     bFindDestRow = pJob->nProcess == PROCESS_REPLACE || pJob->nProcess == PROCESS_FULL;

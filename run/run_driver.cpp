@@ -167,6 +167,11 @@ int CRunDriver::RunSteps() {
     if (ConnectBoth()) {
         StreamResults(m_source, m_data.strSource, m_data.strDestination, true);
         StreamResults(m_dest, m_data.strDestination, m_data.strSource, false);
+        // A session that keeps a zone of the server's telling another time
+        // runs: the protocol says once why its timestamp rows fail.
+        for (const RunConnection* pConn : {&m_source, &m_dest})
+            if (!pConn->info.strZoneRefusal.empty() && m_files.IsProtocolOpen())
+                m_files.WriteMessage(pConn->info.strZoneRefusal);
         if (!StopAskedNow()) PrepareJobs();
     } else if (!m_ctx.bRunAbort) {
         return 0;
@@ -271,7 +276,13 @@ bool CRunDriver::ReadAndParse() {
 // set that option. Should that second connection fail, the first stays.
 void CRunDriver::StreamResults(RunConnection& conn, const std::string& strConnect, const std::string& strOther,
                                bool bSource) {
-    std::string strOptions = StreamingOptions(conn.info, strConnect, strOther, bSource);
+    std::vector<std::string> arrSelects;
+    if (bSource)
+        for (const _KOLDAR_INFO& job : m_data.arrJobs) {
+            arrSelects.push_back(job.strSource);
+            arrSelects.push_back(job.strSubSQL);
+        }
+    std::string strOptions = StreamingOptions(conn.info, strConnect, strOther, bSource, arrSelects);
     const std::string strLockWait = LockWaitOptions(conn.info, strConnect, m_settings.LockWait);
     if (!strLockWait.empty()) strOptions += (strOptions.empty() ? "" : ";") + strLockWait;
     if (strOptions.empty()) return;
@@ -283,6 +294,7 @@ void CRunDriver::StreamResults(RunConnection& conn, const std::string& strConnec
     if (!streaming.connection.OpenConnection(strWith, strError)) return;
     CollectConnectionInfo(streaming.connection.Handle(), streaming.info);
     streaming.info.hdbc = streaming.connection.Handle();
+    ApplyConnectionChoices(streaming.info, strConnect);
     if (!ApplySessionSettings(streaming.connection, streaming.info, strError)) return;
     ApplyLockWait(streaming.connection, streaming.info, m_settings.LockWait, strError);
     if (!ApplySessionZone(streaming.connection, streaming.info, strError)) return;
@@ -319,6 +331,7 @@ bool CRunDriver::Connect(RunConnection& conn, const std::string& strConnect, con
     Show(strReading);
     CollectConnectionInfo(conn.connection.Handle(), conn.info);
     conn.info.hdbc = conn.connection.Handle();
+    ApplyConnectionChoices(conn.info, strConnect);
 
     // A session statement that fails leaves the session unusable for the
     // profile's dates: the run ends like a failed connection.

@@ -76,9 +76,10 @@ bool CCharset::Open(std::string_view strName, std::string& strError) {
     } else if (f == "win866" || f == "cp866" || f == "ibm866" || f == "alt") {
         m_kind = Kind::Oem866;
     } else {
-        // MySQL's "latin1" is Windows-1252; PostgreSQL's names mostly are iconv's.
+        // MySQL's "latin1" (in any case) is Windows-1252; PostgreSQL's names
+        // mostly are iconv's.
         m_kind = Kind::Iconv;
-        m_strIconv = f == "latin1" && strName == "latin1" ? "WINDOWS-1252" : std::string(strName);
+        m_strIconv = f == "latin1" ? "WINDOWS-1252" : std::string(strName);
         iconv_t cd = iconv_open("UTF-8", m_strIconv.c_str());
         if (cd == reinterpret_cast<iconv_t>(-1)) {
             strError = "Неизвестная кодировка: " + m_strName;

@@ -27,7 +27,6 @@ TEST_F(SettingsTest, AnEmptyStoreGivesTheDefaults) {
             uint32_t expected = (name == "DefType" || name == "ShowErr" || name == "Snapshot") ? 1
                                 : name == "BatchRows"                                          ? 5000
                                 : name == "BatchKB"                                            ? 16384
-                                : name == "LockWait"                                           ? 30
                                                                                                : 0;
             EXPECT_EQ(AppSettings.*option.pDword, expected);
         }

@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "db/builders.h"
+#include "db/catalog.h"
 #include "db/connect_info.h"
 #include "db/connection.h"
 #include "db/diagnostics.h"
@@ -73,6 +75,19 @@ TEST_P(Connection, SessionSettingsSendNothingToTheseDrivers) {
     EXPECT_FALSE(strError.empty());
 }
 
+// The first value of a query on the connection under test, as text.
+std::string SessionValue(SQLHDBC hdbc, std::string strSql) {
+    SQLHSTMT h = SQL_NULL_HSTMT;
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, hdbc, &h))) return "<no statement>";
+    char szValue[256] = {};
+    SQLLEN nInd = 0;
+    const bool bOk = SQL_SUCCEEDED(SQLExecDirect(h, reinterpret_cast<SQLCHAR*>(strSql.data()), SQL_NTS)) &&
+                     SQL_SUCCEEDED(SQLFetch(h)) &&
+                     SQL_SUCCEEDED(SQLGetData(h, 1, SQL_C_CHAR, szValue, sizeof szValue, &nInd));
+    SQLFreeHandle(SQL_HANDLE_STMT, h);
+    return bOk ? std::string(szValue) : "<failed: " + strSql + ">";
+}
+
 // This process's zone for the length of a test.
 struct ZoneForTheTest {
     std::string strOld;
@@ -115,15 +130,66 @@ TEST_P(Connection, SessionRunsInThisMachinesZone) {
 
 // A MariaDB server without zone tables cannot take a zone with summer time;
 // where its own zone (the suite's server runs in UTC) tells another time,
-// the connection is refused rather than its timestamps shifted.
-TEST_P(Connection, MariaDbInAnotherZoneWithoutZoneTablesIsRefused) {
+// the connection stays and keeps the server's zone, and only values of its
+// timestamp columns (not datetime) are refused, read or written.
+TEST_P(Connection, MariaDbInAnotherZoneWithoutZoneTablesRefusesTimestampsOnly) {
     if (!IsMaria()) GTEST_SKIP() << "MariaDB's zones";
     const ZoneForTheTest zone("Europe/Berlin");
     std::string strError;
     if (m_conn.ExecuteStatement("set time_zone = 'Europe/Berlin'", strError))
         GTEST_SKIP() << "this server has its zone tables";
-    EXPECT_FALSE(ApplySessionZone(m_conn, m_info, strError));
-    EXPECT_NE(strError.find("не знает часового пояса Europe/Berlin"), std::string::npos) << strError;
+    ASSERT_TRUE(ApplySessionZone(m_conn, m_info, strError)) << strError;
+    EXPECT_NE(m_info.strZoneRefusal.find("не знает часового пояса Europe/Berlin"), std::string::npos)
+        << m_info.strZoneRefusal;
+    EXPECT_EQ(SessionValue(m_conn.Handle(), "select @@session.time_zone"), "SYSTEM");
+
+    Exec("create table stamps (id integer primary key, ts timestamp null, dt datetime)");
+    std::vector<_FLD_INFO> arrQuery, arrTable;
+    ASSERT_TRUE(DescribeQuery(m_info, "select id, ts, dt, ts as ts2 from stamps", {}, arrQuery, strError)) << strError;
+    std::string strTable = "stamps";
+    ASSERT_TRUE(DescribeTable(m_info, SCHEMA_COPY, "", strTable, {}, arrTable, strError)) << strError;
+    std::vector<_FLD_INFO> arrInsert;
+    std::string strSql;
+    ASSERT_TRUE(BuildInsert("stamps", arrTable, false, strSql, arrInsert, strError)) << strError;
+    for (const std::vector<_FLD_INFO>* pList : {&arrQuery, &arrTable, &arrInsert}) {
+        ASSERT_EQ(pList->size(), pList == &arrQuery ? 4u : 3u);
+        for (const _FLD_INFO& c : *pList) {
+            SCOPED_TRACE(c.strColumn);
+            strError.clear();
+            const bool bTimestamp = c.strColumn == "ts" || c.strColumn == "ts2";
+            EXPECT_EQ(ZoneRefusal(m_info, c, strError), bTimestamp);
+            EXPECT_EQ(strError.empty(), !bTimestamp) << strError;
+        }
+    }
+    // A session in this machine's zone refuses nothing.
+    const ZoneForTheTest fixed("UTC");
+    ASSERT_TRUE(ApplySessionZone(m_conn, m_info, strError)) << strError;
+    EXPECT_TRUE(m_info.strZoneRefusal.empty());
+    EXPECT_FALSE(ZoneRefusal(m_info, arrQuery[1], strError));
+}
+
+// LockWait 0 leaves the wait the login or the server sets; a number of
+// seconds replaces it for the session.
+TEST_P(Connection, LockWaitZeroKeepsTheSessionsOwnWait) {
+    if (!IsPg() && !IsMaria()) GTEST_SKIP() << "SQLite's wait is an option of its connection string";
+    std::string strError;
+    const std::string strShow = IsPg() ? "show lock_timeout" : "select @@session.innodb_lock_wait_timeout";
+    if (IsPg()) {
+        // The login's own setting, which a new session takes.
+        Exec("alter role " + m_db->UserName() + " set lock_timeout = '1234ms'");
+        m_conn.CloseConnection();
+        ASSERT_TRUE(m_conn.OpenConnection(m_db->ConnectString(), strError)) << strError;
+        m_info.hdbc = m_conn.Handle();
+    } else {
+        ASSERT_TRUE(m_conn.ExecuteStatement("set session innodb_lock_wait_timeout = 17", strError)) << strError;
+    }
+    const std::string strOwn = IsPg() ? "1234ms" : "17";
+    ASSERT_EQ(SessionValue(m_conn.Handle(), strShow), strOwn);
+    EXPECT_TRUE(LockWaitStatements(m_info.strDbmsName, 0).empty());
+    ASSERT_TRUE(ApplyLockWait(m_conn, m_info, 0, strError)) << strError;
+    EXPECT_EQ(SessionValue(m_conn.Handle(), strShow), strOwn);
+    ASSERT_TRUE(ApplyLockWait(m_conn, m_info, 5, strError)) << strError;
+    EXPECT_EQ(SessionValue(m_conn.Handle(), strShow), IsPg() ? "5s" : "5");
 }
 
 TEST_P(Connection, CloseIsIdempotentAndReopenWorks) {
@@ -251,6 +317,75 @@ TEST_F(ConnectionFailure, DataSourceNeedingMoreLoginInformationDoesNotPrompt) {
     // No user name and no password: the driver must fail, not ask.
     std::string strError = FailToOpen("DSN=koldar_pg");
     EXPECT_FALSE(strError.empty());
+}
+
+// A set named with TextCharset is the PostgreSQL session's own: the server
+// converts between it and the database's, whatever the case or spelling of
+// the name.
+TEST(PostgresTextCharset, NamedSetBecomesTheSessionsClientEncoding) {
+    test::TestDatabase db(test::DbKind::PostgreSQL);
+    ASSERT_TRUE(db.Ok()) << db.Problem();
+    const struct {
+        const char* szName;
+        const char* szEncoding;
+    } cases[] = {{"WINDOWS-1251", "WIN1251"}, {"cp1251", "WIN1251"}, {"cp866", "WIN866"}, {"ALT", "WIN866"},
+                 {"latin1", "WIN1252"},       {"LATIN1", "WIN1252"}, {"utf-8", "UTF8"},   {"KOI8-R", "KOI8R"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.szName);
+        CDbConnection conn;
+        std::string strError;
+        ASSERT_TRUE(conn.OpenConnection(db.ConnectString() + ";TextCharset=" + c.szName, strError)) << strError;
+        EXPECT_EQ(SessionValue(conn.Handle(), "show client_encoding"), c.szEncoding);
+    }
+    // A text goes in and comes out through the named set whole.
+    CDbConnection conn;
+    std::string strError;
+    ASSERT_TRUE(conn.OpenConnection(db.ConnectString() + ";TextCharset=windows-1251", strError)) << strError;
+    ASSERT_TRUE(conn.ExecuteStatement("create table names (n varchar(20))", strError)) << strError;
+    ASSERT_TRUE(conn.ExecuteStatement("insert into names values ('Молоко №1')", strError)) << strError;
+    std::string strOut;
+    ASSERT_TRUE(db.Exec("set client_encoding to 'UTF8'", &strError)) << strError;
+    ASSERT_TRUE(db.QueryText("select n from names", strOut, &strError)) << strError;
+    EXPECT_EQ(strOut, "Молоко №1");
+    EXPECT_FALSE(conn.OpenConnection(db.ConnectString() + ";TextCharset=win'1251", strError));
+}
+
+// A database in SQL_ASCII converts nothing: it is opened only with the set of
+// its texts named.
+TEST(PostgresTextCharset, SqlAsciiDatabaseNeedsTheSetNamed) {
+    test::TestDatabase db(test::DbKind::PostgreSQL);
+    ASSERT_TRUE(db.Ok()) << db.Problem();
+    CDbConnection admin;
+    std::string strError;
+    ASSERT_TRUE(admin.OpenConnection("DSN=koldar_pg_login", strError)) << strError;
+    const std::string strDatabase = "ascii_" + db.UserName();
+    admin.ExecuteStatement("drop database if exists " + strDatabase, strError);
+    ASSERT_TRUE(admin.ExecuteStatement("create database " + strDatabase +
+                                           " encoding 'SQL_ASCII' lc_collate 'C' lc_ctype 'C' template template0",
+                                       strError))
+        << strError;
+    const std::string strConnect = db.ConnectString() + ";Database=" + strDatabase;
+    CDbConnection conn;
+    EXPECT_FALSE(conn.OpenConnection(strConnect, strError));
+    EXPECT_NE(strError.find("SQL_ASCII"), std::string::npos) << strError;
+    EXPECT_NE(strError.find("TextCharset="), std::string::npos) << strError;
+    EXPECT_EQ(strError.find(db.Password()), std::string::npos) << strError;
+    EXPECT_TRUE(conn.OpenConnection(strConnect + ";TextCharset=CP866", strError)) << strError;
+    conn.CloseConnection();
+    admin.ExecuteStatement("drop database " + strDatabase, strError);
+}
+
+// A PostgreSQL source reads in the driver's steps unless the user chose, or
+// a select of the profile changes data (no cursor can be declared for it).
+TEST(StreamingOptions, PostgresSourceStepsUnlessASelectChangesData) {
+    _CONNECT_INFO info;
+    info.traits.kind = DbmsKind::PostgreSQL;
+    const std::string strSteps = "UseDeclareFetch=1;Fetch=1000";
+    const std::string strChanging = "with d as (delete from q returning *) select * from d";
+    EXPECT_EQ(StreamingOptions(info, "DSN=pg", "DSN=other", true, {"select * from goods", ""}), strSteps);
+    EXPECT_EQ(StreamingOptions(info, "DSN=pg", "DSN=other", true, {"select * from goods", strChanging}), "");
+    EXPECT_EQ(StreamingOptions(info, "DSN=pg;UseDeclareFetch=0", "DSN=other", true, {}), "");
+    EXPECT_EQ(StreamingOptions(info, "DSN=pg", "DSN=other", false, {}), "");
 }
 
 // A SQLite source reads in steps only when it is not the destination's own

@@ -54,6 +54,26 @@ TEST(KeyedSteps, OnlyPlainSelectsOfOneTableQualify) {
     }
 }
 
+// Only a "with" one of whose parts changes data is such a select; a word
+// "delete" anywhere else (a name, a literal, a plain select's subquery) is not.
+TEST(KeyedSteps, SelectThatChangesDataIsTold) {
+    const struct {
+        const char* szSelect;
+        bool bChanges;
+    } cases[] = {
+        {"with d as (delete from q returning *) select * from d", true},
+        {"WITH a AS (select 1), d AS MATERIALIZED (UPDATE q SET n = 1 RETURNING id) SELECT id FROM d", true},
+        {"with i (id) as not materialized (insert into q values (1) returning id) select id from i", true},
+        {"with x as (with d as (delete from q returning *) select * from d) select * from x", true},
+        {"with d as (select id, 'delete' as delete_flag from q) select * from d", false},
+        {"select * from (select 1 as \"delete\") d", false},
+        {"select id from goods where note = 'with d as (delete from q)'", false},
+        {"with d as (select 1) select * from d", false},
+        {"with d as (delete from q returning *) -- note\nselect * from d", false},  // not read: comments
+    };
+    for (const auto& c : cases) EXPECT_EQ(SelectChangesData(c.szSelect), c.bChanges) << c.szSelect;
+}
+
 TEST(KeyedSteps, StepsGoOnAfterTheLastKeyWithTheSelectsOwnCondition) {
     KeyedSelect keyed;
     keyed.strHead = "select id, name from goods ";

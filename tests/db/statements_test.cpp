@@ -301,12 +301,15 @@ TEST_P(CreateTables, ColumnsSchemaTextsAndResult) {
     ASSERT_TRUE(BuildCreateTable(m_info, SCHEMA_COLUMNS, arrMap, {}, strTable, arrDest, texts, strError)) << strError;
     EXPECT_EQ(strTable, "orders");
     EXPECT_EQ(texts.strDrop, "drop table orders");
-    // Column names in lower case, as the statements name them.
-    EXPECT_EQ(texts.strCreate,
-              ByDriver<std::string>("create table orders (id integer not null,name varchar(40),price double)",
-                                    "create table orders (id int4 not null,name varchar(40),price numeric(10,2))",
-                                    "create table orders (id INTEGER not null,name VARCHAR(40),price NUMERIC(10,2))"));
-    EXPECT_EQ(texts.strIndex, "create unique index orders_pk on orders (id)");
+    // Column names in lower case where the database folds them (PostgreSQL),
+    // else as written, quoted as the statements name them.
+    EXPECT_EQ(texts.strCreate, ByDriver<std::string>(
+                                   "create table orders (\"ID\" integer not null,name varchar(40),price double)",
+                                   "create table orders (id int4 not null,name varchar(40),price numeric(10,2))",
+                                   "create table orders (`ID` INTEGER not null,name VARCHAR(40),price NUMERIC(10,2))"));
+    EXPECT_EQ(texts.strIndex, ByDriver<std::string>("create unique index orders_pk on orders (\"ID\")",
+                                                    "create unique index orders_pk on orders (id)",
+                                                    "create unique index orders_pk on orders (`ID`)"));
 
     ASSERT_TRUE(CreateTable(m_info, SCHEMA_COLUMNS, arrMap, {}, strTable, arrDest, strError)) << strError;
     // Created again over the existing table: the drop makes room.

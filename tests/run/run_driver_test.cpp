@@ -546,3 +546,64 @@ TEST(RunDriverPostgres, WrongPasswordIsHidden) {
 
 }  // namespace
 }  // namespace koldar
+
+namespace koldar {
+namespace {
+
+// A MariaDB server without zone tables, in another zone than this machine's
+// zone with summer time: the run connects and runs its jobs, and the protocol
+// says once why rows with timestamp values fail.
+TEST(RunDriverMaria, ServerThatKeepsItsOwnZoneIsOneWarning) {
+    TestDatabase maria(DbKind::MariaDB);
+    if (!maria.Ok()) GTEST_SKIP() << maria.Problem();
+    if (maria.Exec("set time_zone = 'Europe/Berlin'")) GTEST_SKIP() << "this server has its zone tables";
+    ASSERT_TRUE(maria.Exec("create table t (id integer primary key, name varchar(10))"));
+    ASSERT_TRUE(maria.Exec("insert into t values (1, 'a'), (2, 'b')"));
+    TestDatabase dst(DbKind::SQLite);
+    ASSERT_TRUE(dst.Ok());
+    const std::string strOldTz = std::getenv("TZ") ? std::getenv("TZ") : "";
+    const bool bHadTz = std::getenv("TZ") != nullptr;
+    setenv("TZ", "Europe/Berlin", 1);
+    tzset();
+    std::filesystem::path dir = std::filesystem::path(test::ProcessTempDir()) / "run_maria_zone";
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "m.ppl", std::ios::binary)
+        << "// m\r\nPARAMETERS{\r\n}\r\nCONNECT{\r\nSource(" << maria.ConnectString() << ")\r\nDestination("
+        << dst.ConnectString() << ")\r\n}\r\nKOLDAR{\r\nName(j)\r\nSchema(COPY)\r\nSource(select id, name from t)\r\n"
+        << "Destination(process=CREATE owner= table=t)\r\n}\r\n";
+    _APP_SETTINGS settings;
+    settings.DirLog = dir.string() + "/";
+    settings.FileLog = "m.log";
+    settings.WriteOpr = 1;
+    CProtocolFiles files(settings);
+    ScriptedRunUi ui;
+    RunContext ctx;
+    ctx.pSettings = &settings;
+    ctx.pFiles = &files;
+    ctx.pUi = &ui;
+    RunRequest req;
+    req.strPath = (dir / "m.ppl").string();
+    RunOutcome out;
+    const int nResult = RunProfile(ctx, req, &out);
+    if (bHadTz) setenv("TZ", strOldTz.c_str(), 1);
+    else unsetenv("TZ");
+    tzset();
+    EXPECT_EQ(nResult, 1) << out.strError;
+    std::string strRows;
+    EXPECT_TRUE(dst.QueryText("select count(*) from t", strRows));
+    EXPECT_EQ(strRows, "2") << ToUtf8(test::ReadFile((dir / "m.log").string()));
+    std::ifstream f(dir / "m.log", std::ios::binary);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    const std::string strProtocol = ss.str();
+    const std::string strWarning = FileText("не знает часового пояса Europe/Berlin");
+    const size_t nAt = strProtocol.find(strWarning);
+    EXPECT_NE(nAt, std::string::npos) << strProtocol;
+    if (nAt != std::string::npos) {
+        EXPECT_EQ(strProtocol.find(strWarning, nAt + 1), std::string::npos);
+    }
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace koldar

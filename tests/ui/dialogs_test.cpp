@@ -228,7 +228,7 @@ TEST_F(OptionsDialogTest, PagesShowTheOptionsAndOkStoresThem) {
     EXPECT_EQ(dlg.PrcPage()->pBatchRows->value(), 5000);  // the default
     EXPECT_EQ(dlg.PrcPage()->pBatchKB->value(), 16384);   // 16 MB
     EXPECT_TRUE(dlg.PrcPage()->pSnapshot->isChecked());
-    EXPECT_EQ(dlg.PrcPage()->pLockWait->value(), 30);  // the default
+    EXPECT_EQ(dlg.PrcPage()->pLockWait->value(), 0);  // the default: the database's own wait
     EXPECT_EQ(dlg.PrcPage()->pLogUtf8->text(), QString::fromUtf8("Протокол и файл сообщений в UTF-8"));
     EXPECT_FALSE(dlg.PrcPage()->pLogUtf8->isChecked());  // Windows-1251 by default
 
@@ -239,7 +239,7 @@ TEST_F(OptionsDialogTest, PagesShowTheOptionsAndOkStoresThem) {
     dlg.PrcPage()->pBatchRows->setValue(1);
     dlg.PrcPage()->pBatchKB->setValue(512);
     dlg.PrcPage()->pSnapshot->setChecked(false);
-    dlg.PrcPage()->pLockWait->setValue(0);
+    dlg.PrcPage()->pLockWait->setValue(45);
     dlg.PrcPage()->pLogUtf8->setChecked(true);
     ModalScript script;
     script.nOtherBoxes = QMessageBox::Ok;
@@ -257,7 +257,7 @@ TEST_F(OptionsDialogTest, PagesShowTheOptionsAndOkStoresThem) {
     EXPECT_EQ(stored.BatchRows, 1u);
     EXPECT_EQ(stored.BatchKB, 512u);
     EXPECT_EQ(stored.Snapshot, 0u);
-    EXPECT_EQ(stored.LockWait, 0u);
+    EXPECT_EQ(stored.LockWait, 45u);
     EXPECT_EQ(stored.LogUtf8, 1u);
     EXPECT_EQ(AppSettings.LogUtf8, 1u);  // the run takes it from here
 

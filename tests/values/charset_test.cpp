@@ -49,6 +49,7 @@ TEST(Charset, DecodesAndEncodesEachSet) {
         {"CP866", "Привет ─", "\x8F\xE0\xA8\xA2\xA5\xE2 \xC4"},
         {"KOI8-R", "Привет, ёж", "\xF0\xD2\xC9\xD7\xC5\xD4, \xA3\xD6"},
         {"latin1", "café €", "caf\xE9 \x80"},  // MySQL's latin1 is Windows-1252
+        {"LATIN1", "café €", "caf\xE9 \x80"},  // whatever the case of its name
         {"KOI8-R", "", ""},
     };
     for (const auto& c : cases) {

@@ -157,6 +157,12 @@ bool BindParameter(const _CONNECT_INFO& info, SQLHSTMT hstmt, size_t i, _FLD_INF
             return false;
         }
     }
+    // A MariaDB timestamp written in a zone other than this machine's would
+    // be stored shifted.
+    if (std::string strZone; !v.isNull && ZoneRefusal(info, p, strZone)) {
+        strError = GetErrorText(kErrInvalidValue, strZone);
+        return false;
+    }
 
     SQLSMALLINT nCType = static_cast<SQLSMALLINT>(v.type);
     if (NeedsText(info, v)) {
@@ -574,6 +580,13 @@ bool ReadFetchedRow(const _CONNECT_INFO& info, SQLHSTMT hstmt, std::vector<_FLD_
             continue;
         }
         v.isNull = 0;
+        // A MariaDB timestamp read in a zone other than this machine's
+        // would arrive shifted.
+        std::string strZone;
+        if (bOk && ZoneRefusal(info, c, strZone)) {
+            strError = GetErrorText(kErrInvalidValue, strZone);
+            bOk = false;
+        }
         // Every long column is still read (the cursor stays usable); the
         // first value that did not arrive whole fails the row.
         if (bOk && !CheckFetchedValue(c, strError)) bOk = false;

@@ -92,7 +92,7 @@ bool CKoldar::IsPadded(const _FLD_INFO& col) const {
 }
 
 ColumnShape CKoldar::DestShape(const _FLD_INFO& col) const {
-    ColumnShape shape{col.nType, col.nSize, col.nDecimals, col.nNullable == SQL_NO_NULLS,
+    ColumnShape shape{col.nType, col.nSize, col.nDecimals, col.nNullable == SQL_NO_NULLS && col.nFlag != FLAG_KEY,
                       pDestInfo && pDestInfo->traits.bLooseTypes};
     for (const char* szName : {"char", "bpchar", "character", "nchar"})
         if (EqualNoCase(col.strTypeName, szName)) shape.bBlankPadded = true;

@@ -232,7 +232,9 @@ bool CKoldar::FitValue(_FLD_INFO& f, const CDataValue* pSource, int nOperation, 
     if (f.nParamKind == REF_DEST || f.nParamKind == REF_SUBDEST) {
         std::string strBefore;
         if (bStrictValues && !pSource) strBefore = MessageValueText(f.value);
-        const ColumnShape shape{f.nType, f.nSize, f.nDecimals, f.nNullable == SQL_NO_NULLS,
+        // A key is never made up: a NULL key stays NULL, and the database
+        // refuses it.
+        const ColumnShape shape{f.nType, f.nSize, f.nDecimals, f.nNullable == SQL_NO_NULLS && f.nFlag != FLAG_KEY,
                                 pDestInfo && pDestInfo->traits.bLooseTypes};
         const ConversionRule fit = FitToColumn(f.value, shape, bWrite);
         if (fit != ConversionRule::Exact) rule = fit;

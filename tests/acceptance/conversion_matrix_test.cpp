@@ -150,6 +150,46 @@ TEST_P(Matrix, StrictValuesFailsEveryRowAConversionWouldChange) {
         EXPECT_NE(strLog.find(strText), std::string::npos) << strText << "\n" << strLog.substr(0, 4000);
 }
 
+// A table the program created from the source's columns: the first REPLACE
+// finds every row as CREATE wrote it, and so does the second.
+class CreatedMatrix : public ::testing::TestWithParam<Pair> {};
+
+TEST_P(CreatedMatrix, ReplacesAfterCreateChangeNothing) {
+    const Pair& p = GetParam();
+    ExactRun run;
+    ASSERT_TRUE(run.Open(p.source, p.dest, "created_" + test::KindName(p.source) + test::KindName(p.dest)));
+    std::string err;
+    const std::string strStamp = p.source == DbKind::PostgreSQL ? "timestamp(6)"
+                                 : p.source == DbKind::MariaDB  ? "datetime(6)"
+                                                                : "timestamp";
+    ASSERT_TRUE(run.src->Exec("create table c_src (k integer primary key, c char(3), ts " + strStamp +
+                                  ", d numeric(10,4), f real, n integer, t varchar(10))",
+                              &err))
+        << err;
+    ASSERT_TRUE(run.src->Exec("insert into c_src values (1, 'ab', '2011-03-05 10:00:00.123456', 1.2345, 0.1, NULL, "
+                              "'x'), (2, 'abc', '2011-03-05 10:00:00', -2.5, 19.99, 7, NULL), "
+                              "(3, '', '1999-12-31 23:59:59.5', 0, 1, 0, '')",
+                              &err))
+        << err;
+    const char* szQuery = "select k, c, ts, d, f, n, t from c_src";
+    run.Copy("CREATE", szQuery, "c_dst");
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        const RunOutcome out = run.Copy("REPLACE", szQuery, "c_dst");
+        ExactRun::ExpectNothingChanged(out);
+        EXPECT_TRUE(out.arrValueChanges.empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Pairs, CreatedMatrix,
+                         ::testing::Values(Pair{DbKind::PostgreSQL, DbKind::MariaDB},
+                                           Pair{DbKind::MariaDB, DbKind::PostgreSQL},
+                                           Pair{DbKind::SQLite, DbKind::MariaDB},
+                                           Pair{DbKind::PostgreSQL, DbKind::SQLite}),
+                         [](const ::testing::TestParamInfo<Pair>& param) {
+                             return test::KindName(param.param.source) + "_to_" + test::KindName(param.param.dest);
+                         });
+
 INSTANTIATE_TEST_SUITE_P(Pairs, Matrix,
                          ::testing::Combine(::testing::Values(Pair{DbKind::SQLite, DbKind::PostgreSQL},
                                                               Pair{DbKind::PostgreSQL, DbKind::MariaDB},

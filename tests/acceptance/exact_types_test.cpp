@@ -389,12 +389,13 @@ std::string KindParamName(const ::testing::TestParamInfo<DbKind>& info) { return
 // ---- numbers into columns that keep fewer places ------------------------
 
 // A number with more places after the point than its destination column
-// keeps would be rounded there without a word: its row fails, naming the
-// column and the places. So does a fraction into an integer column. A
-// double's noise beyond its 15 digits (0.1 + 0.2) is no place of its own.
+// keeps is rounded to the column's scale, half away from zero, and a
+// fraction into an integer column is cut off; each is counted by column, and
+// a second run finds nothing to change. A double's noise beyond its 15
+// digits (0.1 + 0.2) is no place of its own.
 class Scale : public ::testing::TestWithParam<DbKind> {};
 
-TEST_P(Scale, ANumberThatWouldBeRoundedFailsItsRow) {
+TEST_P(Scale, ANumberIsRoundedToItsColumnsScaleAndCounted) {
     ExactRun run;
     const DbKind kind = GetParam();
     ASSERT_TRUE(run.Open(DbKind::PostgreSQL, kind, "scale_" + test::KindName(kind)));
@@ -407,7 +408,8 @@ TEST_P(Scale, ANumberThatWouldBeRoundedFailsItsRow) {
     ASSERT_TRUE(
         run.src->Exec("insert into nums values (1, 1.25, 2.5, 0.1::float8 + 0.2::float8, 2.0), "
                       "(2, 1.23456, 1, 1, 1), (3, 1, 3.1416, 1, 1), (4, 1, 1, 3.14159, 1), "
-                      "(5, NULL, NULL, NULL, NULL), (6, 1, 1, 1, 2.5), (7, -123456789012345.67, 1, 1, 1)",
+                      "(5, NULL, NULL, NULL, NULL), (6, 1, 1, 1, 2.5), (7, -123456789012345.67, 1, 1, 1), "
+                      "(8, 2.675, -2.675, -0.005, -2.5)",
                       &err))
         << err;
     ASSERT_TRUE(
@@ -415,16 +417,17 @@ TEST_P(Scale, ANumberThatWouldBeRoundedFailsItsRow) {
                       "n numeric(10,2), r numeric(10,2), q integer)",
                       &err))
         << err;
-    const RunOutcome out = run.Copy("ADD", "select k, w, n, r, q from nums order by k", "nums_dst", 4);
-    const std::string strLog = run.Log();
-    for (const char* szText : {"w: значение 1.23456 имеет знаков после запятой: 5, столбец хранит 2",
-                               "n: значение 3.1416 имеет знаков после запятой: 4, столбец хранит 2",
-                               "r: значение 3.14159 имеет знаков после запятой: 5, столбец хранит 2"})
-        EXPECT_NE(strLog.find(szText), std::string::npos) << szText << "\n" << strLog.substr(0, 3000);
+    const RunOutcome out = run.Copy("REPLACE", "select k, w, n, r, q from nums order by k", "nums_dst");
+    EXPECT_EQ(out.arrValueChanges, std::vector<std::string>{"Типы: округлено до масштаба столбца: n 2, r 2, w 2; "
+                                                            "усечено до целого: q 2"});
     const std::string strQ = kind == DbKind::PostgreSQL ? "q::text" : "cast(q as char)";
-    EXPECT_EQ(
-        ExactRun::Rows(*run.dst, "select k, w, n, r, " + strQ + " from nums_dst order by k"),
-        (std::vector<std::string>{"1|1.25|2.5|0.3|2", "5|<NULL>|<NULL>|<NULL>|<NULL>", "7|-123456789012345.67|1|1|1"}));
+    EXPECT_EQ(ExactRun::Rows(*run.dst, "select k, w, n, r, " + strQ + " from nums_dst order by k"),
+              (std::vector<std::string>{"1|1.25|2.5|0.3|2", "2|1.23|1|1|1", "3|1|3.14|1|1", "4|1|1|3.14|1",
+                                        "5|<NULL>|<NULL>|<NULL>|<NULL>", "6|1|1|1|2", "7|-123456789012345.67|1|1|1",
+                                        "8|2.68|-2.68|-0.01|-2"}));
+    const RunOutcome again = run.Copy("REPLACE", "select k, w, n, r, q from nums order by k", "nums_dst");
+    ExactRun::ExpectNothingChanged(again);
+    EXPECT_TRUE(again.arrValueChanges.empty());
 }
 
 // PostgreSQL's numeric declared without precision keeps every digit: its

@@ -508,6 +508,35 @@ TEST_F(ConnectionSetUp, NamedCharacterSetsCarryTextsWhole) {
     }
 }
 
+// A SQLite file in Windows-1251 named by TextCharset: the texts written into
+// it and a text parameter of its select are that set's bytes (its driver keeps
+// a text sent at execution only with its length announced).
+TEST_F(ConnectionSetUp, SqliteInAnotherSetTakesTextsAndTextParameters) {
+    for (uint32_t nBatchRows : {1u, kDefaultBatchRows}) {
+        SCOPED_TRACE(nBatchRows == 1 ? "row by row" : "batches");
+        TextDb src(Store::SQLite), dst(Store::SQLite);
+        ASSERT_TRUE(src.Ok() && dst.Ok()) << src.Problem() << dst.Problem();
+        src.Exec("create table goods (id integer not null, name varchar(20), tag varchar(20))");
+        src.Exec("insert into goods values (1, cast(x'" + HexOf(W1251("Молоко")) + "' as text), cast(x'" +
+                 HexOf(W1251("Склад")) + "' as text))");
+        src.Exec("insert into goods values (2, 'milk', 'other')");
+        src.Exec("insert into goods values (3, 'abc', cast(x'" + HexOf(W1251("Склад")) + "' as text))");
+        dst.Exec("create table goods (id integer not null, name varchar(20))");
+        dst.Exec("create unique index goods_pk on goods (id)");
+        std::filesystem::remove(dir / "koldar.log");
+        const std::string strCharset = ";TextCharset=WINDOWS-1251";
+        const RunOutcome out = Run(src.ConnectString() + strCharset, dst.ConnectString() + strCharset,
+                                   "Schema(COLUMNS)\nSource(select id, name from goods where tag = :p order by id)\n"
+                                   "Destination(process=ADD owner= table=goods columns(K:id=$id;name=$name))",
+                                   nBatchRows);
+        ASSERT_EQ(out.nResult, 1) << out.strError;
+        EXPECT_EQ(out.nErrors, 0) << Protocol();
+        EXPECT_EQ(dst.Query("select group_concat(id) from goods"), "1,3");
+        EXPECT_EQ(dst.Query("select lower(hex(name)) from goods where id = 1"), HexOf(W1251("Молоко")));
+        EXPECT_EQ(dst.Query("select name from goods where id = 3"), "abc");
+    }
+}
+
 // A SQLite text that is no UTF-8 fails its row with the column's name; the
 // other rows arrive and the destination row of the failed one stays as it was.
 TEST_F(ConnectionSetUp, TextThatIsNoUtf8FailsItsRowOnly) {

@@ -44,8 +44,8 @@ protected:
         std::string err;
         ASSERT_TRUE(db.Exec(sql, &err)) << sql << ": " << err;
     }
-    // 40 source rows, three of which the destination refuses: a NULL name
-    // (NOT NULL), a negative quantity (CHECK) and a name another row has
+    // 40 source rows, three of which the destination refuses: a name its
+    // CHECK refuses, a negative quantity (CHECK) and a name another row has
     // (UNIQUE).
     void Tables() {
         Exec(src, "drop table if exists goods");
@@ -54,13 +54,13 @@ protected:
         Exec(src, "create unique index goods_pk on goods (id)");
         for (int i = 1; i <= 40; ++i)
             Exec(src, "insert into goods values (" + std::to_string(i) + ", " +
-                          (i == 12   ? std::string("NULL")
+                          (i == 12   ? std::string("'bad'")
                            : i == 27 ? std::string("'taken'")
                                      : "'item " + std::to_string(i) + "'") +
                           ", " + (i == 19 ? "-1" : std::to_string(i)) + ")");
         Exec(dst,
-             "create table goods (id integer not null primary key, name varchar(20) not null unique, "
-             "qty integer check (qty >= 0))");
+             "create table goods (id integer not null primary key, name varchar(20) not null unique check (name <> "
+             "'bad'), qty integer check (qty >= 0))");
         Exec(dst, "insert into goods values (100, 'taken', 1)");
     }
     void Settings(int nBatchRows) {
@@ -133,7 +133,7 @@ TEST_P(RejectsTest, EachFailedRowOnceAndARepeatedRunConverges) {
             const char* szCause;
         };
         const Expected expected[] = {
-            {"Товары,id=12,id=12 name=NULL qty=12,\"", bMaria ? "cannot be null" : "NOT NULL"},
+            {"Товары,id=12,id=12 name='bad' qty=12,\"", bMaria ? "CONSTRAINT" : "CHECK"},
             {"Товары,id=19,id=19 name='item 19' qty=-1,\"", bMaria ? "CONSTRAINT" : "CHECK"},
             {"Товары,id=27,id=27 name='taken' qty=27,\"", bMaria ? "Duplicate entry" : "UNIQUE"},
         };

@@ -239,9 +239,9 @@ bool CKoldar::FitValue(_FLD_INFO& f, const CDataValue* pSource, int nOperation, 
         const ConversionRule fit = FitToColumn(f.value, shape, bWrite);
         if (fit != ConversionRule::Exact) rule = fit;
         if (bStrictValues && rule != ConversionRule::Exact && RuleChanges(rule)) {
-            strError = GetErrorText(kErrInvalidValue, f.strColumn + ": значение " +
-                                                          (pSource ? MessageValueText(*pSource) : strBefore) + " - " +
-                                                          ChangeLabel(rule) + " (StrictValues: значение не изменяется)");
+            strError = GetErrorText(kErrInvalidValue,
+                                    f.strColumn + ": значение " + (pSource ? MessageValueText(*pSource) : strBefore) +
+                                        " - " + ChangeLabel(rule) + " (StrictValues: значение не изменяется)");
             return false;
         }
     } else if (bStrictValues && rule != ConversionRule::Exact && RuleChanges(rule)) {

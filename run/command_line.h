@@ -29,19 +29,19 @@ enum class CommandLineError {
 // What the command line asks for. Every argument is taken whole, as the
 // shell passed it: a path may hold blanks.
 struct RunCommandLine {
-    bool bMinimize = false;     // "-m": start minimised (desktop program)
-    bool bSysTray = false;      // "-t": minimise into the notification area (desktop program)
-    bool bNoMessages = false;   // "-v": no message boxes in this run (ShowErr off)
-    bool bRunFile = false;      // "-f": one run of a profile file, then the end
-    std::string strPath;        // the argument after "-f" (or the rest of "-f<path>"), may be empty
-    std::string strParameters;  // the text between "[" and "]" after "-p", or empty
-    bool bHelp = false;         // "--help"
-    bool bList = false;         // "--list": print the profile list
-    int32_t nEntryType = -1;    // "--import NAME" 1, "--export NAME" 2, otherwise -1
-    std::string strEntryName;   // NAME, as given
-    std::string strDryRun;      // "--dry-run FILE": the file of the dry run, else empty
-    std::string strRejects;     // "--rejects FILE": the file of the failed rows, else empty
-    bool bStrictValues = false; // "--strict-values": a value a conversion would change fails its row
+    bool bMinimize = false;      // "-m": start minimised (desktop program)
+    bool bSysTray = false;       // "-t": minimise into the notification area (desktop program)
+    bool bNoMessages = false;    // "-v": no message boxes in this run (ShowErr off)
+    bool bRunFile = false;       // "-f": one run of a profile file, then the end
+    std::string strPath;         // the argument after "-f" (or the rest of "-f<path>"), may be empty
+    std::string strParameters;   // the text between "[" and "]" after "-p", or empty
+    bool bHelp = false;          // "--help"
+    bool bList = false;          // "--list": print the profile list
+    int32_t nEntryType = -1;     // "--import NAME" 1, "--export NAME" 2, otherwise -1
+    std::string strEntryName;    // NAME, as given
+    std::string strDryRun;       // "--dry-run FILE": the file of the dry run, else empty
+    std::string strRejects;      // "--rejects FILE": the file of the failed rows, else empty
+    bool bStrictValues = false;  // "--strict-values": a value a conversion would change fails its row
     CommandLineError nError = CommandLineError::None;  // the first fault found
     std::string strErrorArgument;                      // the argument it was found at
 };

@@ -45,12 +45,12 @@ public:
     CKoldarPrcPage(QWidget* pParent, const _APP_SETTINGS& s);
     void Store(_APP_SETTINGS& s) const;
     QCheckBox *pDefType, *pAutoExc, *pDelFile, *pWriteOpr, *pWriteMsg, *pShowErr, *pTraceOpr, *pTraceCmd, *pTraceSel;
-    QCheckBox* pLogUtf8;   // the protocol and message file in UTF-8, not Windows-1251
-    QSpinBox* pBatchRows;  // rows written together; 1 every row on its own
-    QSpinBox* pBatchKB;    // the most KB a batch holds (its values as read and as written)
+    QCheckBox* pLogUtf8;       // the protocol and message file in UTF-8, not Windows-1251
+    QSpinBox* pBatchRows;      // rows written together; 1 every row on its own
+    QSpinBox* pBatchKB;        // the most KB a batch holds (its values as read and as written)
     QCheckBox* pStrictValues;  // a value a conversion would change fails its row
-    QCheckBox* pSnapshot;  // REPLACE and FULL batches may use a view of the destination taken at the start
-    QSpinBox* pLockWait;   // seconds a statement waits for a lock; 0 for ever
+    QCheckBox* pSnapshot;      // REPLACE and FULL batches may use a view of the destination taken at the start
+    QSpinBox* pLockWait;       // seconds a statement waits for a lock; 0 for ever
 };
 
 // Page "Интерфейс": language, start-up and window switches.

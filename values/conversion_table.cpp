@@ -53,14 +53,14 @@ constexpr R kTable[kValueKinds][kReceiverKinds] = {
      R::NullValue, R::NullValue},
 };
 
-const char* const kValueNames[kValueKinds] = {"integer", "decimal", "float, double", "bit",    "text", "date",
-                                              "time",    "timestamp", "binary",       "uuid", "NULL"};
+const char* const kValueNames[kValueKinds] = {"integer", "decimal",   "float, double", "bit",  "text", "date",
+                                              "time",    "timestamp", "binary",        "uuid", "NULL"};
 const char* const kReceiverNames[kReceiverKinds] = {"integer", "decimal", "float, double", "bit",    "text",
                                                     "date",    "time",    "timestamp",     "binary", "uuid"};
 // The same kinds in the messages.
-const char* const kValueWords[kValueKinds] = {"целое",   "десятичное", "вещественное", "бит",      "текст", "дата",
+const char* const kValueWords[kValueKinds] = {"целое", "десятичное",   "вещественное", "бит",  "текст", "дата",
                                               "время", "дата и время", "двоичное",     "UUID", "NULL"};
-const char* const kReceiverWords[kReceiverKinds] = {"целое", "десятичное", "вещественное", "бит",  "текст",
+const char* const kReceiverWords[kReceiverKinds] = {"целое", "десятичное", "вещественное", "бит",      "текст",
                                                     "дату",  "время",      "дату и время", "двоичное", "UUID"};
 
 struct RuleText {
@@ -146,8 +146,7 @@ bool FractionDigitsOf(const ColumnShape& shape, int& nDigits) {
 
 int ColumnFractionDigits(int nSqlType, int nSize, int nDecimals) {
     nSqlType = NormalizedSqlType(nSqlType);
-    if ((nSqlType != SQL_TIMESTAMP && nSqlType != SQL_TIME) || nSize <= 0 || nDecimals < 0 || nDecimals >= 9)
-        return -1;
+    if ((nSqlType != SQL_TIMESTAMP && nSqlType != SQL_TIME) || nSize <= 0 || nDecimals < 0 || nDecimals >= 9) return -1;
     return nDecimals;
 }
 

@@ -76,19 +76,24 @@ int CDataValue::ConvertFromInteger(long long nValue, IntSource source) {
 
 int CDataValue::ConvertFromInt(int nValue) {
     BeginConversion();
-    return Written(ConvertFromInteger(nValue, IntSource::Bit)); }
+    return Written(ConvertFromInteger(nValue, IntSource::Bit));
+}
 int CDataValue::ConvertFromShort(short nValue) {
     BeginConversion();
-    return Written(ConvertFromInteger(nValue, IntSource::Other)); }
+    return Written(ConvertFromInteger(nValue, IntSource::Other));
+}
 int CDataValue::ConvertFromLong(int nValue) {
     BeginConversion();
-    return Written(ConvertFromInteger(nValue, IntSource::Other)); }
+    return Written(ConvertFromInteger(nValue, IntSource::Other));
+}
 int CDataValue::ConvertFromBigint(long long nValue) {
     BeginConversion();
-    return Written(ConvertFromInteger(nValue, IntSource::Other)); }
+    return Written(ConvertFromInteger(nValue, IntSource::Other));
+}
 int CDataValue::ConvertFromChar(signed char nValue) {
     BeginConversion();
-    return Written(ConvertFromInteger(nValue, IntSource::Char)); }
+    return Written(ConvertFromInteger(nValue, IntSource::Char));
+}
 
 // Into a float or double receiver: a float takes a finite double only
 // within its range (beyond it the number would become an infinity).
@@ -160,19 +165,24 @@ int CDataValue::ConvertFromReal(double dValue, bool bFromFloat) {
 
 int CDataValue::ConvertFromFloat(float fValue) {
     BeginConversion();
-    return Written(ConvertFromReal(fValue, true)); }
+    return Written(ConvertFromReal(fValue, true));
+}
 int CDataValue::ConvertFromDouble(double dValue) {
     BeginConversion();
-    return Written(ConvertFromReal(dValue, false)); }
+    return Written(ConvertFromReal(dValue, false));
+}
 int CDataValue::ConvertFromDecimal(const char* szNumber) {
     BeginConversion();
-    return Written(ConvertFromDecimalText(szNumber)); }
+    return Written(ConvertFromDecimalText(szNumber));
+}
 int CDataValue::ConvertFromDate(const DATE_STRUCT& value) {
     BeginConversion();
-    return Written(ConvertFromDateValue(value)); }
+    return Written(ConvertFromDateValue(value));
+}
 int CDataValue::ConvertFromTime(const TIME_STRUCT& value) {
     BeginConversion();
-    return Written(ConvertFromTimeValue(value, 0)); }
+    return Written(ConvertFromTimeValue(value, 0));
+}
 int CDataValue::ConvertFromTimestamp(const TIMESTAMP_STRUCT& value) {
     BeginConversion();
     return Written(ConvertFromTimestampValue(value));
@@ -183,7 +193,8 @@ int CDataValue::ConvertFromBinary(const void* pBytes, long nBytes) {
 }
 int CDataValue::ConvertFromText(const char* szText) {
     BeginConversion();
-    return Written(ConvertFromTextValue(szText)); }
+    return Written(ConvertFromTextValue(szText));
+}
 
 int CDataValue::ConvertFromGuid(const SQLGUID& value) {
     BeginConversion();

@@ -23,7 +23,8 @@ struct Pair {
 
 std::string PairName(const ::testing::TestParamInfo<std::tuple<Pair, bool>>& info) {
     const Pair& p = std::get<0>(info.param);
-    return test::KindName(p.source) + "_to_" + test::KindName(p.dest) + (std::get<1>(info.param) ? "_batches" : "_rows");
+    return test::KindName(p.source) + "_to_" + test::KindName(p.dest) +
+           (std::get<1>(info.param) ? "_batches" : "_rows");
 }
 
 std::string SourceTable(DbKind kind) {
@@ -66,7 +67,8 @@ const char* const kRows =
     "(4, 0, 0, 0, '', '1999-12-31 23:59:59.999999', NULL, '', 0), "
     "(5, 1.25, 3, 1, '7', '2011-03-05 14:07:09', 6, 'xyz', 2.5)";
 
-const char* const kQuery = "select k, d as d2, r as ri, i as ib, t as ti, ts as tsd, n as nn, c as c3, f as fd from m_src";
+const char* const kQuery =
+    "select k, d as d2, r as ri, i as ib, t as ti, ts as tsd, n as nn, c as c3, f as fd from m_src";
 
 std::string RowsQuery(DbKind kind) {
     switch (kind) {
@@ -86,8 +88,7 @@ std::string RowsQuery(DbKind kind) {
 std::vector<std::string> ExpectedRows(DbKind kind) {
     if (kind == DbKind::SQLite)
         return {"1|3.14159|2|1|2|2011-03-05 14:07:09.500|0|ab|19.99",
-                "2|-2.675|-2|0|12|2011-03-05 14:07:09.000|4|abc|0.1",
-                "4|0|0|0|0|1999-12-31 23:59:59.999999|0||0",
+                "2|-2.675|-2|0|12|2011-03-05 14:07:09.000|4|abc|0.1", "4|0|0|0|0|1999-12-31 23:59:59.999999|0||0",
                 "5|1.25|3|1|7|2011-03-05 14:07:09.000|6|xyz|2.5"};
     return {"1|3.14|2|1|2|2011-03-05 14:07:09|0|ab|19.99", "2|-2.68|-2|0|12|2011-03-05 14:07:09|4|abc|0.1",
             "4|0|0|0|0|1999-12-31 23:59:59|0||0", "5|1.25|3|1|7|2011-03-05 14:07:09|6|xyz|2.5"};
@@ -166,10 +167,11 @@ TEST_P(CreatedMatrix, ReplacesAfterCreateChangeNothing) {
                                   ", d numeric(10,4), f real, n integer, t varchar(10))",
                               &err))
         << err;
-    ASSERT_TRUE(run.src->Exec("insert into c_src values (1, 'ab', '2011-03-05 10:00:00.123456', 1.2345, 0.1, NULL, "
-                              "'x'), (2, 'abc', '2011-03-05 10:00:00', -2.5, 19.99, 7, NULL), "
-                              "(3, '', '1999-12-31 23:59:59.5', 0, 1, 0, '')",
-                              &err))
+    ASSERT_TRUE(
+        run.src->Exec("insert into c_src values (1, 'ab', '2011-03-05 10:00:00.123456', 1.2345, 0.1, NULL, "
+                      "'x'), (2, 'abc', '2011-03-05 10:00:00', -2.5, 19.99, 7, NULL), "
+                      "(3, '', '1999-12-31 23:59:59.5', 0, 1, 0, '')",
+                      &err))
         << err;
     const char* szQuery = "select k, c, ts, d, f, n, t from c_src";
     run.Copy("CREATE", szQuery, "c_dst");
@@ -181,14 +183,13 @@ TEST_P(CreatedMatrix, ReplacesAfterCreateChangeNothing) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Pairs, CreatedMatrix,
-                         ::testing::Values(Pair{DbKind::PostgreSQL, DbKind::MariaDB},
-                                           Pair{DbKind::MariaDB, DbKind::PostgreSQL},
-                                           Pair{DbKind::SQLite, DbKind::MariaDB},
-                                           Pair{DbKind::PostgreSQL, DbKind::SQLite}),
-                         [](const ::testing::TestParamInfo<Pair>& param) {
-                             return test::KindName(param.param.source) + "_to_" + test::KindName(param.param.dest);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Pairs, CreatedMatrix,
+    ::testing::Values(Pair{DbKind::PostgreSQL, DbKind::MariaDB}, Pair{DbKind::MariaDB, DbKind::PostgreSQL},
+                      Pair{DbKind::SQLite, DbKind::MariaDB}, Pair{DbKind::PostgreSQL, DbKind::SQLite}),
+    [](const ::testing::TestParamInfo<Pair>& param) {
+        return test::KindName(param.param.source) + "_to_" + test::KindName(param.param.dest);
+    });
 
 INSTANTIATE_TEST_SUITE_P(Pairs, Matrix,
                          ::testing::Combine(::testing::Values(Pair{DbKind::SQLite, DbKind::PostgreSQL},

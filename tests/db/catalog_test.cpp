@@ -4,10 +4,10 @@
 
 #include <cstdio>
 
-#include "values/conversion_table.h"
 #include "db/field_lists.h"
 #include "db_fixture.h"
 #include "errors/errors.h"
+#include "values/conversion_table.h"
 
 namespace koldar {
 namespace {

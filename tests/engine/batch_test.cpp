@@ -376,8 +376,9 @@ TEST_P(BatchTest, ATableWithoutTransactionsIsWrittenRowByRow) {
                  (i == 17 ? std::string("'bad'") : "'n" + std::to_string(i) + "'") + ")");
     auto reset = [&] {
         dst.Exec("drop table if exists u");
-        dst.Exec("create table u (id integer not null, name varchar(20) not null check (name <> 'bad')) "
-                 "engine=MyISAM");
+        dst.Exec(
+            "create table u (id integer not null, name varchar(20) not null check (name <> 'bad')) "
+            "engine=MyISAM");
         dst.Exec("create unique index u_pk on u (id)");
         dst.Exec("insert into u values (30, 'there')");
     };

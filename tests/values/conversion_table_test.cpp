@@ -46,9 +46,9 @@ TEST(ConversionTable, DecimalTextRoundsHalfAwayFromZero) {
         long nScale;
         const char* szOut;
     } cases[] = {
-        {"3.14159", 2, "3.14"}, {"2.675", 2, "2.68"},  {"-2.675", 2, "-2.68"}, {"0.5", 0, "1"},
-        {"-0.5", 0, "-1"},      {"9.995", 2, "10"},    {"-0.001", 2, "0"},     {"12", 2, "12"},
-        {"99.95", 1, "100"},    {"1e-3", 2, "0"},      {"1.005", 2, "1.01"},   {"0.125", 2, "0.13"},
+        {"3.14159", 2, "3.14"}, {"2.675", 2, "2.68"}, {"-2.675", 2, "-2.68"}, {"0.5", 0, "1"},
+        {"-0.5", 0, "-1"},      {"9.995", 2, "10"},   {"-0.001", 2, "0"},     {"12", 2, "12"},
+        {"99.95", 1, "100"},    {"1e-3", 2, "0"},     {"1.005", 2, "1.01"},   {"0.125", 2, "0.13"},
     };
     for (const auto& c : cases) {
         DecimalNumber number;
@@ -63,10 +63,10 @@ TEST(ConversionTable, AWholeNumberIsAllOfItsText) {
         bool bOk;
         const char* szOut;
     } cases[] = {
-        {" -12.50 ", true, "-12.5"}, {"+5", true, "5"},     {"1e3", true, "1000"},  {"", true, "0"},
-        {"   ", true, "0"},          {".5", true, "0.5"},   {"5.", true, "5"},      {"1,000", false, ""},
-        {"12abc", false, ""},        {"0x1A", false, ""},   {"$5", false, ""},      {"1.2.3", false, ""},
-        {"1e", false, ""},           {"- 5", false, ""},    {"5 5", false, ""},     {"NaN", false, ""},
+        {" -12.50 ", true, "-12.5"}, {"+5", true, "5"},   {"1e3", true, "1000"}, {"", true, "0"},
+        {"   ", true, "0"},          {".5", true, "0.5"}, {"5.", true, "5"},     {"1,000", false, ""},
+        {"12abc", false, ""},        {"0x1A", false, ""}, {"$5", false, ""},     {"1.2.3", false, ""},
+        {"1e", false, ""},           {"- 5", false, ""},  {"5 5", false, ""},    {"NaN", false, ""},
     };
     for (const auto& c : cases) {
         std::string str;

@@ -79,7 +79,7 @@ struct Case {
     Setter source;
     Receiver receiver;
     int nResult;
-    std::string strExpected;  // ToText of the receiver after the conversion
+    std::string strExpected;                        // ToText of the receiver after the conversion
     ConversionRule change = ConversionRule::Exact;  // what LastChange says after it
 };
 

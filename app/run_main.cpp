@@ -139,7 +139,7 @@ int RunMain(int argc, char** argv) {
     g_nStage = Stage::SettingsLoaded;
     CProtocolFiles& files = RunFiles();
     if (AppSettings.DelFile) files.DeleteProtocolFile();
-    if (cl.bNoMessages) AppSettings.ShowErr = 0;  // this run only, never stored
+    if (cl.bNoMessages) AppSettings.ShowErr = 0;         // this run only, never stored
     if (cl.bStrictValues) AppSettings.StrictValues = 1;  // this run only, never stored
 
     if (cl.bRunFile && req.strPath.empty() && AppSettings.ShowErr)

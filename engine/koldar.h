@@ -167,7 +167,7 @@ private:
     ColumnShape DestShape(const _FLD_INFO& col) const;
     // Whether a destination column's trailing blanks are its padding.
     bool IsPadded(const _FLD_INFO& col) const;
-    std::vector<ValueChange> arrRowChanges;                // the current row's, counted when it is written
+    std::vector<ValueChange> arrRowChanges;                          // the current row's, counted when it is written
     std::map<std::pair<int, std::string>, int64_t> mapValueChanges;  // (rule, column) -> values
     bool bStrictValues = false;
     bool bValuesFailed = false;  // the last statement failed at its values, before it ran

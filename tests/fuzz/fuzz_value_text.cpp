@@ -7,10 +7,10 @@
 //    dates before 1900 have no text; the display text reads back as the
 //    date, hour and minute; the date and time receivers agree with the
 //    timestamp's parts;
-//  - a decimal receiver takes the plain form of the number when it fits its
-//    width and refuses it, unchanged, when not; its text converts back into
-//    an equal decimal; through a double and a wide decimal the double comes
-//    back equal.
+//  - a decimal receiver takes the plain form of the number exactly when the
+//    whole text is one number, whatever its width, and is left as it was
+//    otherwise; its text converts back into an equal decimal; through a
+//    double and a wide decimal the double comes back equal.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -110,13 +110,13 @@ void CheckDates(const char* szText) {
 }
 
 void CheckDecimals(const char* szText) {
-    // A decimal receiver takes a text without a number as zero.
+    // SetDecimal reads the leading number of a text.
     DecimalNumber number;
     const bool bNumber = ParseDecimal(szText, number);
     if (!bNumber) ParseDecimal("0", number);
-    // A number of a huge exponent is only offered to the narrow receivers,
-    // which must refuse it: megabytes of digits at every run would slow the
-    // fuzzer down a hundredfold.
+    // A number of a huge exponent is not carried on through every receiver:
+    // megabytes of digits at every run would slow the fuzzer down a
+    // hundredfold.
     const size_t nLen = DecimalTextLength(number);
     const bool bShort = nLen <= 4096;
     std::string strPlain;
@@ -125,19 +125,24 @@ void CheckDecimals(const char* szText) {
         strPlain.resize(FormatDecimal(number, strPlain.data(), strPlain.size()));
     }
 
+    // A decimal receiver takes a text exactly when all of it is one number
+    // (a blank text is 0), whatever its width: it grows, it never cuts, and
+    // a refused text leaves it as it was.
+    std::string strWhole;
+    const bool bWhole = ReadWholeDecimalText(szText, strWhole);
     for (int nPrecision : {16, 38}) {
         CDataValue dec;
         dec.PrepareForSqlType(SQL_DECIMAL, nPrecision, true);
         dec.ConvertFromText("-1.5");
         const std::string strBefore = dec.ToText();
-        const bool bFits = nLen + 1 <= static_cast<size_t>(nPrecision) + 4;
-        if ((dec.ConvertFromText(szText) == 1) != bFits || dec.ToText() != (bFits ? strPlain : strBefore)) std::abort();
-        if (!bFits) continue;
+        if ((dec.ConvertFromText(szText) == 1) != bWhole || dec.ToText() != (bWhole ? strWhole : strBefore))
+            std::abort();
+        if (!bWhole || strWhole.size() > 4096) continue;
         CDataValue text = NarrowText();
-        if (text.Convert(dec) != 1 || text.ToText() != strPlain) std::abort();
+        if (text.Convert(dec) != 1 || text.ToText() != strWhole) std::abort();
         CDataValue back;
         back.PrepareForSqlType(SQL_DECIMAL, nPrecision, true);
-        if (back.Convert(text) != 1 || !back.IsEqual(dec) || back.ToText() != strPlain) std::abort();
+        if (back.Convert(text) != 1 || !back.IsEqual(dec) || back.ToText() != strWhole) std::abort();
     }
 
     if (!bShort) return;

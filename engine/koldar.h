@@ -161,6 +161,9 @@ private:
     // The value of f as its column will hold it, after the conversion that
     // filled it: what changed is noted for the current row; with
     // StrictValues a change fails the row (false, strError).
+    // The source's value converted into v, a value of `column`; false with
+    // why the conversion table refuses it.
+    bool ConvertValue(const _FLD_INFO& column, CDataValue& v, const CDataValue& source, std::string& strWhy);
     // pSource: the value converted (for the message), or null.
     bool FitValue(_FLD_INFO& f, const CDataValue* pSource, int nOperation, std::string& strError);
     // The shape of a destination column a value is fitted to.

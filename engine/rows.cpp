@@ -50,9 +50,10 @@ bool CKoldar::NewValueOf(_FLD_INFO& col, CDataValue& v, std::string& strError) {
         case REF_DEST:
         case REF_SUBDEST: {
             const _FLD_INFO* pSource = ReferencedColumn(col);
-            if (!pSource || !v.Convert(pSource->value)) {
+            std::string strWhy;
+            if (!pSource || !ConvertValue(col, v, pSource->value, strWhy)) {
                 strError = GetErrorText(kErrColumnValueConversion, pSource ? pSource->strColumn : col.strValue);
-                if (pSource) strError += "\n" + col.strColumn + ": " + RefusalText(pSource->value, v);
+                if (pSource) strError += "\n" + col.strColumn + ": " + strWhy;
                 return false;
             }
             // Compared as it would be written: a source text in the
@@ -71,8 +72,9 @@ bool CKoldar::NewValueOf(_FLD_INFO& col, CDataValue& v, std::string& strError) {
                 strError = GetErrorText(kErrFunctionValueConversion, strError);
                 return false;
             }
-            if (!v.Convert(result)) {
-                strError = GetErrorText(kErrFunctionValueConversion, col.strValue);
+            std::string strWhy;
+            if (!ConvertValue(col, v, result, strWhy)) {
+                strError = GetErrorText(kErrFunctionValueConversion, col.strValue) + "\n" + strWhy;
                 return false;
             }
             break;

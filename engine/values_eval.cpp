@@ -16,6 +16,7 @@
 #include "profile/text.h"
 #include "values/conversion_table.h"
 #include "values/data_value.h"
+#include "values/text_utf8.h"
 
 namespace koldar {
 
@@ -188,9 +189,10 @@ bool CKoldar::EvaluateValues(std::vector<_FLD_INFO>& fields, int nOperation, std
                 }
                 const _FLD_INFO& src = *pSource;
                 if (&src == &f) break;
-                if (!f.value.Convert(src.value)) {
+                std::string strWhy;
+                if (!ConvertValue(f, f.value, src.value, strWhy)) {
                     strError = GetErrorText(kErrColumnValueConversion, src.strColumn) + "\n" + f.strColumn + ": " +
-                               RefusalText(src.value, f.value);
+                               strWhy;
                     bFailed = true;
                 } else if (!FitValue(f, &src.value, nOperation, strError)) {
                     bFailed = true;
@@ -206,8 +208,9 @@ bool CKoldar::EvaluateValues(std::vector<_FLD_INFO>& fields, int nOperation, std
                     bFailed = true;
                     break;
                 }
-                if (!f.value.Convert(result)) {
-                    strError = Labelled(f, GetErrorText(kErrWrongValue, f.strValue));
+                std::string strWhy;
+                if (!ConvertValue(f, f.value, result, strWhy)) {
+                    strError = Labelled(f, GetErrorText(kErrWrongValue, f.strValue)) + "\n" + strWhy;
                     bFailed = true;
                 } else if (!FitValue(f, &result, nOperation, strError)) {
                     bFailed = true;
@@ -222,6 +225,16 @@ bool CKoldar::EvaluateValues(std::vector<_FLD_INFO>& fields, int nOperation, std
         }
     }
     return !bFailed;
+}
+
+bool CKoldar::ConvertValue(const _FLD_INFO& column, CDataValue& v, const CDataValue& source, std::string& strWhy) {
+    // MariaDB's bit(n) is a number its driver hands over as bytes: a number
+    // goes in as its bytes, never as the bytes of its text.
+    if (v.type == SQL_C_BINARY && source.type != SQL_C_BINARY && EqualNoCase(column.strTypeName, "bit"))
+        return BitsFromNumber(source, column.nSize > 0 ? static_cast<size_t>(column.nSize) : 8, v, strWhy);
+    if (v.Convert(source)) return true;
+    strWhy = RefusalText(source, v);
+    return false;
 }
 
 bool CKoldar::FitValue(_FLD_INFO& f, const CDataValue* pSource, int nOperation, std::string& strError) {

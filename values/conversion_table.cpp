@@ -251,6 +251,31 @@ ConversionRule FitToColumn(CDataValue& v, const ColumnShape& shape, bool bWrite)
     }
 }
 
+bool BitsFromNumber(const CDataValue& source, size_t nBytes, CDataValue& receiver, std::string& strWhy) {
+    if (source.isNull) return receiver.SetNull() != 0;
+    // Read as a whole number first: an integer receiver says what is one.
+    CDataValue number;
+    number.SetBigint(0);
+    ValueKind kind;
+    if (!ValueKindOf(source, kind) ||
+        (kind != ValueKind::Integer && kind != ValueKind::Bit && kind != ValueKind::Decimal &&
+         kind != ValueKind::Real && kind != ValueKind::Text) ||
+        !number.Convert(source)) {
+        strWhy = RefusalText(source, number);
+        return false;
+    }
+    const long long n = number.bigintValue;
+    if (number.LastChange() != ConversionRule::Exact || n < 0 ||
+        (nBytes < 8 && static_cast<unsigned long long>(n) >> (8 * nBytes)) != 0) {
+        strWhy = "значение " + MessageValueText(source) + " не помещается в бит(" + std::to_string(nBytes * 8) + ")";
+        return false;
+    }
+    std::string bytes(nBytes, '\0');
+    unsigned long long u = static_cast<unsigned long long>(n);
+    for (size_t i = nBytes; i > 0 && u; --i, u >>= 8) bytes[i - 1] = static_cast<char>(u & 0xFF);
+    return receiver.SetBinary(bytes.data(), static_cast<long>(bytes.size())) != 0;
+}
+
 bool TrimCharPadding(CDataValue& v) {
     if (v.type != SQL_C_CHAR || v.isDecimal || v.isNull || !v.GetText()) return false;
     const char* sz = v.GetText();

@@ -94,6 +94,13 @@ int ColumnFractionDigits(int nSqlType, int nSize, int nDecimals);
 // are no change).
 ConversionRule FitToColumn(CDataValue& value, const ColumnShape& shape, bool bWrite);
 
+// A number into a bit(n) column of MariaDB, which holds it as nBytes bytes,
+// high byte first (its driver hands the column over as binary): an integer,
+// a bit, a whole decimal or double, or a text that is wholly such a number.
+// False, with why, for a negative number, a fraction, a number that needs
+// more bytes, or a value of another kind. NULL stays NULL.
+bool BitsFromNumber(const CDataValue& source, size_t nBytes, CDataValue& receiver, std::string& strWhy);
+
 // A value of a CHAR column without its trailing blanks, so that a padded
 // value and its trimmed form compare equal. True when it trimmed.
 bool TrimCharPadding(CDataValue& value);

@@ -384,6 +384,35 @@ TEST_P(MixedCase, TableWithCapitalsIsFoundAndWritten) {
     ExactRun::ExpectNothingChanged(run.Copy("REPLACE", "select id, name from src order by id", "Goods"));
 }
 
+// MariaDB's bit(n) holds a number as its bytes: a boolean, an integer or a
+// text that is a number goes in as the number's bytes (never as the bytes
+// of its text, '1' as 0x31), a number that needs more bits fails its row,
+// and a second run changes nothing.
+TEST(IntoMariaBits, NumbersGoInAsTheirBits) {
+    ExactRun run;
+    ASSERT_TRUE(run.Open(DbKind::PostgreSQL, DbKind::MariaDB, "maria_bits"));
+    std::string err;
+    ASSERT_TRUE(
+        run.src->Exec("create table bits_src (k integer primary key, b boolean, i integer, t varchar(5))", &err))
+        << err;
+    ASSERT_TRUE(run.src->Exec(
+        "insert into bits_src values (1, true, 5, '1'), (2, false, 0, '0'), (3, true, 300, '2'), (4, NULL, 255, 'x')",
+        &err))
+        << err;
+    ASSERT_TRUE(run.dst->Exec("create table bits_dst (k integer primary key, b8 bit(8), i8 bit(8), t8 bit(8))", &err))
+        << err;
+    const char* szQuery = "select k, b as b8, i as i8, t as t8 from bits_src order by k";
+    run.Copy("REPLACE", szQuery, "bits_dst", 2);
+    EXPECT_EQ(ExactRun::Rows(*run.dst, "select k, hex(b8), hex(i8), hex(t8) from bits_dst order by k"),
+              (std::vector<std::string>{"1|1|5|1", "2|0|0|0"}));
+    const std::string strLog = run.Log();
+    EXPECT_NE(strLog.find("значение 300 не помещается в бит(8)"), std::string::npos) << strLog.substr(0, 3000);
+    EXPECT_NE(strLog.find("'x' не число"), std::string::npos) << strLog.substr(0, 3000);
+    const RunOutcome again = run.Copy("REPLACE", szQuery, "bits_dst", 2);
+    ASSERT_EQ(again.arrJobCounts.size(), 1u);
+    EXPECT_EQ(again.arrJobCounts[0], "Типы: добавлено 0, изменено 0, удалено 0, ошибок 2");
+}
+
 std::string KindParamName(const ::testing::TestParamInfo<DbKind>& info) { return test::KindName(info.param); }
 
 // ---- numbers into columns that keep fewer places ------------------------

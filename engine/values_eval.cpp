@@ -167,6 +167,11 @@ bool CKoldar::EvaluateValues(std::vector<_FLD_INFO>& fields, int nOperation, std
                     pParam = &(*pParameters)[static_cast<size_t>(f.nRefIndex)];
                 if (!pParam || !f.value.ConvertFromText(pParam->strValue.c_str())) {
                     strError = GetErrorText(kErrParameterValueConversion, pParam ? pParam->strCode : f.strValue);
+                    if (pParam) {
+                        CDataValue text;
+                        text.SetText(pParam->strValue.c_str());
+                        strError += "\n" + f.strColumn + ": " + RefusalText(text, f.value);
+                    }
                     bFailed = true;
                 } else if (!FitValue(f, nullptr, nOperation, strError)) {
                     bFailed = true;

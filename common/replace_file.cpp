@@ -94,7 +94,9 @@ bool CReplacingFile::Open(const std::string& strPath, std::string& strError, mod
     }
     if (bExists && (st.st_uid != ::geteuid() || st.st_gid != ::getegid())) {
         // Only root may give a file away; anyone may keep a group of theirs.
-        if (::fchown(m_fd, st.st_uid, st.st_gid) != 0) (void)::fchown(m_fd, static_cast<uid_t>(-1), st.st_gid);
+        if (::fchown(m_fd, st.st_uid, st.st_gid) != 0 && ::fchown(m_fd, static_cast<uid_t>(-1), st.st_gid) != 0) {
+            // Neither: the new file stays the writer's.
+        }
     }
     // After the owner: a change of owner clears the set-id bits.
     if (::fchmod(m_fd, bExists ? (st.st_mode & 07777) : nNewMode) != 0) {

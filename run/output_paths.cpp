@@ -126,7 +126,7 @@ std::string OutputFileRefusal(const std::string& strPath, const std::string& str
         SplitPath(strPath, strDir, strName);
         struct stat dir {};
         if (::stat(strDir.c_str(), &dir) != 0 || !S_ISDIR(dir.st_mode))
-            return strWhat + std::string(": нет папки ") + strDir;
+            return strWhat + std::string(" в несуществующей папке: ") + strPath;
     }
     for (const std::string& strFile : own.arrPaths)
         if (!strFile.empty() && SameDatabaseFile(strPath, strFile)) return strOwn;

@@ -301,7 +301,7 @@ TEST_F(KoldarRunTest, OutputPathsAreCheckedBeforeTheFirstConnection) {
         {scratch / "null-link.csv", "должен быть новым или обычным файлом"},
         {scratch / "readonly.csv", "должен быть новым или обычным файлом"},
         {scratch / "device.csv", "должен быть новым или обычным файлом"},
-        {scratch / "no" / "x.csv", "нет папки"},
+        {scratch / "no" / "x.csv", "в несуществующей папке"},
     };
     const std::string strDb = ReadFile(strDst);
     for (const Case& c : cases) {

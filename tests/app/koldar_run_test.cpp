@@ -270,7 +270,7 @@ TEST_F(KoldarRunTest, OutputPathsAreCheckedBeforeTheFirstConnection) {
     std::ofstream(dir / "koldar.conf", std::ios::binary) << FileText(
         "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Koldar\\3.3\\Config\\options]\n\"DirLog\"=\"" + dir.string() +
         "/\"\n\"FileLog\"=\"run.log\"\n\"FileMsg\"=\"imp.txt\"\n\"ShowErr\"=dword:00000000\n");
-    const std::string path = Profile(src.ConnectString(), "K:id=$id;d=$d");
+    const std::string path = Profile(src.ConnectString(), "K:id=$id;d=$d;note=:note");
     const std::string strDst = dst.ConnectString().substr(dst.ConnectString().find("Database=") + 9);
     const fs::path scratch = dir / "scratch";
     fs::create_directories(scratch / "folder");
@@ -321,7 +321,9 @@ TEST_F(KoldarRunTest, OutputPathsAreCheckedBeforeTheFirstConnection) {
     EXPECT_EQ(ReadFile(dir / "05-03-2012_14-07-09_imp.txt"), "messages");
     EXPECT_TRUE(fs::is_symlink(scratch / "null-link.csv"));
     EXPECT_TRUE(fs::is_fifo(scratch / "fifo.csv"));
-    if (bDevice) EXPECT_TRUE(fs::is_character_file(scratch / "device.csv"));
+    if (bDevice) {
+        EXPECT_TRUE(fs::is_character_file(scratch / "device.csv"));
+    }
     for (const auto& entry : fs::directory_iterator(scratch))
         EXPECT_NE(entry.path().filename().string()[0], '.') << entry.path();
 

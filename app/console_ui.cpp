@@ -40,6 +40,12 @@ ConsoleRunUi::ConsoleRunUi() {
     // other gets UTF-8, the program's own form and what terminals of this
     // platform expect.
     m_bUtf8Terminal = !(szCodeset && (std::strstr(szCodeset, "1251") != nullptr));
+    // Typed text is read in the locale's set; the C locale (ASCII, what a
+    // cron job gets) names none, and the platform's UTF-8 is taken.
+    m_strCharset = szCodeset ? szCodeset : "";
+    std::string strIgnored;
+    const bool bAscii = m_strCharset.empty() || m_strCharset == "ANSI_X3.4-1968" || m_strCharset == "ASCII";
+    if (bAscii || !m_charset.Open(m_strCharset, strIgnored)) m_charset = CCharset();
     m_bProgressTty = isatty(STDERR_FILENO) != 0;
     struct sigaction sa {};
     sa.sa_handler = OnInterrupt;
@@ -66,8 +72,10 @@ std::string ConsoleRunUi::ToTerminal(const std::string& strText) const {
     return m_bUtf8Terminal ? strText : FromUtf8Escaped(strText, CodePage::Win1251);
 }
 
-std::string ConsoleRunUi::FromTerminal(const std::string& strText) const {
-    return m_bUtf8Terminal ? strText : ToUtf8(strText, CodePage::Win1251);
+std::string ConsoleRunUi::FromTerminal(const std::string& strText) const { return m_charset.DecodeLenient(strText); }
+
+bool ConsoleRunUi::TakeFromTerminal(const std::string& strText, std::string& strOut, std::string& strError) const {
+    return m_charset.Decode(strText, strOut, strError);
 }
 
 void ConsoleRunUi::PrintError(const std::string& strText) const {
@@ -76,8 +84,9 @@ void ConsoleRunUi::PrintError(const std::string& strText) const {
 }
 
 void ConsoleRunUi::PrintOut(const std::string& strText) const {
-    std::fprintf(stdout, "%s\n", ToTerminal(strText).c_str());
-    std::fflush(stdout);
+    std::FILE* out = m_bOutToError ? stderr : stdout;
+    std::fprintf(out, "%s\n", ToTerminal(strText).c_str());
+    std::fflush(out);
 }
 
 IRunUi::Answer ConsoleRunUi::AutomaticAnswer(Icon icon, Buttons buttons) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "runio/run_ui.h"
+#include "values/charset.h"
 
 namespace koldar {
 
@@ -20,6 +21,13 @@ public:
     std::string ToTerminal(const std::string& strText) const;
     // Text typed on the terminal, as the program's UTF-8.
     std::string FromTerminal(const std::string& strText) const;
+    // Typed text (a "-p" value) as UTF-8: false, with the reason in
+    // strError, when it is no text of the terminal's character set.
+    bool TakeFromTerminal(const std::string& strText, std::string& strOut, std::string& strError) const;
+    // The terminal's character set as the locale names it.
+    const std::string& TerminalCharset() const { return m_strCharset; }
+    // Sends the lines of PrintOut to standard error (standard output carries a file).
+    void SetOutputToError(bool bOn) { m_bOutToError = bOn; }
     // Writes one line to standard error / standard output.
     void PrintError(const std::string& strText) const;
     void PrintOut(const std::string& strText) const;
@@ -55,6 +63,9 @@ public:
 
 private:
     bool m_bUtf8Terminal = true;
+    bool m_bOutToError = false;
+    std::string m_strCharset;  // nl_langinfo(CODESET)
+    CCharset m_charset;        // the terminal's set, UTF-8 in the C locale
     bool m_bProgressTty = false;
     std::string m_strProgressCaption;
     int m_nLow = 0, m_nHigh = 100, m_nShown = -1;

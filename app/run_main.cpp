@@ -14,6 +14,8 @@
 #include <exception>
 #include <new>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "app/console_ui.h"
 #include "config/paths.h"
@@ -21,8 +23,10 @@
 #include "config/reg_store.h"
 #include "config/settings.h"
 #include "errors/errors.h"
+#include "profile/reader.h"
 #include "run/command_line.h"
 #include "run/list_entry.h"
+#include "run/output_paths.h"
 #include "run/run_driver.h"
 #include "runio/dry_run.h"
 #include "runio/protocol.h"
@@ -111,6 +115,15 @@ int RunMain(int argc, char** argv) {
         return 2;
     }
 
+    // Parameter values are taken in the terminal's character set: bytes
+    // that are no text there stop the run before anything is read.
+    std::string strAssignments, strBadText;
+    if (!ui.TakeFromTerminal(cl.strParameters, strAssignments, strBadText)) {
+        ui.PrintError(std::string("Значения параметров (-p) не текст в кодировке терминала ") + ui.TerminalCharset() +
+                      ": " + strBadText);
+        return 2;
+    }
+
     LoadSettings();
     if (cl.bList) {
         PrintProfileList(ui);
@@ -134,11 +147,10 @@ int RunMain(int argc, char** argv) {
         req.nKind = 0;
         req.bInteractive = false;
     }
-    req.strAssignments = ui.FromTerminal(cl.strParameters);
+    req.strAssignments = strAssignments;
 
     g_nStage = Stage::SettingsLoaded;
     CProtocolFiles& files = RunFiles();
-    if (AppSettings.DelFile) files.DeleteProtocolFile();
     if (cl.bNoMessages) AppSettings.ShowErr = 0;         // this run only, never stored
     if (cl.bStrictValues) AppSettings.StrictValues = 1;  // this run only, never stored
 
@@ -150,24 +162,33 @@ int RunMain(int argc, char** argv) {
     ctx.pSettings = &AppSettings;
     ctx.pFiles = &files;
     ctx.pUi = &ui;
-    // The file of the failed rows is opened by the run, which refuses a
-    // file of its own; one that names the check file is refused here.
-    if (!cl.strRejects.empty() && !cl.strDryRun.empty() &&
-        (cl.strRejects == cl.strDryRun || SameExistingFile(cl.strRejects, cl.strDryRun))) {
-        ui.PrintError(std::string("Файл отклоненных строк не может быть файлом проверки: ") +
-                      ui.FromTerminal(cl.strRejects));
-        return 2;
+    // The CSV files are checked before anything is connected: each a new
+    // name, "-" or a regular file the run may write that is none of its own
+    // files (profile, settings, protocol, message files, the SQLite files
+    // its connections name, the other CSV file).
+    if (!cl.strDryRun.empty() || !cl.strRejects.empty()) {
+        _PPL_DATA data;
+        std::vector<std::string> arrConnect;
+        if (!req.strPath.empty() && ReadProfile(req.strPath, data)) arrConnect = {data.strSource, data.strDestination};
+        const RunOwnFiles own = OwnFilesOfRun(req.strPath, AppSettings, files, arrConnect);
+        for (const auto& [strPath, strWhat, strOther] :
+             {std::tuple(cl.strDryRun, "Файл проверки", std::string()),
+              std::tuple(cl.strRejects, "Файл отклоненных строк", cl.strDryRun)}) {
+            const std::string strRefusal = strPath.empty() ? std::string()
+                                                           : OutputFileRefusal(strPath, strWhat, own, strOther);
+            if (!strRefusal.empty()) {
+                ui.PrintError(strRefusal);
+                return 2;
+            }
+        }
+        // A CSV file on standard output keeps it for itself: the runner's
+        // own lines go to standard error.
+        if (cl.strDryRun == "-" || cl.strRejects == "-") ui.SetOutputToError(true);
     }
+    if (AppSettings.DelFile) files.DeleteProtocolFile();
     req.strRejects = cl.strRejects;
     CDryRunFile dryRun;
     if (!cl.strDryRun.empty()) {
-        // The check file never takes the place of a file of the run.
-        if (IsFileOfRun(cl.strDryRun, req.strPath, AppSettings, files)) {
-            ui.PrintError(std::string("Файл проверки не может быть файлом профиля, настроек, протокола или "
-                                      "сообщений: ") +
-                          ui.FromTerminal(cl.strDryRun));
-            return 2;
-        }
         std::string strError;
         if (!dryRun.Open(cl.strDryRun, strError, koldar::AppSettings.LogUtf8 != 0)) {
             ui.PrintError(GetErrorText(kErrFileOpen, ui.FromTerminal(strError)));

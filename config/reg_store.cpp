@@ -7,11 +7,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
 
+#include "common/replace_file.h"
 #include "config/paths.h"
 
 namespace koldar {
@@ -19,6 +22,13 @@ namespace {
 
 // Serialises writers of this process; the file lock serialises processes.
 std::mutex g_writeMutex;
+
+// The machine-wide store when KOLDAR_CONFIG names none.
+std::string g_strDefaultMachineStore = "/etc/koldar/koldar.conf";
+
+// Where the first store that could not be written is reported.
+StoreFailureFn g_onStoreFailure;
+bool g_bStoreFailureReported = false;
 
 std::string EnvText(const char* name) {
     const char* value = std::getenv(name);
@@ -74,33 +84,6 @@ private:
     bool m_bLocked = false;
 };
 
-// Writes `text` to a temporary file beside `path` and renames it over `path`.
-bool ReplaceFile(const std::string& path, std::string_view text) {
-    namespace fs = std::filesystem;
-    fs::path target(path);
-    std::string dir = target.parent_path().string();
-    if (dir.empty()) dir = ".";
-    std::string tmpl = dir + "/." + target.filename().string() + ".XXXXXX";
-    int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
-    if (fd < 0) return false;
-    // Keep the mode of the old file; a new store is readable by every user.
-    struct stat st {};
-    mode_t mode = ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
-    bool bOk = ::fchmod(fd, mode) == 0 && WriteAll(fd, text) && ::fsync(fd) == 0;
-    bOk = (::close(fd) == 0) && bOk;
-    if (bOk) bOk = ::rename(tmpl.c_str(), path.c_str()) == 0;
-    if (!bOk) {
-        ::unlink(tmpl.c_str());
-        return false;
-    }
-    int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
-    }
-    return true;
-}
-
 // The file a write goes to: a store path that is a symbolic link is written
 // through to its target (which need not exist yet), so the link stays.
 std::string WriteTarget(const std::string& path) {
@@ -121,10 +104,53 @@ _REG_DOCUMENT ParseStoreFile(const std::string& bytes) {
     return ParseRegDocument(LooksLikeUtf8(bytes) ? bytes : ToUtf8(bytes, CodePage::Win1251));
 }
 
-_REG_DOCUMENT LoadDocument(HKEY_ROOT root) {
+bool RootKey(const _REG_KEY& key, HKEY_ROOT root) {
+    const std::string strRoot = std::string(RegRootName(root)) + "\\";
+    return key.strPath.size() > strRoot.size() && EqualNoCase(key.strPath.substr(0, strRoot.size()), strRoot);
+}
+
+_REG_DOCUMENT LoadFile(const std::string& path) {
     std::string text;
-    if (!ReadWholeFile(RegFilePath(root), text)) return {};
+    if (path.empty() || !ReadWholeFile(path, text)) return {};
     return ParseStoreFile(text);
+}
+
+// Whether this process may write the file (or create it where it is
+// missing: the nearest folder that exists must take it).
+bool CanWriteStore(const std::string& path) {
+    namespace fs = std::filesystem;
+    if (::access(path.c_str(), F_OK) == 0) return ::access(path.c_str(), W_OK) == 0;
+    fs::path dir = fs::path(path).parent_path();
+    std::error_code ec;
+    while (!dir.empty() && !fs::exists(dir, ec)) dir = dir.parent_path();
+    if (dir.empty()) dir = ".";
+    return fs::is_directory(dir, ec) && ::access(dir.c_str(), W_OK) == 0;
+}
+
+// The machine-wide keys the user's own store keeps (a user who may not
+// write the machine-wide file): each key found there wins over the
+// machine-wide one.
+void OverlayOwnKeys(_REG_DOCUMENT& doc) {
+    if (!EnvText("KOLDAR_CONFIG").empty()) return;
+    const std::string strOwn = RegFilePath(HKEY_CURRENT_USER);
+    if (strOwn.empty() || strOwn == RegFilePath(HKEY_LOCAL_MACHINE)) return;
+    for (_REG_KEY& key : LoadFile(strOwn).arrKeys)
+        if (RootKey(key, HKEY_LOCAL_MACHINE)) FindOrAddRegKey(doc, key.strPath) = std::move(key);
+}
+
+_REG_DOCUMENT LoadDocument(HKEY_ROOT root) {
+    if (root == HKEY_CURRENT_USER) return LoadFile(RegFilePath(root));
+    _REG_DOCUMENT doc = LoadFile(RegFilePath(root));
+    OverlayOwnKeys(doc);
+    return doc;
+}
+
+void ReportStoreFailure(const std::string& path) {
+    if (g_bStoreFailureReported) return;
+    g_bStoreFailureReported = true;
+    const std::string strText = "Настройки не сохранены: невозможно записать файл " + path;
+    if (g_onStoreFailure) g_onStoreFailure(strText);
+    else std::fprintf(stderr, "koldar: %s\n", strText.c_str());
 }
 
 }  // namespace
@@ -133,10 +159,18 @@ const char* RegRootName(HKEY_ROOT root) {
     return root == HKEY_CURRENT_USER ? "HKEY_CURRENT_USER" : "HKEY_LOCAL_MACHINE";
 }
 
+void SetDefaultMachineStore(const std::string& path) { g_strDefaultMachineStore = path; }
+
+void SetStoreFailureHandler(StoreFailureFn onFailure) {
+    std::lock_guard<std::mutex> guard(g_writeMutex);
+    g_onStoreFailure = std::move(onFailure);
+    g_bStoreFailureReported = false;
+}
+
 std::string RegFilePath(HKEY_ROOT root) {
     if (root == HKEY_LOCAL_MACHINE) {
         std::string path = EnvText("KOLDAR_CONFIG");
-        return path.empty() ? std::string("/etc/koldar/koldar.conf") : path;
+        return path.empty() ? g_strDefaultMachineStore : path;
     }
     std::string path = EnvText("KOLDAR_USER_CONFIG");
     if (!path.empty()) return path;
@@ -147,6 +181,14 @@ std::string RegFilePath(HKEY_ROOT root) {
         base = home + "/.config";
     }
     return base + "/koldar/koldar.conf";
+}
+
+std::string RegWriteFilePath(HKEY_ROOT root) {
+    const std::string strMachine = RegFilePath(HKEY_LOCAL_MACHINE);
+    if (root == HKEY_CURRENT_USER || !EnvText("KOLDAR_CONFIG").empty()) return RegFilePath(root);
+    if (CanWriteStore(WriteTarget(strMachine))) return strMachine;
+    const std::string strOwn = RegFilePath(HKEY_CURRENT_USER);
+    return strOwn.empty() ? strMachine : strOwn;
 }
 
 std::string RegKeyPath(HKEY_ROOT root, std::string_view strKey) {
@@ -229,29 +271,55 @@ bool ReadRegDword(HKEY_ROOT root, std::string_view strKey, std::string_view strN
     return key.ReadDword(strName, nOut, nDefault);
 }
 
+namespace {
+
+// Locked read-modify-write of one store file.
+// bUnstorable: the values hold a character the file's code page lacks (no
+// fault of the file).
+bool UpdateStoreFile(const std::string& strFile, HKEY_ROOT root, const std::function<bool(_REG_DOCUMENT&)>& edit,
+                     bool& bUnstorable) {
+    const std::string path = WriteTarget(strFile);
+    std::error_code ec;
+    std::filesystem::path dir = std::filesystem::path(path).parent_path();
+    if (!dir.empty()) std::filesystem::create_directories(dir, ec);
+
+    CFileLock lock(path);
+    if (!lock.IsLocked()) return false;
+    std::string text;
+    bool bMissing = false;
+    _REG_DOCUMENT doc;
+    if (ReadWholeFile(path, text, &bMissing)) doc = ParseStoreFile(text);
+    else if (!bMissing) return false;  // a store we cannot read is never replaced by a new one
+    // The user's own store takes the machine-wide keys over: its first
+    // machine-wide key brings every other one along, so that the values a
+    // write does not touch keep what the machine-wide store said.
+    if (root == HKEY_LOCAL_MACHINE && strFile != RegFilePath(HKEY_LOCAL_MACHINE) &&
+        std::none_of(doc.arrKeys.begin(), doc.arrKeys.end(),
+                     [](const _REG_KEY& key) { return RootKey(key, HKEY_LOCAL_MACHINE); }))
+        for (_REG_KEY& key : LoadFile(RegFilePath(HKEY_LOCAL_MACHINE)).arrKeys)
+            if (RootKey(key, HKEY_LOCAL_MACHINE)) FindOrAddRegKey(doc, key.strPath) = std::move(key);
+    if (!edit(doc)) return true;
+    // A value with a character Windows-1251 lacks is not stored changed:
+    // the write fails and the store stays as it was.
+    std::string bytes;
+    if (!FromUtf8Exact(FormatRegDocument(doc), CodePage::Win1251, bytes)) {
+        bUnstorable = true;
+        return false;
+    }
+    return ReplaceFileContent(path, bytes);
+}
+
+}  // namespace
+
 bool UpdateRegFile(HKEY_ROOT root, const std::function<bool(_REG_DOCUMENT&)>& edit) {
     try {
         std::lock_guard<std::mutex> guard(g_writeMutex);
-        std::string path = RegFilePath(root);
+        const std::string path = RegWriteFilePath(root);
         if (path.empty()) return false;
-        path = WriteTarget(path);
-        std::error_code ec;
-        std::filesystem::path dir = std::filesystem::path(path).parent_path();
-        if (!dir.empty()) std::filesystem::create_directories(dir, ec);
-
-        CFileLock lock(path);
-        if (!lock.IsLocked()) return false;
-        std::string text;
-        bool bMissing = false;
-        _REG_DOCUMENT doc;
-        if (ReadWholeFile(path, text, &bMissing)) doc = ParseStoreFile(text);
-        else if (!bMissing) return false;  // a store we cannot read is never replaced by a new one
-        if (!edit(doc)) return true;
-        // A value with a character Windows-1251 lacks is not stored changed:
-        // the write fails and the store stays as it was.
-        std::string bytes;
-        if (!FromUtf8Exact(FormatRegDocument(doc), CodePage::Win1251, bytes)) return false;
-        return ReplaceFile(path, bytes);
+        bool bUnstorable = false;
+        if (UpdateStoreFile(path, root, edit, bUnstorable)) return true;
+        if (!bUnstorable) ReportStoreFailure(path);
+        return false;
     } catch (const std::exception&) {
         return false;
     }

@@ -10,11 +10,13 @@
 //
 // Reads never create anything and never fail loudly: a missing file, key or
 // value, a value of the other kind and a text longer than 255 bytes all give
-// the default. Every write is one locked read-modify-write of the whole file,
+// the default. A user who may not write the machine-wide file keeps the
+// machine-wide keys in the per-user file (RegWriteFilePath). Every write is
+// one locked read-modify-write of the whole file,
 // written to a temporary file in the same directory and renamed over the old
 // one, so writers in several processes never lose each other's values and a
-// crash in the middle leaves the old file whole. Failed writes return false
-// and are otherwise silent.
+// crash in the middle leaves the old file whole. Failed writes return false;
+// the first is reported (SetStoreFailureHandler).
 #pragma once
 
 #include <cstdint>
@@ -38,6 +40,23 @@ const char* RegRootName(HKEY_ROOT root);
 
 // File of the root, from the environment at the time of the call.
 std::string RegFilePath(HKEY_ROOT root);
+
+// The file a write of the root goes to. KOLDAR_CONFIG, when set, is the one
+// file of the machine-wide keys, read and written. Otherwise they go to the
+// machine-wide file where this process may write it (or create it), and else
+// to the user's own file (the per-user file), whose machine-wide keys then
+// win over the machine-wide file's when read; its first such write copies
+// the machine-wide keys over.
+std::string RegWriteFilePath(HKEY_ROOT root);
+
+// The machine-wide file when KOLDAR_CONFIG is not set (tests change it).
+void SetDefaultMachineStore(const std::string& path);
+
+// Told, once per process (and per call of SetStoreFailureHandler), the first
+// write that could not reach its file, with a message naming the file. Without
+// a handler the message goes to standard error.
+using StoreFailureFn = std::function<void(const std::string& strText)>;
+void SetStoreFailureHandler(StoreFailureFn onFailure);
 
 // A snapshot of one key taken by Open; later reads look at the snapshot only,
 // so a group of values (the options, the profile list) is read consistently.

@@ -2,11 +2,15 @@
 
 #include "values/text_utf8.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <exception>
 #include <memory>
 #include <utility>
 
+#include "common/replace_file.h"
 #include "profile/keywords.h"
 
 namespace koldar {
@@ -55,6 +59,13 @@ bool WriteAndClose(FilePtr file, const std::string& text) {
     return std::fclose(file.release()) == 0 && bWritten;
 }
 
+// Whether the folder of a path takes no new file from this process.
+bool FolderRefusesNewFiles(const std::string& strPath) {
+    const size_t nSlash = strPath.rfind('/');
+    const std::string strDir = nSlash == std::string::npos ? "." : nSlash == 0 ? "/" : strPath.substr(0, nSlash);
+    return ::access(strDir.c_str(), W_OK) != 0 && errno == EACCES;
+}
+
 }  // namespace
 
 std::string ComposeProfile(const std::string& strTitle, const _PPL_DATA& data) {
@@ -81,17 +92,26 @@ bool WriteProfile(const std::string& strPath, const std::string& strTitle, const
             if (pstrError) *pstrError = "Символа " + strBad + " нет в кодировке Windows-1251 файла профиля " + strPath;
             return false;
         }
-        const std::string strTemp = strPath + ".tmp";
-        FilePtr temp(std::fopen(strTemp.c_str(), "wb"), &std::fclose);
-        if (temp) {
-            if (WriteAndClose(std::move(temp), text) && std::rename(strTemp.c_str(), strPath.c_str()) == 0) return true;
-            std::remove(strTemp.c_str());
+        // Through a temporary file beside the profile, created exclusively:
+        // a failed write leaves the old profile whole, the profile keeps its
+        // mode and owner, and a link planted under a temporary name is never
+        // followed.
+        std::string strError;
+        CReplacingFile replacing;
+        if (replacing.Open(strPath, strError)) {
+            if (replacing.Write(text) && replacing.Commit(strError)) return true;
+            replacing.Abandon();
+            if (pstrError) *pstrError = strError;
             return false;
         }
-        // No temporary file possible next to the target (for example a
-        // folder without write permission): replace the file in place, and
-        // where that fails (a full disk) put the old text back, so that the
-        // profile is not left cut.
+        if (!FolderRefusesNewFiles(strPath)) {
+            if (pstrError) *pstrError = strError;
+            return false;
+        }
+        // No temporary file possible next to the target (a folder without
+        // write permission, the profile itself writable): replace the file
+        // in place, and where that fails (a full disk) put the old text
+        // back, so that the profile is not left cut.
         std::string old;
         FilePtr in(std::fopen(strPath.c_str(), "rb"), &std::fclose);
         const bool bExisted = in != nullptr;

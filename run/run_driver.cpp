@@ -18,6 +18,7 @@
 #include "profile/parameters.h"
 #include "profile/reader.h"
 #include "run/command_line.h"
+#include "run/output_paths.h"
 #include "run/start_values.h"
 #include "runio/dry_run.h"
 #include "runio/protocol.h"
@@ -217,11 +218,12 @@ bool CRunDriver::OpenRejects() {
     std::string strPath = m_req.strRejects;
     if (strPath.empty() && m_req.bInteractive) strPath = m_ui.StartRejectsFile();
     if (strPath.empty()) return true;
-    std::string strError;
-    if (IsFileOfRun(strPath, m_req.strPath, m_settings, m_files) ||
-        (m_ctx.pDryRun && SameExistingFile(strPath, m_ctx.pDryRun->Path()))) {
-        EarlyStop(kErrFileOpen, strPath + std::string("\nФайл отклоненных строк не может быть файлом профиля, "
-                                                      "настроек, протокола или сообщений"));
+    std::string strError = OutputFileRefusal(
+        strPath, "Файл отклоненных строк",
+        OwnFilesOfRun(m_req.strPath, m_settings, m_files, {m_data.strSource, m_data.strDestination}),
+        m_ctx.pDryRun ? m_ctx.pDryRun->Path() : std::string());
+    if (!strError.empty()) {
+        EarlyStop(kErrFileOpen, strError);
         return false;
     }
     if (!m_rejects.Open(strPath, strError, m_settings.LogUtf8 != 0)) {
@@ -552,14 +554,6 @@ int CRunDriver::StopOnException(bool bOutOfMemory, const std::string& strWhat) {
 }
 
 }  // namespace
-
-bool IsFileOfRun(const std::string& strPath, const std::string& strProfile, const _APP_SETTINGS& settings,
-                 const CProtocolFiles& files) {
-    for (const std::string& strOwn : {strProfile, RegFilePath(HKEY_LOCAL_MACHINE), files.ProtocolPath(),
-                                      PathInDir(settings.DirMsg, settings.FileMsg)})
-        if (SameExistingFile(strPath, strOwn)) return true;
-    return false;
-}
 
 int RunProfile(RunContext& ctx, const RunRequest& request, RunOutcome* pOutcome) {
     RunOutcome outcome;

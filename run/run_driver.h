@@ -63,10 +63,4 @@ struct RunOutcome {
 // strError, and the return value says whether the job stage was reached.
 int RunProfile(RunContext& ctx, const RunRequest& request, RunOutcome* pOutcome = nullptr);
 
-// Whether strPath names a file the run keeps for itself: the profile
-// strProfile, the settings file, the protocol or the message file. Such a
-// path is refused as the file of a dry run or of the failed rows.
-bool IsFileOfRun(const std::string& strPath, const std::string& strProfile, const _APP_SETTINGS& settings,
-                 const CProtocolFiles& files);
-
 }  // namespace koldar

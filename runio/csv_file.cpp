@@ -37,16 +37,10 @@ CCsvFile::~CCsvFile() {
 bool CCsvFile::Open(const std::string& strPath, std::string_view strHeader, std::string& strError, bool bUtf8) {
     m_strPath = strPath;
     m_bUtf8 = bUtf8;
+    m_bStdout = strPath == "-";
     // Written beside its place and renamed over it at the end: a file of the
     // same name stays whole until the new one is.
-    m_strTemp = strPath + ".XXXXXX";
-    m_fd = ::mkostemp(m_strTemp.data(), O_CLOEXEC);
-    if (m_fd < 0) {
-        strError = strPath + ": " + std::strerror(errno);
-        m_strTemp.clear();
-        return false;
-    }
-    ::fchmod(m_fd, 0644);
+    if (!m_bStdout && !m_file.Open(strPath, strError)) return false;
     m_bFailed = false;
     m_strBuffer.clear();
     WriteLine(strHeader);
@@ -54,30 +48,28 @@ bool CCsvFile::Open(const std::string& strPath, std::string_view strHeader, std:
 }
 
 void CCsvFile::WriteLine(std::string_view strLine) {
-    if (m_fd < 0) return;
+    if (!IsOpen()) return;
     m_strBuffer += strLine;
     m_strBuffer += "\r\n";
     if (m_strBuffer.size() >= 1 << 16) Flush();
 }
 
 void CCsvFile::Flush() {
-    if (m_fd >= 0 && !m_strBuffer.empty() &&
-        !WriteAll(m_fd, m_bUtf8 ? m_strBuffer : FromUtf8Escaped(m_strBuffer, CodePage::Win1251)))
-        m_bFailed = true;
+    if (!IsOpen() || m_strBuffer.empty()) return;
+    const std::string strBytes = m_bUtf8 ? m_strBuffer : FromUtf8Escaped(m_strBuffer, CodePage::Win1251);
+    if (m_bStdout ? !WriteAll(STDOUT_FILENO, strBytes) : !m_file.Write(strBytes)) m_bFailed = true;
     m_strBuffer.clear();
 }
 
 bool CCsvFile::Close(std::string& strError) {
-    if (m_fd < 0) return !m_bFailed;
+    if (!IsOpen()) return !m_bFailed;
     Flush();
-    if (::close(m_fd) != 0) m_bFailed = true;
-    m_fd = -1;
-    if (!m_bFailed && ::rename(m_strTemp.c_str(), m_strPath.c_str()) != 0) m_bFailed = true;
-    if (m_bFailed) {
-        strError = m_strPath + ": " + std::strerror(errno ? errno : EIO);
-        ::unlink(m_strTemp.c_str());
+    if (m_bStdout) {
+        m_bStdout = false;
+        if (m_bFailed) strError = "-: " + std::string(std::strerror(EIO));
+    } else if (!m_file.Commit(strError)) {
+        m_bFailed = true;
     }
-    m_strTemp.clear();
     return !m_bFailed;
 }
 

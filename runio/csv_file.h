@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/replace_file.h"
+
 namespace koldar {
 
 // Whether both paths name one existing file (by its identity, whatever the
@@ -23,21 +25,21 @@ public:
     CCsvFile(const CCsvFile&) = delete;
     CCsvFile& operator=(const CCsvFile&) = delete;
 
-    // Starts the file with its header line (without its line end). False
-    // with the reason in strError.
+    // Starts the file with its header line (without its line end). The path
+    // "-" is standard output. False with the reason in strError.
     bool Open(const std::string& strPath, std::string_view strHeader, std::string& strError, bool bUtf8);
     // One line of fields already made CSV (without its line end).
     void WriteLine(std::string_view strLine);
     // Flushes, closes and puts the file in its place; false when any write
     // failed (reason in strError; the file written is removed).
     bool Close(std::string& strError);
-    bool IsOpen() const { return m_fd >= 0; }
+    bool IsOpen() const { return m_bStdout || m_file.IsOpen(); }
     const std::string& Path() const { return m_strPath; }
 
 private:
-    int m_fd = -1;
+    CReplacingFile m_file;   // written beside m_strPath, put there by Close
+    bool m_bStdout = false;  // "-": the lines go to standard output as they come
     bool m_bUtf8 = false;
-    std::string m_strTemp;  // the file written, renamed to m_strPath by Close
     bool m_bFailed = false;
     std::string m_strPath;
     std::string m_strBuffer;

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 
+#include "common/replace_file.h"
 #include "config/nocase.h"
 #include "config/paths.h"
 #include "errors/errors.h"
@@ -39,26 +40,19 @@ bool SameDirectory(const std::string& a, const std::string& b) {
 bool CopyReplacing(const std::string& from, const std::string& to) {
     int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) return false;
-    std::string tmp = to + ".XXXXXX";
-    int out = ::mkostemp(tmp.data(), O_CLOEXEC);
-    if (out < 0) {
-        ::close(in);
-        return false;
-    }
-    bool bOk = ::fchmod(out, 0644) == 0;
+    std::string strError;
+    CReplacingFile out;
+    bool bOk = out.Open(to, strError);
     char buf[16384];
     while (bOk) {
         ssize_t n = ::read(in, buf, sizeof buf);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) bOk = false;
         if (n <= 0) break;
-        bOk = WriteAll(out, std::string_view(buf, static_cast<size_t>(n)));
+        bOk = out.Write(std::string_view(buf, static_cast<size_t>(n)));
     }
     ::close(in);
-    bOk = (::close(out) == 0) && bOk;
-    if (bOk) bOk = ::rename(tmp.c_str(), to.c_str()) == 0;
-    if (!bOk) ::unlink(tmp.c_str());
-    return bOk;
+    return bOk && out.Commit(strError);
 }
 
 }  // namespace
@@ -205,9 +199,18 @@ bool CProtocolFiles::OpenMessageFile(const std::tm& start) {
     if (IsMessageFileOpen()) return false;
     m_strMessageName = MessageFileName(start);
     m_strMessageDir = m_settings.DirLog;
-    std::string path = PathInDir(m_strMessageDir, m_strMessageName);
-    m_fdMessage = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     m_bMessageFailed = false;
+    // Created, never opened: two runs of the same second (or a name someone
+    // put there) never share a file; the second takes "-2", the next "-3".
+    const std::string strStamp = FormatTime(start, kMessageFileTimeFormat);
+    for (int nNumber = 1; nNumber <= 1000; ++nNumber) {
+        if (nNumber > 1)
+            m_strMessageName = strStamp.substr(0, strStamp.size() - 1) + "-" + std::to_string(nNumber) + "_" +
+                               m_settings.FileMsg;
+        m_fdMessage = CreateExclusive(PathInDir(m_strMessageDir, m_strMessageName), 0644);
+        if (m_fdMessage >= 0 || errno != EEXIST) break;
+    }
+    if (m_fdMessage < 0) m_strMessageName = MessageFileName(start);
     return m_fdMessage >= 0;
 }
 

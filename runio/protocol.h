@@ -94,12 +94,14 @@ public:
     bool WantsMessageFile(int nPplType) const;
     // Start time as "%d-%m-%Y_%H-%M-%S_" followed by FileMsg.
     std::string MessageFileName(const std::tm& start) const;
-    // Creates (or truncates) the message file in DirLog; false when it is
-    // already open or cannot be opened (the caller reports error 22 with
-    // MessageFileName()).
+    // Creates the message file in DirLog, exclusively: where the name is
+    // taken (another run of the same second), "%d-%m-%Y_%H-%M-%S-2_" +
+    // FileMsg, then -3 and so on. False when it is already open or cannot be
+    // created (the caller reports error 22 with MessageFileName()).
     bool OpenMessageFile(const std::tm& start);
     bool IsMessageFileOpen() const { return m_fdMessage >= 0; }
-    // Name of the message file last opened (without directory).
+    // Name of the message file last opened (without directory), with its
+    // number where the plain name was taken.
     const std::string& MessageFileName() const { return m_strMessageName; }
     // Writes the text when the message file is open. The first failure
     // reports error 23 with the file's full path (also into the protocol

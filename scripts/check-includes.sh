@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # Fails when a folder includes from a folder above it. The folders, bottom
 # first; a file may include from its own folder and the folders before it:
-#   values errors profile config db runio engine run editors ui app
-# (editors/ holds the rules of the profile editors without windows; ui/ the
+#   common values errors profile config db runio engine run editors ui app
+# (common/ holds what every layer may use, such as replacing a file;
+# editors/ holds the rules of the profile editors without windows; ui/ the
 # windows of the desktop program over run/ and editors/; app/ the
 # executables: the console runner and the desktop program). No folder below
 # ui/ includes a window toolkit.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-order=(values errors profile config db runio engine run editors ui app)
+order=(common values errors profile config db runio engine run editors ui app)
 declare -A rank
 for i in "${!order[@]}"; do rank[${order[$i]}]=$i; done
 

@@ -21,6 +21,9 @@ stage="$build/stage"
 rm -rf "$stage"
 DESTDIR="$stage" cmake --install "$build" >/dev/null
 strip --strip-unneeded "$stage/usr/bin/koldar" "$stage/usr/bin/koldar-run"
+# The machine-wide settings store lives here (root writes it; other users
+# read it and keep their own changes in ~/.config/koldar/koldar.conf).
+install -d -m 0755 "$stage/etc/koldar"
 
 arch="$(dpkg --print-architecture)"
 depends="unixodbc"

@@ -2,6 +2,8 @@
 // profile on real SQLite databases, the exit code and what reaches the
 // terminal and the protocol file.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -257,6 +259,106 @@ TEST_F(KoldarRunTest, HelpAndMissingSwitch) {
     EXPECT_EQ(Run(""), 2);
     EXPECT_EQ(strErr.rfind("Вызов:\n  koldar-run", 0), 0u) << strErr;
     EXPECT_TRUE(strOut.empty()) << strOut;
+}
+
+// The CSV files of --dry-run and --rejects are checked before anything is
+// connected: a new name, "-" (standard output) or a regular file the run
+// may write that is none of its own files. A refused path stops the run with
+// exit code 2 and leaves everything on disk as it was.
+TEST_F(KoldarRunTest, OutputPathsAreCheckedBeforeTheFirstConnection) {
+    namespace fs = std::filesystem;
+    std::ofstream(dir / "koldar.conf", std::ios::binary) << FileText(
+        "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Koldar\\3.3\\Config\\options]\n\"DirLog\"=\"" + dir.string() +
+        "/\"\n\"FileLog\"=\"run.log\"\n\"FileMsg\"=\"imp.txt\"\n\"ShowErr\"=dword:00000000\n");
+    const std::string path = Profile(src.ConnectString(), "K:id=$id;d=$d;note=:note");
+    const std::string strDst = dst.ConnectString().substr(dst.ConnectString().find("Database=") + 9);
+    const fs::path scratch = dir / "scratch";
+    fs::create_directories(scratch / "folder");
+    fs::create_hard_link(strDst, scratch / "dst-link.db");
+    fs::create_symlink(strDst, scratch / "dst-symlink.db");
+    fs::create_symlink("/dev/null", scratch / "null-link.csv");
+    ASSERT_EQ(::mkfifo((scratch / "fifo.csv").c_str(), 0644), 0);
+    std::ofstream(scratch / "readonly.csv") << "keep";
+    fs::permissions(scratch / "readonly.csv", fs::perms::owner_read | fs::perms::group_read);
+    std::ofstream(dir / "05-03-2012_14-07-09_imp.txt") << "messages";
+    const bool bDevice = ::geteuid() == 0 &&
+                         ::mknod((scratch / "device.csv").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+    struct Case {
+        fs::path target;
+        const char* szReason;
+    } cases[] = {
+        {path, "не может быть файлом профиля"},
+        {dir / "koldar.conf", "не может быть файлом профиля"},
+        {dir / "run.log", "не может быть файлом профиля"},  // the protocol, not made yet
+        {dir / "05-03-2012_14-07-09_imp.txt", "не может быть файлом профиля"},
+        {dir / "01-01-2020_00-00-00-2_imp.txt", "не может быть файлом профиля"},
+        {strDst, "базы данных"},
+        {strDst + "-journal", "базы данных"},
+        {scratch / "dst-link.db", "базы данных"},
+        {scratch / "dst-symlink.db", "базы данных"},
+        {scratch / "folder", "должен быть новым или обычным файлом"},
+        {scratch / "fifo.csv", "должен быть новым или обычным файлом"},
+        {scratch / "null-link.csv", "должен быть новым или обычным файлом"},
+        {scratch / "readonly.csv", "должен быть новым или обычным файлом"},
+        {scratch / "device.csv", "должен быть новым или обычным файлом"},
+        {scratch / "no" / "x.csv", "в несуществующей папке"},
+    };
+    const std::string strDb = ReadFile(strDst);
+    for (const Case& c : cases) {
+        if (c.target.filename() == "device.csv" && !bDevice) continue;
+        for (const char* szSwitch : {"--dry-run", "--rejects"}) {
+            SCOPED_TRACE(std::string(szSwitch) + " " + c.target.string());
+            EXPECT_EQ(Run(std::string(szSwitch) + " '" + c.target.string() + "' -f " + path), 2) << strOut << strErr;
+            EXPECT_NE(strErr.find(c.szReason), std::string::npos) << strErr;
+            EXPECT_NE(strErr.find(c.target.string()), std::string::npos) << strErr;
+        }
+    }
+    // Nothing connected, written or left behind.
+    EXPECT_FALSE(fs::exists(dir / "run.log"));
+    EXPECT_EQ(ReadFile(strDst), strDb);
+    EXPECT_EQ(ReadFile(path).substr(0, 4), FileText("// p"));
+    EXPECT_EQ(ReadFile(scratch / "readonly.csv"), "keep");
+    EXPECT_EQ(ReadFile(dir / "05-03-2012_14-07-09_imp.txt"), "messages");
+    EXPECT_TRUE(fs::is_symlink(scratch / "null-link.csv"));
+    EXPECT_TRUE(fs::is_fifo(scratch / "fifo.csv"));
+    if (bDevice) {
+        EXPECT_TRUE(fs::is_character_file(scratch / "device.csv"));
+    }
+    for (const auto& entry : fs::directory_iterator(scratch))
+        EXPECT_NE(entry.path().filename().string()[0], '.') << entry.path();
+
+    // Both files on one name, however spelled.
+    EXPECT_EQ(Run("--dry-run '" + (scratch / "x.csv").string() + "' --rejects '" +
+                  (scratch / "folder/../x.csv").string() + "' -f " + path),
+              2);
+    EXPECT_NE(strErr.find("не может быть файлом проверки"), std::string::npos) << strErr;
+    EXPECT_EQ(Run("--dry-run - --rejects - -f " + path), 2);
+
+    // A new name and standard output are taken; the runner's own lines then
+    // go to standard error.
+    EXPECT_EQ(Run("--dry-run '" + (scratch / "new.csv").string() + "' -f " + path), 0) << strErr;
+    EXPECT_TRUE(fs::is_regular_file(scratch / "new.csv"));
+    EXPECT_EQ(Run("--dry-run - -f " + path), 0) << strErr;
+    EXPECT_EQ(strOut.rfind("job,action,", 0), 0u) << strOut;
+    EXPECT_NE(strOut.find("insert"), std::string::npos) << strOut;
+    EXPECT_EQ(strOut.find("Файл проверки"), std::string::npos) << strOut;
+    EXPECT_NE(strErr.find("Файл проверки: -"), std::string::npos) << strErr;
+    EXPECT_EQ(DestRows(), "0");
+}
+
+// "-p" values are taken in the terminal's character set: bytes that are no
+// text there stop the run before it connects.
+TEST_F(KoldarRunTest, ParameterValuesMustBeTextOfTheTerminal) {
+    std::string path = Profile(src.ConnectString(), "K:id=$id;d=$d;note=:note");
+    EXPECT_EQ(Run("-f " + path + " -p \"[note=$(printf 'ab\\377')]\""), 2);
+    EXPECT_NE(strErr.find("Значения параметров (-p) не текст в кодировке терминала UTF-8"), std::string::npos)
+        << strErr;
+    EXPECT_FALSE(std::filesystem::exists(dir / "run.log"));
+    EXPECT_EQ(DestRows(), "0");
+    EXPECT_EQ(Run("-f " + path + " -p \"[note=Готово]\""), 0) << strErr;
+    std::string note;
+    ASSERT_TRUE(dst.QueryText("select note from days where id = 1", note));
+    EXPECT_EQ(note, "Готово");
 }
 
 }  // namespace

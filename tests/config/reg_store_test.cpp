@@ -275,5 +275,66 @@ TEST_F(StoreTest, FilePathsComeFromTheEnvironment) {
     if (xdg) ::setenv("XDG_CONFIG_HOME", savedXdg.c_str(), 1);
 }
 
+// A user who may not write the machine-wide store (as root: the user
+// nobody) reads it and keeps changes in the own store, which then wins; a
+// store nobody can write is reported once. KOLDAR_CONFIG names the one file,
+// as always: no own store then.
+TEST_F(StoreTest, OrdinaryUserWritesTheOwnStore) {
+    namespace fs = std::filesystem;
+    const std::string strMachineText =
+        "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Koldar\\3.3\\Config\\options]\r\n"
+        "\"DirLog\"=\"/machine/\"\r\n\"FileLog\"=\"run.log\"\r\n";
+    WriteFile(m_machine, strMachineText);
+    const std::string strXdg = m_dir + "/xdg";
+    fs::create_directories(strXdg);
+    fs::create_directories(m_dir + "/closed");
+    const bool bRoot = ::geteuid() == 0;
+    ::chmod(m_dir.c_str(), 0755);
+    ::chmod((m_dir + "/closed").c_str(), bRoot ? 0755 : 0555);
+    if (bRoot) {
+        ASSERT_EQ(::chown(strXdg.c_str(), 65534, 65534), 0);
+    } else {
+        ::chmod(fs::path(m_machine).parent_path().c_str(), 0555);
+        ::chmod(m_machine.c_str(), 0444);
+    }
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (bRoot && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(99);
+        ::unsetenv("KOLDAR_CONFIG");
+        ::unsetenv("KOLDAR_USER_CONFIG");
+        ::setenv("XDG_CONFIG_HOME", strXdg.c_str(), 1);
+        SetDefaultMachineStore(m_machine);
+        int nReported = 0;
+        SetStoreFailureHandler([&](const std::string&) { ++nReported; });
+        std::string text;
+        if (!ReadRegString(HKEY_LOCAL_MACHINE, kOptionsKey, "DirLog", text) || text != "/machine/") ::_exit(1);
+        if (RegWriteFilePath(HKEY_LOCAL_MACHINE) != strXdg + "/koldar/koldar.conf") ::_exit(2);
+        if (!WriteRegString(HKEY_LOCAL_MACHINE, kOptionsKey, "DirLog", "/mine/")) ::_exit(3);
+        if (!ReadRegString(HKEY_LOCAL_MACHINE, kOptionsKey, "DirLog", text) || text != "/mine/") ::_exit(4);
+        // The values the write did not touch came along.
+        if (!ReadRegString(HKEY_LOCAL_MACHINE, kOptionsKey, "FileLog", text) || text != "run.log") ::_exit(5);
+        if (ReadFile(m_machine) != strMachineText) ::_exit(6);
+        // No store to write: reported once, the write fails.
+        ::setenv("XDG_CONFIG_HOME", (m_dir + "/closed").c_str(), 1);
+        if (WriteRegString(HKEY_LOCAL_MACHINE, kOptionsKey, "DirLog", "/x/") ||
+            WriteRegString(HKEY_LOCAL_MACHINE, kOptionsKey, "FileLog", "x") || nReported != 1)
+            ::_exit(7);
+        // KOLDAR_CONFIG: that file alone, read and written.
+        ::setenv("XDG_CONFIG_HOME", strXdg.c_str(), 1);
+        ::setenv("KOLDAR_CONFIG", m_machine.c_str(), 1);
+        if (!ReadRegString(HKEY_LOCAL_MACHINE, kOptionsKey, "DirLog", text) || text != "/machine/") ::_exit(8);
+        if (WriteRegString(HKEY_LOCAL_MACHINE, kOptionsKey, "DirLog", "/y/")) ::_exit(9);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ::chmod(fs::path(m_machine).parent_path().c_str(), 0755);
+    ::chmod((m_dir + "/closed").c_str(), 0755);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(ReadFile(m_machine), strMachineText);
+    EXPECT_NE(ReadFile(strXdg + "/koldar/koldar.conf").find("\"DirLog\"=\"/mine/\""), std::string::npos);
+}
+
 }  // namespace
 }  // namespace koldar

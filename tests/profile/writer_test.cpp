@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <filesystem>
@@ -9,6 +12,7 @@
 #include <iterator>
 #include <string>
 
+#include "common/replace_file.h"
 #include "profile/reader.h"
 #include "profile/writer.h"
 #include "values/codepage.h"
@@ -173,6 +177,16 @@ TEST(ProfileWriter, ParametersAndFailure) {
     EXPECT_EQ(ReadBytes(strPath), text);
 }
 
+// Temporary files a write left beside the profile.
+int LeftoverTemps(const std::string& strPath) {
+    const std::filesystem::path path(strPath);
+    const std::string strPrefix = "." + path.filename().string() + ".";
+    int n = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(path.parent_path()))
+        if (entry.path().filename().string().rfind(strPrefix, 0) == 0) ++n;
+    return n;
+}
+
 // The file is Windows-1251: a text with a character it lacks is not written,
 // and the profile there stays as it was.
 TEST(ProfileWriter, CharacterOutsideWindows1251IsRefusedAndTheOldFileKept) {
@@ -186,7 +200,7 @@ TEST(ProfileWriter, CharacterOutsideWindows1251IsRefusedAndTheOldFileKept) {
     std::string strError;
     EXPECT_FALSE(WriteProfile(strPath, "t", data, &strError));
     EXPECT_EQ(ReadBytes(strPath), strOld);
-    EXPECT_FALSE(std::filesystem::exists(strPath + ".tmp"));
+    EXPECT_EQ(LeftoverTemps(strPath), 0);
     EXPECT_NE(strError.find("\"é\" (U+00E9)"), std::string::npos) << strError;
     EXPECT_NE(strError.find(strPath), std::string::npos) << strError;
 
@@ -196,40 +210,101 @@ TEST(ProfileWriter, CharacterOutsideWindows1251IsRefusedAndTheOldFileKept) {
     EXPECT_EQ(ReadBytes(strPath), W1251(ComposeProfile("t", data)));
 }
 
-// Where no temporary file can be made next to the profile, it is written in
-// place; a write that fails there (a full disk) leaves the old text whole.
+// Runs `body` in a child process as a user who may not create files in a
+// folder of root's (as root: the user nobody; otherwise the caller itself);
+// its exit code.
+template <class Body>
+int InChild(Body body) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(99);
+        ::_exit(body());
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Where no temporary file can be made next to the profile (a folder the
+// user may not write, the profile itself writable), it is written in place;
+// a write that fails there (a full disk) leaves the old text whole, and a
+// new profile is not left behind cut.
 TEST(ProfileWriter, FailedWriteInPlaceKeepsTheOldText) {
-    const std::string strPath = TempPath("inplace.ppl");
+    const std::filesystem::path dir = TempPath("inplace");
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const std::string strPath = (dir / "p.ppl").string();
+    const std::string strNew = (dir / "new.ppl").string();
     const std::string strOld = "// old\r\n";
     std::ofstream(strPath, std::ios::binary) << strOld;
-    std::filesystem::create_directory(strPath + ".tmp");  // no temporary file there
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(strPath.c_str(), 65534, 65534), 0);
+        ASSERT_EQ(::chmod(dir.c_str(), 0755), 0);
+    } else {
+        ASSERT_EQ(::chmod(dir.c_str(), 0555), 0);
+    }
     _PPL_DATA data;
     data.strParameters = std::string(200, 'p');
-    ::signal(SIGXFSZ, SIG_IGN);
-    rlimit old{};
-    ::getrlimit(RLIMIT_FSIZE, &old);
-    rlimit small = old;
-    small.rlim_cur = 64;  // the old text fits, the new one does not
-    ::setrlimit(RLIMIT_FSIZE, &small);
-    const bool bWritten = WriteProfile(strPath, "t", data);
-    ::setrlimit(RLIMIT_FSIZE, &old);
-    EXPECT_FALSE(bWritten);
-    EXPECT_EQ(ReadBytes(strPath), strOld);
-    // With room, the same write goes through in place.
-    EXPECT_TRUE(WriteProfile(strPath, "t", data));
-    EXPECT_EQ(ReadBytes(strPath), ComposeProfile("t", data));
-    std::filesystem::remove(strPath + ".tmp");
+    const int nCode = InChild([&] {
+        ::signal(SIGXFSZ, SIG_IGN);
+        rlimit old{};
+        ::getrlimit(RLIMIT_FSIZE, &old);
+        rlimit small = old;
+        small.rlim_cur = 64;  // the old text fits, the new one does not
+        ::setrlimit(RLIMIT_FSIZE, &small);
+        const bool bWritten = WriteProfile(strPath, "t", data);
+        const bool bNewWritten = WriteProfile(strNew, "t", data);
+        ::setrlimit(RLIMIT_FSIZE, &old);
+        if (bWritten || ReadBytes(strPath) != strOld) return 1;
+        if (bNewWritten || std::filesystem::exists(strNew)) return 2;
+        // With room, the same write goes through in place.
+        if (!WriteProfile(strPath, "t", data) || ReadBytes(strPath) != ComposeProfile("t", data)) return 3;
+        return 0;
+    });
+    ::chmod(dir.c_str(), 0755);
+    EXPECT_EQ(nCode, 0);
+    EXPECT_EQ(LeftoverTemps(strPath), 0);
+    std::filesystem::remove_all(dir);
+}
 
-    // A new profile whose write fails leaves no cut file behind.
-    const std::string strNew = TempPath("inplace-new.ppl");
-    std::filesystem::remove(strNew);
-    std::filesystem::create_directory(strNew + ".tmp");
-    ::setrlimit(RLIMIT_FSIZE, &small);
-    const bool bNewWritten = WriteProfile(strNew, "t", data);
-    ::setrlimit(RLIMIT_FSIZE, &old);
-    EXPECT_FALSE(bNewWritten);
-    EXPECT_FALSE(std::filesystem::exists(strNew));
-    std::filesystem::remove(strNew + ".tmp");
+// A saved profile keeps its mode (a private profile stays private); a link
+// planted under a name a temporary file might take is never followed, nor
+// is a file of the temporary name of old days ("p.ppl.tmp") touched.
+TEST(ProfileWriter, SaveKeepsTheModeAndFollowsNoPlantedLink) {
+    const std::filesystem::path dir = TempPath("planted");
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const std::string strPath = (dir / "p.ppl").string();
+    const std::string strVictim = (dir / "victim").string();
+    std::ofstream(strPath, std::ios::binary) << "// old\r\n";
+    std::ofstream(strVictim, std::ios::binary) << "precious";
+    ASSERT_EQ(::chmod(strPath.c_str(), 0600), 0);
+    std::filesystem::create_symlink(strVictim, strPath + ".tmp");
+    _PPL_DATA data;
+    data.strSource = "DSN=a";
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(WriteProfile(strPath, "t", data));
+        struct stat st {};
+        ASSERT_EQ(::lstat(strPath.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_EQ(st.st_mode & 07777, 0600u);
+    }
+    EXPECT_EQ(ReadBytes(strPath), ComposeProfile("t", data));
+    EXPECT_EQ(ReadBytes(strVictim), "precious");
+    EXPECT_TRUE(std::filesystem::is_symlink(strPath + ".tmp"));
+    EXPECT_EQ(LeftoverTemps(strPath), 0);
+
+    // Created exclusively: an existing name, a link to the victim, is refused.
+    EXPECT_LT(CreateExclusive(strPath + ".tmp", 0600), 0);
+    EXPECT_EQ(ReadBytes(strVictim), "precious");
+
+    // A new profile is readable by others, as files are made.
+    const std::string strNew = (dir / "new.ppl").string();
+    ASSERT_TRUE(WriteProfile(strNew, "t", data));
+    struct stat st {};
+    ASSERT_EQ(::stat(strNew.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -116,6 +116,7 @@ TEST_F(ProtocolTest, CharactersOutsideWindows1251AreWrittenByNumberOrAsTheyAreWi
         EXPECT_TRUE(m_files.CloseProtocol());
         EXPECT_EQ(Log(), c.strLog);
 
+        fs::remove(m_dir + "/log/" + name);
         ASSERT_TRUE(m_files.OpenMessageFile(m_now));
         m_files.WriteRowMessage(RowEvent::Inserted, "été");
         ASSERT_TRUE(m_files.CloseMessageFile());
@@ -197,15 +198,25 @@ TEST_F(ProtocolTest, OnlyImportRunsWithWriteMsgHaveAMessageFile) {
     }
 }
 
-TEST_F(ProtocolTest, MessageFileIsNamedByTheStartTimeTruncatedAndHoldsRowLines) {
+// The message file is named by the start time; it is created, never opened:
+// a file of that name (an earlier run, another run of the same second, a
+// link someone put there) stays as it is and the run takes the next number.
+TEST_F(ProtocolTest, MessageFileIsNamedByTheStartTimeNeverSharedAndHoldsRowLines) {
     const std::string name = "05-03-2012_14-07-09_imp.txt";
     EXPECT_EQ(m_files.MessageFileName(m_now), name);
-    std::ofstream(m_dir + "/log/" + name) << "old content of an earlier run";
+    const std::string log = m_dir + "/log/";
+    std::ofstream(log + name) << "old content of an earlier run";
+    fs::create_symlink(m_dir + "/victim", log + "05-03-2012_14-07-09-3_imp.txt");
     m_settings.DirMsg = m_settings.DirLog;
 
     ASSERT_TRUE(m_files.OpenMessageFile(m_now));
     EXPECT_FALSE(m_files.OpenMessageFile(m_now));
-    EXPECT_EQ(m_files.MessageFileName(), name);
+    EXPECT_EQ(m_files.MessageFileName(), "05-03-2012_14-07-09-2_imp.txt");
+    // A second run started in the same second.
+    CProtocolFiles other{m_settings};
+    ASSERT_TRUE(other.OpenMessageFile(m_now));
+    EXPECT_EQ(other.MessageFileName(), "05-03-2012_14-07-09-4_imp.txt");
+    other.WriteRowMessage(RowEvent::Inserted, "other");
     m_files.WriteRowMessage(RowEvent::Inserted, "1");
     m_files.WriteRowMessage(RowEvent::Updated, "2");
     m_files.WriteRowMessage(RowEvent::Deleted, "3");
@@ -213,10 +224,14 @@ TEST_F(ProtocolTest, MessageFileIsNamedByTheStartTimeTruncatedAndHoldsRowLines) 
     m_files.WriteRowMessage(RowEvent::Deferred, "5");
     EXPECT_TRUE(m_files.CloseMessageFile());
     EXPECT_FALSE(m_files.CloseMessageFile());
+    EXPECT_TRUE(other.CloseMessageFile());
     m_files.WriteRowMessage(RowEvent::Inserted, "after close");
 
-    EXPECT_EQ(ReadFile(m_dir + "/log/" + name),
+    EXPECT_EQ(ReadFile(log + "05-03-2012_14-07-09-2_imp.txt"),
               W1251("Добавлен: 1\r\nИзменен: 2\r\nУдален: 3\r\nПроведен: 4\r\nОтложен: 5\r\n"));
+    EXPECT_EQ(ReadFile(log + "05-03-2012_14-07-09-4_imp.txt"), W1251("Добавлен: other\r\n"));
+    EXPECT_EQ(ReadFile(log + name), "old content of an earlier run");
+    EXPECT_FALSE(fs::exists(m_dir + "/victim"));
 }
 
 TEST_F(ProtocolTest, MessageFileIsCopiedOnlyToAnotherDirectory) {
@@ -236,6 +251,7 @@ TEST_F(ProtocolTest, MessageFileIsCopiedOnlyToAnotherDirectory) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.dirMsg);
         fs::remove(c.copy);
+        fs::remove(m_dir + "/log/" + name);
         m_settings.DirMsg = c.dirMsg;
         ASSERT_TRUE(m_files.OpenMessageFile(m_now));
         m_files.WriteRowMessage(RowEvent::Inserted, "row");
@@ -250,6 +266,7 @@ TEST_F(ProtocolTest, MessageFileIsCopiedOnlyToAnotherDirectory) {
     // A copy replaces a file of that name; a failed copy is silent.
     std::ofstream(m_dir + "/msg/" + name) << "older and longer content";
     m_settings.DirMsg = m_dir + "/msg/";
+    fs::remove(m_dir + "/log/" + name);
     ASSERT_TRUE(m_files.OpenMessageFile(m_now));
     m_files.WriteRowMessage(RowEvent::Updated, "x");
     ASSERT_TRUE(m_files.CloseMessageFile());

@@ -2,7 +2,10 @@
 // login failure): profile files on disk, the protocol file with a fixed
 // clock, the scripted run interface in place of the windows.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <filesystem>
 #include <fstream>
@@ -419,18 +422,27 @@ TEST_F(RunDriverTest, StoppedRunSaysSoInTheBoxAndTheProtocol) {
         << ToUtf8(strProtocol);
 }
 
-// A message file that fills the disk (a link to /dev/full) is reported once
-// with its path, in a box and in the protocol, and counts as one error.
+// A message file that fills the disk (the file size limit, which the
+// databases and the protocol stay under) is reported once with its path, in
+// a box and in the protocol, and counts as one error.
 TEST_F(RunDriverTest, MessageFileThatCannotBeWrittenIsOneErrorOfTheRun) {
     settings.WriteMsg = 1;
     settings.FileMsg = "imp.txt";
     settings.DirMsg = settings.DirLog;
     const std::filesystem::path msg = dir / "05-03-2012_14-07-09_imp.txt";
-    std::filesystem::create_symlink("/dev/full", msg);
     std::string path = Profile(
         {"Name(Копия)\nSchema(COPY)\nSource(select id, name, price from goods order by id)\n"
-         "Message(Товар $id)\nDestination(process=CREATE owner= table=goods_copy)"});
-    EXPECT_EQ(Run(path, false, "", 1), 1);
+         "Message(Товар $id " +
+         std::string(200000, 'x') + ")\nDestination(process=CREATE owner= table=goods_copy)"});
+    ::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    ::getrlimit(RLIMIT_FSIZE, &old);
+    rlimit limit = old;
+    limit.rlim_cur = 300000;  // the first row's line fits, the second's does not
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    const int nResult = Run(path, false, "", 1);
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    EXPECT_EQ(nResult, 1);
     EXPECT_EQ(DestCount("goods_copy"), "3");
     EXPECT_EQ(out.nErrors, 1);
     const std::string strError = GetErrorText(23, msg.string());

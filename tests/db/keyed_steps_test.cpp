@@ -82,7 +82,9 @@ TEST(KeyedSteps, RowCountOnlyWhereTheSelectReadsTables) {
     for (const auto& c : cases) {
         std::string strCount;
         EXPECT_EQ(RowCountSql(c.szSelect, strCount), c.szCount != nullptr) << c.szSelect;
-        if (c.szCount) EXPECT_EQ(strCount, c.szCount) << c.szSelect;
+        if (c.szCount) {
+            EXPECT_EQ(strCount, c.szCount) << c.szSelect;
+        }
     }
     EXPECT_TRUE(SelectReadsTablesOnly("select id, upper(name) from goods"));
     EXPECT_FALSE(SelectReadsTablesOnly("select take_it(id) from goods"));

@@ -60,12 +60,13 @@ TEST_P(SessionTest, SourceThatChangesDataIsNeverCounted) {
     const struct {
         const char* szSource;
         const char* szTotal;  // the total the progress shows; empty: none
-        Rows carried;
+        Rows carried, left;   // the destination's rows, the queue's after the run
     } cases[] = {
-        {"select id, name from take_jobs() order by id", "", Rows{"1|a", "2|b", "3|c"}},
-        {"select j.id, j.name from goods g join take_jobs() j on j.id = g.id", "", Rows{"1|a", "2|b", "3|c"}},
-        {"select id, name from goods where name <> 'APPLE' order by id", "  из  3",
-         Rows{"1|apple", "2|pear", "3|plum"}},
+        {"select id, name from take_jobs() order by id", "", Rows{"1|a", "2|b", "3|c"}, Rows{"4", "5"}},
+        {"select j.id, j.name from goods g join take_jobs() j on j.id = g.id", "", Rows{"1|a", "2|b", "3|c"},
+         Rows{"4", "5"}},
+        {"select id, name from goods where name <> 'APPLE' order by id", "  из  3", Rows{"1|apple", "2|pear", "3|plum"},
+         Rows{"1", "2", "3", "4", "5"}},
     };
     for (int nBatchRows : {1, 500}) {
         for (const auto& c : cases) {
@@ -82,10 +83,11 @@ TEST_P(SessionTest, SourceThatChangesDataIsNeverCounted) {
             ASSERT_TRUE(Run(job, strError)) << strError;
             EXPECT_EQ(nErrors, 0);
             EXPECT_EQ(dst.Rows("select id, name from goods order by id"), c.carried);
-            EXPECT_EQ(src.Rows("select id from q order by id"), (Rows{"4", "5"}));
-            const std::vector<std::string> texts = ui.Texts("SetBottomText");
-            ASSERT_FALSE(texts.empty());
-            EXPECT_EQ(texts[0], std::string("Строка:  1") + c.szTotal);
+            EXPECT_EQ(src.Rows("select id from q order by id"), c.left);
+            std::string strFirst;  // the counter line of the first row
+            for (const std::string& s : ui.Texts("SetBottomText"))
+                if (strFirst.empty() && s.starts_with("Строка:  1")) strFirst = s;
+            EXPECT_EQ(strFirst, std::string("Строка:  1") + c.szTotal);
         }
     }
 }

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <initializer_list>
 #include <optional>
 
@@ -19,6 +20,7 @@
 #include "db/keyed_steps.h"
 #include "db/odbc_handles.h"
 #include "db/stop_watch.h"
+#include "profile/text.h"
 #include "values/text_utf8.h"
 
 namespace koldar {
@@ -405,14 +407,54 @@ bool ApplyLockWait(CDbConnection& connection, const _CONNECT_INFO& info, uint32_
 namespace {
 
 // The zone a zone file stands for: ".../zoneinfo/Europe/Moscow", or the file
-// a link such as /etc/localtime points at; empty when it says none.
+// a link such as /etc/localtime points at (through links of links); empty
+// when it says none (a copy of a zone file).
 std::string ZoneOfFile(const std::string& strPath) {
-    std::string strFile = strPath;
-    std::error_code ec;
-    const std::filesystem::path link = std::filesystem::read_symlink(strPath, ec);
-    if (!ec) strFile = link.string();
-    const size_t nPos = strFile.find("zoneinfo/");
-    return nPos == std::string::npos ? std::string() : strFile.substr(nPos + 9);
+    std::filesystem::path file = strPath;
+    for (int i = 0; i < 8; ++i) {
+        const std::string strFile = file.string();
+        const size_t nPos = strFile.find("zoneinfo/");
+        if (nPos != std::string::npos) {
+            std::string strZone = strFile.substr(nPos + 9);
+            for (const char* szSet : {"posix/", "right/"})
+                if (strZone.starts_with(szSet)) strZone.erase(0, std::string_view(szSet).size());
+            return strZone;
+        }
+        std::error_code ec;
+        const std::filesystem::path link = std::filesystem::read_symlink(file, ec);
+        if (ec) return {};
+        file = link.is_absolute() ? link : file.parent_path() / link;
+    }
+    return {};
+}
+
+// A zone name as a server is given it: letters, digits and "/_+-" only.
+bool IsZoneName(std::string_view strZone) {
+    if (strZone.empty()) return false;
+    for (char c : strZone)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && std::string_view("/_+-").find(c) == std::string_view::npos)
+            return false;
+    return true;
+}
+
+// The first line of /etc/timezone, trimmed; empty without one.
+std::string ZoneOfTimezoneFile(const std::string& strPath) {
+    std::ifstream in(strPath);
+    std::string strLine;
+    if (!in || !std::getline(in, strLine)) return {};
+    const std::string_view strZone = Trim(strLine);
+    return IsZoneName(strZone) ? std::string(strZone) : std::string();
+}
+
+// This machine's offset from UTC now, as "+03:00".
+std::string CurrentOffsetText() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    long nOffset = localtime_r(&now, &local) ? local.tm_gmtoff : 0;
+    char szOffset[48];
+    std::snprintf(szOffset, sizeof szOffset, "%c%02ld:%02ld", nOffset < 0 ? '-' : '+', std::labs(nOffset) / 3600,
+                  std::labs(nOffset) % 3600 / 60);
+    return szOffset;
 }
 
 }  // namespace
@@ -484,25 +526,32 @@ bool ServerTellsLocalTime(SQLHDBC hdbc) {
 
 }  // namespace
 
-std::string LocalZoneName() {
+std::string LocalZoneName(const std::string& strRoot) {
     if (const char* szTz = std::getenv("TZ"); szTz && *szTz) {
         std::string strTz = *szTz == ':' ? std::string(szTz + 1) : std::string(szTz);
-        if (strTz.empty() || strTz[0] != '/') return strTz;
-        const std::string strZone = ZoneOfFile(strTz);  // TZ=:/etc/localtime
-        if (!strZone.empty()) return strZone;
+        // TZ=:/path is the zone file the C library reads: its name or none,
+        // never the system's.
+        if (!strTz.empty() && strTz[0] == '/') return ZoneOfFile(strRoot + strTz);
+        if (!strTz.empty()) return strTz;
     }
-    const std::string strZone = ZoneOfFile("/etc/localtime");
-    return strZone.empty() ? "UTC" : strZone;
+    const std::string strZone = ZoneOfTimezoneFile(strRoot + "/etc/timezone");
+    if (!strZone.empty()) return strZone;
+    return ZoneOfFile(strRoot + "/etc/localtime");
 }
 
-bool ApplySessionZone(CDbConnection& connection, _CONNECT_INFO& info, std::string& strError) {
+bool ApplySessionZone(CDbConnection& connection, _CONNECT_INFO& info, std::string& strError,
+                      const std::string& strRoot) {
     info.strZoneRefusal.clear();
     if (info.traits.kind != DbmsKind::PostgreSQL && info.traits.kind != DbmsKind::MySQL) return true;
-    std::string strZone = LocalZoneName();
-    // A name is letters, digits and "/_+-"; anything else is not sent.
-    for (char c : strZone)
-        if (!std::isalnum(static_cast<unsigned char>(c)) && std::string_view("/_+-").find(c) == std::string_view::npos)
-            return true;
+    const std::string strZone = LocalZoneName(strRoot);
+    if (strZone.empty()) {
+        // No name tells this machine's zone: its offset of now does.
+        const std::string strOffset = CurrentOffsetText();
+        if (info.traits.kind == DbmsKind::PostgreSQL)
+            return connection.ExecuteStatement("set time zone interval '" + strOffset + "' hour to minute", strError);
+        return connection.ExecuteStatement("set time_zone = '" + strOffset + "'", strError);
+    }
+    if (!IsZoneName(strZone)) return true;  // anything else is not sent
     if (info.traits.kind == DbmsKind::PostgreSQL)
         return connection.ExecuteStatement("set timezone = '" + strZone + "'", strError);
     // MariaDB's timestamps read and write in the session's zone. A server
@@ -524,10 +573,7 @@ bool ApplySessionZone(CDbConnection& connection, _CONNECT_INFO& info, std::strin
                               "постоянного смещения (например TZ=UTC).";
         return true;
     }
-    char szOffset[48];
-    std::snprintf(szOffset, sizeof szOffset, "%c%02ld:%02ld", nOffset < 0 ? '-' : '+', std::labs(nOffset) / 3600,
-                  std::labs(nOffset) % 3600 / 60);
-    return connection.ExecuteStatement(std::string("set time_zone = '") + szOffset + "'", strError);
+    return connection.ExecuteStatement("set time_zone = '" + CurrentOffsetText() + "'", strError);
 }
 
 bool ZoneRefusal(const _CONNECT_INFO& info, const _FLD_INFO& column, std::string& strError) {

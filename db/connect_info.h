@@ -277,20 +277,26 @@ std::vector<std::string> LockWaitStatements(std::string_view strDbmsName, uint32
 // Sends them on the connection; false with the driver's text.
 bool ApplyLockWait(CDbConnection& connection, const _CONNECT_INFO& info, uint32_t nSeconds, std::string& strError);
 
-// The time zone of this machine as a zone name ("Europe/Moscow"): TZ, else
-// the zone /etc/localtime names; "UTC" when neither says (the C library's
-// own default).
-std::string LocalZoneName();
+// The time zone of this machine by its name ("Europe/Moscow"): TZ (a name,
+// or ":" and the path of a zone file), else /etc/timezone, else the zone
+// file the link /etc/localtime points at. Empty where nothing names it (a
+// zone file copied to /etc/localtime, TZ the path of such a copy): another
+// zone's name is never given. strRoot is put before the paths of the
+// system and of TZ (a test's folder); empty for the machine's own.
+std::string LocalZoneName(const std::string& strRoot = {});
 // A PostgreSQL or MariaDB session is set to this machine's time zone: a
 // timestamp with time zone (MariaDB's timestamp) then reads and writes as the
 // same instant whatever zone either server or login is set to, and agrees
-// with the program's own local time. A MariaDB server that knows no zone by
-// name is given the zone's offset where it is the same all the year; a zone
-// with summer time leaves the server's own zone. Where that zone tells
-// another time than this machine, the connection stays open and
-// info.strZoneRefusal says why its timestamp values are refused (ZoneRefusal).
-// Nothing for other data sources. False with the driver's text.
-bool ApplySessionZone(CDbConnection& connection, _CONNECT_INFO& info, std::string& strError);
+// with the program's own local time. Where no name tells the zone
+// (LocalZoneName), the session takes this machine's offset from UTC of now.
+// A MariaDB server that knows no zone by name is given the zone's offset
+// where it is the same all the year; a zone with summer time leaves the
+// server's own zone. Where that zone tells another time than this machine,
+// the connection stays open and info.strZoneRefusal says why its timestamp
+// values are refused (ZoneRefusal). Nothing for other data sources. False
+// with the driver's text. strRoot as for LocalZoneName.
+bool ApplySessionZone(CDbConnection& connection, _CONNECT_INFO& info, std::string& strError,
+                      const std::string& strRoot = {});
 // Whether a value of the column (read or written) must fail its row because
 // the session's zone is not this machine's: a MariaDB "timestamp" column
 // (not "datetime") on a connection ApplySessionZone could not set. True with

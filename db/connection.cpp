@@ -2,7 +2,12 @@
 
 #include <dlfcn.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "db/diagnostics.h"
@@ -126,30 +131,85 @@ void CDbConnection::RegisterCancelOnServer(const std::string& strDbms, const std
     RegisterServerCancel(m_dbc.Get(), strIn, strCancel);
 }
 
+namespace {
+
+// One connect under way on a thread of its own: the handles stay here until
+// the caller takes them, or for good when the caller gave up waiting.
+struct PendingConnect {
+    std::mutex mutex;
+    std::condition_variable done;
+    bool bDone = false;       // under mutex
+    bool bAbandoned = false;  // under mutex
+    bool bConnected = false;
+    std::string strIn, strDriverError;
+    CEnvHandle env;
+    CDbcHandle dbc;
+};
+
+void ConnectOnItsThread(const std::shared_ptr<PendingConnect>& pending) {
+    PendingConnect& p = *pending;
+    SQLHDBC hdbc = p.dbc.Get();
+    std::vector<SQLCHAR> out(1024);
+    SQLSMALLINT nOutLen = 0;
+    SQLRETURN nRet = SQLDriverConnect(hdbc, nullptr, reinterpret_cast<SQLCHAR*>(p.strIn.data()),
+                                      static_cast<SQLSMALLINT>(p.strIn.size()), out.data(),
+                                      static_cast<SQLSMALLINT>(out.size()), &nOutLen, SQL_DRIVER_NOPROMPT);
+    std::string strError;
+    const bool bConnected = CheckSql(nRet, SQL_HANDLE_DBC, hdbc, strError);
+    std::lock_guard<std::mutex> lock(p.mutex);
+    p.bConnected = bConnected;
+    p.dbc.SetConnected(bConnected);  // an abandoned connection disconnects as it is freed
+    p.strDriverError = std::move(strError);
+    p.bDone = true;
+    p.done.notify_all();
+}
+
+}  // namespace
+
 bool CDbConnection::Connect(std::string& strIn, std::string& strDriverError) {
+    auto pending = std::make_shared<PendingConnect>();
     SQLHENV henv = SQL_NULL_HENV;
     // An ODBC 2 environment: drivers report date and time types as 9, 10, 11.
     if (SQLAllocEnv(&henv) != SQL_SUCCESS) {
         strDriverError = "SQLAllocEnv";
         return false;
     }
-    m_env = CEnvHandle(henv);
+    pending->env = CEnvHandle(henv);
 
     SQLHDBC hdbc = SQL_NULL_HDBC;
     if (!CheckSql(SQLAllocHandle(SQL_HANDLE_DBC, henv, &hdbc), SQL_HANDLE_ENV, henv, strDriverError)) return false;
-    m_dbc = CDbcHandle(hdbc);
+    pending->dbc = CDbcHandle(hdbc);
 
     SQLSetConnectAttr(hdbc, SQL_ATTR_LOGIN_TIMEOUT,
                       reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(kLoginTimeoutSeconds)), SQL_IS_UINTEGER);
     SQLSetConnectAttr(hdbc, SQL_ATTR_ODBC_CURSORS, reinterpret_cast<SQLPOINTER>(SQL_CUR_USE_DRIVER), SQL_IS_UINTEGER);
 
-    std::vector<SQLCHAR> out(1024);
-    SQLSMALLINT nOutLen = 0;
-    SQLRETURN nRet = SQLDriverConnect(hdbc, nullptr, reinterpret_cast<SQLCHAR*>(strIn.data()),
-                                      static_cast<SQLSMALLINT>(strIn.size()), out.data(),
-                                      static_cast<SQLSMALLINT>(out.size()), &nOutLen, SQL_DRIVER_NOPROMPT);
-    if (!CheckSql(nRet, SQL_HANDLE_DBC, hdbc, strDriverError)) return false;
-    m_dbc.SetConnected(true);
+    // Not every driver keeps its login time-out: MariaDB's waits for the
+    // greeting of a server that took the connection without end (its
+    // socket's read has no time-out of its own). The connect runs on a
+    // thread of its own; a server that has not answered when the time-out
+    // and a grace are over, or a stop, leaves that thread behind with the
+    // handles, which it frees if the driver ever returns.
+    pending->strIn = strIn;
+    std::thread(ConnectOnItsThread, pending).detach();
+    const auto deadline = std::chrono::steady_clock::now() +
+                          std::chrono::seconds(kLoginTimeoutSeconds + kConnectGraceSeconds);
+    std::unique_lock<std::mutex> lock(pending->mutex);
+    while (!pending->bDone) {
+        if (StopSeen() || std::chrono::steady_clock::now() >= deadline) {
+            pending->bAbandoned = true;
+            strDriverError = "Сервер не ответил за " + std::to_string(kLoginTimeoutSeconds + kConnectGraceSeconds) +
+                             " с";
+            return false;
+        }
+        pending->done.wait_for(lock, std::chrono::milliseconds(50));
+    }
+    m_env = std::move(pending->env);
+    m_dbc = std::move(pending->dbc);
+    if (!pending->bConnected) {
+        strDriverError = pending->strDriverError;
+        return false;
+    }
     return true;
 }
 

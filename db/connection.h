@@ -56,5 +56,8 @@ private:
 
 // Login time-out of OpenConnection, in seconds.
 constexpr SQLUINTEGER kLoginTimeoutSeconds = 5;
+// How much longer OpenConnection waits for a driver that does not keep the
+// login time-out before it gives the connection up.
+constexpr SQLUINTEGER kConnectGraceSeconds = 3;
 
 }  // namespace koldar

@@ -327,7 +327,64 @@ bool Split(std::string_view strSelect, Parsed& parsed, KeyedSelect& keyed) {
     return tokens && ParseSelect(strSelect, *tokens, parsed, keyed);
 }
 
+// Functions of the databases themselves that only compute a value: a call of
+// any other name may do anything (a function of the user's, nextval, a
+// function that deletes the rows it returns).
+constexpr std::array kPureFunctions = {
+    "abs",      "any",      "avg",   "cast",    "ceil",  "ceiling",  "char_length", "coalesce",  "concat", "count",
+    "date",     "datetime", "day",   "extract", "floor", "greatest", "ifnull",      "instr",     "isnull", "least",
+    "left",     "length",   "lower", "ltrim",   "max",   "min",      "mod",         "month",     "nullif", "nvl",
+    "position", "replace",  "right", "round",   "rtrim", "strftime", "substr",      "substring", "sum",    "to_char",
+    "to_date",  "trim",     "trunc", "typeof",  "upper", "year"};
+
+bool IsPureFunction(const Token& t) {
+    return t.kind == Token::Word && std::find(kPureFunctions.begin(), kPureFunctions.end(),
+                                              std::string_view(t.strLower)) != kPureFunctions.end();
+}
+
+// Whether the tokens t[nFirst..] of strText read tables only: no call of a
+// function that is not pure, no "lateral", every parenthesised part alike.
+bool ReadsOnly(std::string_view strText, const std::vector<Token>& t, size_t nFirst) {
+    for (size_t i = nFirst; i < t.size(); ++i) {
+        if (IsWord(t, i, "lateral") || IsWord(t, i, "with")) return false;
+        if (t[i].kind != Token::Group) continue;
+        if (i > 0) {
+            // A name before "(": a call (a quoted name too).
+            const Token& prev = t[i - 1];
+            const bool bCall = prev.kind == Token::Quoted || (prev.kind == Token::Literal && prev.strLower[0] == '"') ||
+                               (prev.kind == Token::Word && !IsNotName(prev));
+            if (bCall && !IsPureFunction(prev)) return false;
+        }
+        const std::string_view strInner = strText.substr(t[i].nBegin + 1, t[i].nEnd - t[i].nBegin - 2);
+        const auto inner = Tokenize(strInner);
+        if (!inner || !ReadsOnly(strInner, *inner, 0)) return false;
+    }
+    return true;
+}
+
 }  // namespace
+
+bool SelectReadsTablesOnly(std::string_view strSelect) {
+    const auto tokens = Tokenize(strSelect);
+    return tokens && IsWord(*tokens, 0, "select") && ReadsOnly(strSelect, *tokens, 0);
+}
+
+bool RowCountSql(std::string_view strSelect, std::string& strCount) {
+    const auto tokens = Tokenize(strSelect);
+    if (!tokens || !IsWord(*tokens, 0, "select")) return false;
+    const std::vector<Token>& t = *tokens;
+    size_t nFrom = 0, nOrder = t.size();
+    for (size_t i = 1; i < t.size(); ++i) {
+        if (IsWord(t, i, "union") || IsWord(t, i, "intersect") || IsWord(t, i, "except")) return false;
+        if (nFrom == 0 && IsWord(t, i, "from")) nFrom = i;
+        if (nFrom != 0 && nOrder == t.size() && IsWord(t, i, "order") && IsWord(t, i + 1, "by")) nOrder = i;
+    }
+    // The columns are not counted: only what follows them runs.
+    if (nFrom == 0 || !ReadsOnly(strSelect, t, nFrom)) return false;
+    const size_t nEnd = nOrder < t.size() ? t[nOrder].nBegin : strSelect.size();
+    strCount = "select count(*) " + std::string(TrimRight(strSelect.substr(t[nFrom].nBegin, nEnd - t[nFrom].nBegin)));
+    return true;
+}
 
 bool SelectChangesData(std::string_view strSelect) {
     const auto tokens = Tokenize(strSelect);

@@ -43,6 +43,22 @@ bool FindKeyedSelect(const _CONNECT_INFO& info, std::string_view strOwner, std::
 // (one with comments).
 bool SelectChangesData(std::string_view strSelect);
 
+// Whether a select only reads tables and views: it begins with "select" and
+// calls no function but a few of the databases' own that read or change
+// nothing (lower, coalesce, count ...), has no "lateral" and no "with";
+// subselects alike. Anything else may change data as it runs (a function
+// in its "from" that takes rows off a queue), so the program runs it once,
+// as the job reads it, and never again for its own ends. False for a select
+// the program cannot read (one with comments).
+bool SelectReadsTablesOnly(std::string_view strSelect);
+
+// The statement that counts a select's rows for the progress display:
+// "select count(*) " and the select from its "from" on, up to its "order
+// by", written as it stands. False (no count) where the select does more
+// than read tables (SelectReadsTablesOnly) or is a union, intersect or
+// except: its parts would not be counted alike.
+bool RowCountSql(std::string_view strSelect, std::string& strCount);
+
 // The statement of a step of nRows rows: the first, or with bAfter the rows
 // after the key given as its last parameter (after the select's own).
 std::string KeyedStepSql(const KeyedSelect& keyed, bool bAfter, size_t nRows);

@@ -25,6 +25,7 @@
 
 #include "db/builders.h"
 #include "db/identifiers.h"
+#include "db/keyed_steps.h"
 #include "engine/koldar.h"
 #include "engine/koldar_internal.h"
 #include "engine/snapshot.h"
@@ -217,7 +218,7 @@ bool CKoldar::SourceKeysAreWholeNumbers() {
     }
     if (!pKey || !IsIntegerSqlType(pKey->nType)) return false;
     if (pSourceInfo->traits.bStrictTypes) return true;
-    if (!pSourceInfo->traits.bLooseTypes) return false;
+    if (!pSourceInfo->traits.bLooseTypes || !SelectReadsTablesOnly(pJob->strSource)) return false;
     // SQLite keeps whatever it is given, also in an integer column: every
     // key of the source must be stored as a whole number.
     std::string strError;
@@ -258,6 +259,9 @@ void CKoldar::ReadSourceKeys() {
     snapshot.nKept = 0;
     // One key, no parameters in the job's select: the lookup is "k=?" alone.
     if (arrSourceParams.size() != 1 || !IsIntegerSqlType(arrSourceParams[0].nType)) return;
+    // The source runs a second time here: only where reading it changes
+    // nothing.
+    if (!SelectReadsTablesOnly(pJob->strSource)) return;
     if (!SourceKeysAreWholeNumbers() || !ComparisonCannotFail()) return;
     std::string strKey;
     for (const _FLD_INFO& col : arrSourceColumns)

@@ -6,6 +6,7 @@
 
 #include "db/connect_info.h"
 #include "db/diagnostics.h"
+#include "db/keyed_steps.h"
 #include "engine/job_sql.h"
 #include "engine/koldar.h"
 #include "engine/koldar_internal.h"
@@ -15,25 +16,13 @@
 
 namespace koldar {
 
-namespace {
-
-// Lower-case copy, ASCII letters only: the count rewrite looks for SQL words.
-std::string LowerAscii(const std::string& text) {
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
-
-}  // namespace
-
 int CKoldar::CountRows(_CONNECT_INFO* pConn, std::vector<_FLD_INFO>& params, const std::string& strSelect,
                        std::string& strError) {
-    std::string strCount = LowerAscii(strSelect);
-    size_t nOrder = strCount.find("order by", 1);
-    if (nOrder != std::string::npos) strCount.erase(nOrder);
-    size_t nFrom = strCount.find("from", 1);
-    if (nFrom != std::string::npos) strCount = "select count(*) " + strCount.substr(nFrom);
+    // A select that may do more than read (a function in its "from" that
+    // takes rows off a queue) is never run for the count: the progress then
+    // goes without a total.
+    std::string strCount;
+    if (!RowCountSql(strSelect, strCount)) return 0;
     return RunCount(pConn, params, strCount, strError);
 }
 

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <odbcinst.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -18,6 +22,8 @@
 
 namespace koldar {
 namespace {
+
+namespace fs = std::filesystem;
 
 using Connection = DbTest;
 
@@ -126,6 +132,25 @@ TEST_P(Connection, SessionRunsInThisMachinesZone) {
                 SQL_SUCCEEDED(SQLGetData(h, 1, SQL_C_CHAR, szOffset, sizeof szOffset, &nInd)));
     SQLFreeHandle(SQL_HANDLE_STMT, h);
     EXPECT_EQ(std::atol(szOffset), 9 * 3600) << LocalZoneName();
+}
+
+// Where nothing names this machine's zone (TZ the path of a copied zone
+// file), the session takes this machine's offset of now, not the zone that
+// /etc/localtime names.
+TEST_P(Connection, SessionWithoutAZoneNameTakesTheOffset) {
+    if (!IsPg() && !IsMaria()) GTEST_SKIP() << "SQLite keeps no zone";
+    const fs::path copy = fs::path(test::ProcessTempDir()) / "tokyo_copy";
+    fs::remove(copy);
+    fs::copy_file("/usr/share/zoneinfo/Asia/Tokyo", copy);
+    const std::string strTz = ":" + copy.string();
+    const ZoneForTheTest zone(strTz.c_str());
+    ASSERT_EQ(LocalZoneName(), "");
+    std::string strError;
+    ASSERT_TRUE(ApplySessionZone(m_conn, m_info, strError)) << strError;
+    EXPECT_EQ(std::atol(SessionValue(m_conn.Handle(), IsPg() ? "select extract(timezone from now())::int"
+                                                             : "select timestampdiff(second, utc_timestamp(), now())")
+                            .c_str()),
+              9 * 3600);
 }
 
 // A MariaDB server without zone tables cannot take a zone with summer time;
@@ -392,7 +417,6 @@ TEST(StreamingOptions, PostgresSourceStepsUnlessASelectChangesData) {
 // file: a stepping read would hold a lock that the destination's writes
 // wait for. One file under two names is one file.
 TEST(StreamingOptions, SqliteSourceThatIsTheDestinationsFileUnderAnotherName) {
-    namespace fs = std::filesystem;
     const fs::path dir = fs::path(test::ProcessTempDir()) / "same_file";
     fs::remove_all(dir);
     fs::create_directories(dir / "sub");
@@ -429,23 +453,81 @@ TEST(StreamingOptions, SqliteSourceThatIsTheDestinationsFileUnderAnotherName) {
     fs::remove_all(dir);
 }
 
-// PostgreSQL sessions are set to the zone of this machine, named as the
-// server knows zones: from TZ in its forms, or the zone file of the system.
-TEST(LocalZoneName, FromTzInItsForms) {
+// A server that takes the connection and never says a word (a stalled
+// endpoint, a port that is not the database's): the connect gives up within
+// a few seconds of the login time-out, on MariaDB's driver too, which keeps
+// no time-out of its own while it waits for the greeting.
+TEST(ConnectionBound, SilentServerEndsTheConnect) {
+    test::UseTestOdbcIni();
+    const int nListen = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(nListen, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(nListen, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(listen(nListen, 16), 0);
+    socklen_t nLen = sizeof addr;
+    ASSERT_EQ(getsockname(nListen, reinterpret_cast<sockaddr*>(&addr), &nLen), 0);
+    const std::string strPort = std::to_string(ntohs(addr.sin_port));
+    // Connections are taken (the backlog) and never answered.
+    for (const std::string& strConnect :
+         {"DRIVER=MariaDB Unicode;SERVER=127.0.0.1;PORT=" + strPort + ";DATABASE=k;UID=u;PWD=p",
+          "DRIVER=PostgreSQL ANSI;Servername=127.0.0.1;Port=" + strPort + ";Database=k;UID=u;PWD=p"}) {
+        SCOPED_TRACE(strConnect);
+        CDbConnection conn;
+        std::string strError;
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_FALSE(conn.OpenConnection(strConnect, strError));
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_LT(took, std::chrono::seconds(kLoginTimeoutSeconds + kConnectGraceSeconds + 5));
+        EXPECT_FALSE(conn.IsOpen());
+        EXPECT_EQ(strError.find("PWD=p"), std::string::npos) << strError;
+    }
+    close(nListen);
+}
+
+// Sessions are set to the zone of this machine, named as the servers know
+// zones: from TZ in its forms, else /etc/timezone, else the link
+// /etc/localtime; where nothing names it (a copied zone file), no name at
+// all, never the name of another zone. The system's files are those of a
+// folder of the test.
+TEST(LocalZoneName, FromTzTimezoneFileOrLink) {
     const char* szOld = std::getenv("TZ");
     const std::string strOld = szOld ? szOld : "";
-    const std::pair<const char*, const char*> cases[] = {
-        {"Europe/Moscow", "Europe/Moscow"},
-        {":Asia/Tokyo", "Asia/Tokyo"},
-        {":/usr/share/zoneinfo/America/New_York", "America/New_York"},
+    const fs::path root = fs::path(test::ProcessTempDir()) / "zone_root";
+    const struct {
+        const char* szTz;         // nullptr: no TZ
+        const char* szTimezone;   // the first line of /etc/timezone; nullptr: no file
+        const char* szLocaltime;  // "link:<target>", "copy" or nullptr (no file)
+        const char* szZone;
+    } cases[] = {
+        {"Europe/Moscow", "Asia/Tokyo", nullptr, "Europe/Moscow"},
+        {":Asia/Tokyo", nullptr, nullptr, "Asia/Tokyo"},
+        {":/usr/share/zoneinfo/America/New_York", "Asia/Tokyo", nullptr, "America/New_York"},
+        {":/etc/localtime", "Asia/Tokyo", "copy", ""},
+        {nullptr, " Europe/Berlin \n", "link:/usr/share/zoneinfo/Asia/Tokyo", "Europe/Berlin"},
+        {nullptr, "", "link:../usr/share/zoneinfo/posix/Asia/Tokyo", "Asia/Tokyo"},
+        {nullptr, nullptr, "link:/usr/share/zoneinfo/Asia/Tokyo", "Asia/Tokyo"},
+        {nullptr, nullptr, "copy", ""},
+        {nullptr, "not a zone!", nullptr, ""},
+        {nullptr, nullptr, nullptr, ""},
     };
-    for (const auto& [szTz, szZone] : cases) {
-        setenv("TZ", szTz, 1);
-        EXPECT_EQ(LocalZoneName(), szZone) << szTz;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.szTz ? c.szTz : "-") + " | " + (c.szTimezone ? c.szTimezone : "-") + " | " +
+                     (c.szLocaltime ? c.szLocaltime : "-"));
+        fs::remove_all(root);
+        fs::create_directories(root / "etc");
+        if (c.szTimezone) std::ofstream(root / "etc" / "timezone") << c.szTimezone;
+        const std::string strLocaltime = c.szLocaltime ? c.szLocaltime : "";
+        if (strLocaltime.starts_with("link:")) fs::create_symlink(strLocaltime.substr(5), root / "etc" / "localtime");
+        if (strLocaltime == "copy") fs::copy_file("/usr/share/zoneinfo/Asia/Tokyo", root / "etc" / "localtime");
+        if (c.szTz) setenv("TZ", c.szTz, 1);
+        else unsetenv("TZ");
+        EXPECT_EQ(LocalZoneName(root.string()), c.szZone);
     }
-    unsetenv("TZ");
-    EXPECT_FALSE(LocalZoneName().empty());
     if (szOld) setenv("TZ", strOld.c_str(), 1);
+    else unsetenv("TZ");
+    fs::remove_all(root);
 }
 
 }  // namespace

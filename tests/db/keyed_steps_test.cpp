@@ -54,6 +54,42 @@ TEST(KeyedSteps, OnlyPlainSelectsOfOneTableQualify) {
     }
 }
 
+// The count of a select's rows for the progress: only where running the
+// select again reads tables and nothing more, with its literals as written.
+TEST(KeyedSteps, RowCountOnlyWhereTheSelectReadsTables) {
+    const struct {
+        const char* szSelect;
+        const char* szCount;  // nullptr: not counted
+    } cases[] = {
+        {"select id, name from goods where name = 'Apple' order by id",
+         "select count(*) from goods where name = 'Apple'"},
+        {"SELECT take_it(id), Name FROM Goods g WHERE upper(g.name) IN (select Code from \"Codes\") ORDER BY 1",
+         "select count(*) FROM Goods g WHERE upper(g.name) IN (select Code from \"Codes\")"},
+        {"select f.from_date, t.id from t join u on (t.id = u.id) where t.note = 'order by from'",
+         "select count(*) from t join u on (t.id = u.id) where t.note = 'order by from'"},
+        {"select * from take_jobs()", nullptr},
+        {"select * from public.take_jobs() j order by j.id", nullptr},
+        {"select * from goods g, lateral (select g.id) x", nullptr},
+        {"select * from goods g join \"Take\"(1) t on t.id = g.id", nullptr},
+        {"select * from goods where id in (select pop_id())", nullptr},
+        {"select * from goods where id > nextval('s')", nullptr},
+        {"with d as (delete from q returning *) select * from d", nullptr},
+        {"with d as (select 1) select * from d", nullptr},
+        {"select id from a union select id from b", nullptr},
+        {"select 1", nullptr},
+        {"select * from goods -- the goods\n", nullptr},
+    };
+    for (const auto& c : cases) {
+        std::string strCount;
+        EXPECT_EQ(RowCountSql(c.szSelect, strCount), c.szCount != nullptr) << c.szSelect;
+        if (c.szCount) {
+            EXPECT_EQ(strCount, c.szCount) << c.szSelect;
+        }
+    }
+    EXPECT_TRUE(SelectReadsTablesOnly("select id, upper(name) from goods"));
+    EXPECT_FALSE(SelectReadsTablesOnly("select take_it(id) from goods"));
+}
+
 // Only a "with" one of whose parts changes data is such a select; a word
 // "delete" anywhere else (a name, a literal, a plain select's subquery) is not.
 TEST(KeyedSteps, SelectThatChangesDataIsTold) {

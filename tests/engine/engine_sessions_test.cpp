@@ -46,6 +46,52 @@ TEST_P(SessionTest, SourceThatCannotBeACursorIsReadPlainly) {
     }
 }
 
+// A source that takes its rows off a queue (a function that deletes what it
+// returns) runs once: the progress goes without a total, every row it gives
+// is carried, and the queue keeps what it did not give. A select of a table
+// still gets its total, its literals counted as written; row by row and in
+// batches.
+TEST_P(SessionTest, SourceThatChangesDataIsNeverCounted) {
+    if (!src.IsPg()) GTEST_SKIP() << "a function that changes data is PostgreSQL's";
+    src.Exec("create table q (id integer primary key, name varchar(20))");
+    src.Exec(
+        "create function take_jobs() returns setof q language sql as "
+        "'delete from q where id <= 3 returning *'");
+    const struct {
+        const char* szSource;
+        const char* szTotal;  // the total the progress shows; empty: none
+        Rows carried, left;   // the destination's rows, the queue's after the run
+    } cases[] = {
+        {"select id, name from take_jobs() order by id", "", Rows{"1|a", "2|b", "3|c"}, Rows{"4", "5"}},
+        {"select j.id, j.name from goods g join take_jobs() j on j.id = g.id", "", Rows{"1|a", "2|b", "3|c"},
+         Rows{"4", "5"}},
+        {"select id, name from goods where name <> 'APPLE' order by id", "  из  3", Rows{"1|apple", "2|pear", "3|plum"},
+         Rows{"1", "2", "3", "4", "5"}},
+    };
+    for (int nBatchRows : {1, 500}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.szSource) + ", BatchRows " + std::to_string(nBatchRows));
+            src.Exec("delete from q");
+            src.Exec("insert into q values (1, 'a'), (2, 'b'), (3, 'c'), (4, 'd'), (5, 'e')");
+            dst.Exec("drop table if exists goods");
+            dst.Exec("create table goods (id integer primary key, name varchar(20))");
+            ui.arrCalls.clear();
+            settings.BatchRows = static_cast<uint32_t>(nBatchRows);
+            auto job = Job(PROCESS_ADD, SCHEMA_COLUMNS, "K:id=$id;name=$name");
+            job.strSource = c.szSource;
+            std::string strError;
+            ASSERT_TRUE(Run(job, strError)) << strError;
+            EXPECT_EQ(nErrors, 0);
+            EXPECT_EQ(dst.Rows("select id, name from goods order by id"), c.carried);
+            EXPECT_EQ(src.Rows("select id from q order by id"), c.left);
+            std::string strFirst;  // the counter line of the first row
+            for (const std::string& s : ui.Texts("SetBottomText"))
+                if (strFirst.empty() && s.starts_with("Строка:  1")) strFirst = s;
+            EXPECT_EQ(strFirst, std::string("Строка:  1") + c.szTotal);
+        }
+    }
+}
+
 // An explicit UseDeclareFetch=0 is the user's word against every cursor,
 // the program's own too; the driver's steps (1) leave the program's.
 TEST_P(SessionTest, ExplicitUseDeclareFetchZeroTurnsTheProgramsCursorOff) {

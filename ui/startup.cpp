@@ -2,7 +2,11 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QStringDecoder>
 
+#include <cstdio>
+
+#include "config/reg_store.h"
 #include "config/settings.h"
 #include "errors/errors.h"
 #include "runio/protocol.h"
@@ -64,6 +68,11 @@ int RunDesktop(int argc, char** argv) {
     QApplication::setApplicationDisplayName(QString());
 
     CMainFrame frame(strResources);
+    // A settings write that cannot reach its file is told once, in a box.
+    SetStoreFailureHandler([&frame](const std::string& strText) {
+        if (AppSettings.ShowErr) ShowWarning(&frame, frame.windowTitle(), TrQ(strText));
+        else std::fprintf(stderr, "%s\n", strText.c_str());
+    });
     if (AppSettings.Minimize) frame.showMinimized();
     else {
         frame.show();
@@ -73,7 +82,18 @@ int RunDesktop(int argc, char** argv) {
     if (cl.bRunFile) {
         if (cl.strPath.empty() && AppSettings.ShowErr)
             ShowWarning(&frame, frame.windowTitle(), TrQ(GetErrorText(kErrNoProfileFile)));
-        frame.RunEntry(cl.strPath, "Koldar", 0, false, FromQ(QString::fromLocal8Bit(cl.strParameters.c_str())));
+        // The parameter values in the terminal's character set: a value that
+        // is no text there stops the run before it connects.
+        QStringDecoder decoder(QStringDecoder::System);
+        const QString strParameters = decoder(QByteArray::fromStdString(cl.strParameters));
+        if (decoder.hasError()) {
+            if (AppSettings.ShowErr)
+                ShowWarning(&frame, frame.windowTitle(),
+                            TrQ(std::string("Значения параметров (-p) не являются текстом в кодировке терминала")));
+            frame.close();
+            return 2;
+        }
+        frame.RunEntry(cl.strPath, "Koldar", 0, false, FromQ(strParameters));
         const RunOutcome& out = frame.LastOutcome();
         frame.close();
         if (out.nResult == 0 || out.bAborted) return 2;

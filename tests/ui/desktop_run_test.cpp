@@ -191,9 +191,10 @@ TEST_F(DesktopRunTest, FailedRowsIntoTheFileTheStartDialogNames) {
         EXPECT_TRUE(script.Done());
         ASSERT_FALSE(script.arrBoxTexts.empty());
         if (strFile == strProfile) {
-            EXPECT_EQ(script.arrBoxTexts.back(), "Невозможно открыть файл:\n" + strProfile +
-                                                     "\nФайл отклоненных строк не может быть файлом профиля, "
-                                                     "настроек, протокола или сообщений");
+            EXPECT_EQ(script.arrBoxTexts.back(),
+                      "Невозможно открыть файл:\nФайл отклоненных строк не может быть файлом профиля, настроек, "
+                      "протокола, сообщений или базы данных: " +
+                          strProfile);
             EXPECT_EQ(Count(dst, "select count(*) from goods"), "0");
             continue;
         }

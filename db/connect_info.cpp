@@ -619,11 +619,64 @@ bool SetAutoCommit(SQLHDBC hdbc) {
                                            SQL_IS_INTEGER));
 }
 
-bool CommitOrRollback(SQLHDBC hdbc, bool bCommit) {
+namespace {
+
+SQLRETURN EndTransaction(SQLHDBC hdbc, SQLSMALLINT nType) {
     // SQLite refuses a commit while another connection reads: it is tried
     // again for as long as a statement would wait for the lock.
-    return SQL_SUCCEEDED(RetryWhileLocked(
-        SQL_HANDLE_DBC, hdbc, [&] { return SQLEndTran(SQL_HANDLE_DBC, hdbc, bCommit ? SQL_COMMIT : SQL_ROLLBACK); }));
+    return RetryWhileLocked(SQL_HANDLE_DBC, hdbc, [&] { return SQLEndTran(SQL_HANDLE_DBC, hdbc, nType); });
+}
+
+const char* StoppedCommitText() { return "Выполнение прервано: транзакция отменена"; }
+
+}  // namespace
+
+bool CommitOrRollback(SQLHDBC hdbc, bool bCommit) {
+    if (bCommit && StopSeen()) {
+        // After a stop nothing more is committed: what is open goes back.
+        EndTransaction(hdbc, SQL_ROLLBACK);
+        return false;
+    }
+    return SQL_SUCCEEDED(EndTransaction(hdbc, bCommit ? SQL_COMMIT : SQL_ROLLBACK));
+}
+
+bool CommitTransaction(const _CONNECT_INFO& info, std::string& strError) {
+    strError.clear();
+    if (info.traits.kind != DbmsKind::PostgreSQL) {
+        if (CommitOrRollback(info.hdbc, true)) return true;
+        strError = StopSeen() ? StoppedCommitText() : DiagnosticMessage(SQL_HANDLE_DBC, info.hdbc);
+        EndTransaction(info.hdbc, SQL_ROLLBACK);
+        return false;
+    }
+    // PostgreSQL may wait at a commit for another session (a deferred unique
+    // key that another transaction holds uncommitted), and SQLEndTran is out
+    // of a stop's reach: the commit goes as a statement that a stop cancels.
+    // The driver reads the statement's answer ("COMMIT", or the failure
+    // and the server's idle state) and ends its own transaction as
+    // SQLEndTran would: its manual commit goes on in step with the server,
+    // also after a commit that failed or was cancelled (the server has
+    // rolled back then; tests/db/connection_test.cpp).
+    CStmtHandle h;
+    if (!h.Allocate(info.hdbc)) {
+        strError = DiagnosticMessage(SQL_HANDLE_DBC, info.hdbc);
+        return false;
+    }
+    static const char* szCommit = "commit";
+    SQLRETURN nRet = SQL_ERROR;
+    bool bStopped = false;
+    {
+        // Registered before the stop is asked about: a stop seen after the
+        // question cancels the statement.
+        CRunningStatement running(h.Get());
+        bStopped = StopSeen();
+        if (!bStopped) nRet = SQLExecDirect(h.Get(), reinterpret_cast<SQLCHAR*>(const_cast<char*>(szCommit)), SQL_NTS);
+    }
+    if (SQL_SUCCEEDED(nRet)) return true;
+    strError = bStopped ? StoppedCommitText() : DiagnosticMessage(SQL_HANDLE_STMT, h.Get());
+    h.Free();
+    // Whatever the failure left open goes back.
+    EndTransaction(info.hdbc, SQL_ROLLBACK);
+    return false;
 }
 
 bool RollbackWhatIsOpen(const _CONNECT_INFO& info) {

@@ -312,8 +312,15 @@ bool SetManualCommit(SQLHDBC hdbc);
 // Turns the driver's commit after every statement on again.
 bool SetAutoCommit(SQLHDBC hdbc);
 // Commits (bCommit) or rolls back the connection's transaction; false when
-// the driver refused (its text is on the connection handle).
+// the driver refused (its text is on the connection handle). Once a stop
+// is seen (StopSeen) a commit rolls back instead and answers false.
 bool CommitOrRollback(SQLHDBC hdbc, bool bCommit);
+// Commits the connection's transaction where a stop can reach it: on
+// PostgreSQL, which can wait at a commit for another session's row, as a
+// statement that a stop cancels. Once a stop is seen nothing is committed.
+// False with the driver's text (or the stop's) in strError; the
+// transaction is then rolled back.
+bool CommitTransaction(const _CONNECT_INFO& info, std::string& strError);
 // Rolls back whatever the connection has open, also where the database has
 // rolled the transaction back itself and its driver did not notice (SQLite
 // after "database or disk is full": its driver then takes every later

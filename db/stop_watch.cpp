@@ -15,6 +15,7 @@ struct Running {
     SQLHSTMT hstmt;
     bool bCancelled;
     bool bAtExecution;
+    std::chrono::steady_clock::time_point cancelled{};
 };
 
 std::mutex g_mutex;
@@ -32,22 +33,29 @@ std::atomic<bool> g_bStopSeen{false};
 
 constexpr auto kPollInterval = std::chrono::milliseconds(50);
 constexpr auto kServerCancelInterval = std::chrono::seconds(1);
+// A cancel that reaches the driver before it has begun to execute the
+// statement (registered, not yet sent) is lost: what still runs this long
+// after its cancel is cancelled again.
+constexpr auto kCancelAgainInterval = std::chrono::seconds(1);
 constexpr SQLULEN kServerCancelLoginSeconds = 3;
 
 // Cancels every registered statement not cancelled yet. Under g_mutex, so
 // that no handle is freed while SQLCancel works on it: its owner waits in
-// ~CRunningStatement. True when a statement that sends values at execution
+// ~CRunningStatement. One that still runs a while after its cancel is
+// cancelled again. True when a statement that sends values at execution
 // runs: its server is to be asked.
 bool CancelRunning() {
     std::lock_guard<std::mutex> lock(g_mutex);
     bool bAtExecution = false;
+    const auto now = std::chrono::steady_clock::now();
     for (Running& r : g_arrRunning) {
         if (r.bAtExecution) {
             bAtExecution = true;
             continue;
         }
-        if (r.bCancelled) continue;
+        if (r.bCancelled && now - r.cancelled < kCancelAgainInterval) continue;
         r.bCancelled = true;
+        r.cancelled = now;
         SQLCancel(r.hstmt);
     }
     return bAtExecution;

@@ -6,7 +6,9 @@
 // for the time of the call (CRunningStatement). While a CStopWatch lives, its
 // thread asks the run every few milliseconds whether a stop was asked for;
 // from the moment it was, every registered statement is cancelled, also one
-// that starts later, and StopSeen() is true. A statement that fails then
+// that starts later (and again every second while it runs), and StopSeen()
+// is true. Nothing is committed after that (CommitTransaction,
+// CommitOrRollback in connect_info.h roll back instead). A statement that fails then
 // failed because of the stop: the engine ends the job as a stop, not as an
 // error.
 #pragma once

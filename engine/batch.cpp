@@ -215,8 +215,8 @@ CWriteAhead::~CWriteAhead() {
 
 AheadBatch CWriteAhead::Write(const InsertShape& shape, AheadBatch batch) {
     std::string strError;
-    batch.bWritten = batch.block.SendRows(shape, batch.nRows, strError) && CommitOrRollback(shape.pDest->hdbc, true);
-    // A commit that failed may leave the transaction open: nothing of it stays.
+    batch.bWritten = batch.block.SendRows(shape, batch.nRows, strError) && CommitTransaction(*shape.pDest, strError);
+    // Rows sent and not committed (or a commit that failed) leave nothing behind.
     if (!batch.bWritten) CommitOrRollback(shape.pDest->hdbc, false);
     return batch;
 }

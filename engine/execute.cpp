@@ -38,12 +38,9 @@ std::string CounterLine(int i, int n) {
 }  // namespace
 
 bool CKoldar::Commit(std::string& strError) {
-    if (!bManualCommit || CommitOrRollback(pDestInfo->hdbc, true)) return true;
-    // A commit that failed may leave the transaction open: nothing of it
-    // stays, and the next row starts clean.
-    strError = DiagnosticMessage(SQL_HANDLE_DBC, pDestInfo->hdbc);
-    CommitOrRollback(pDestInfo->hdbc, false);
-    return false;
+    // A commit that failed (or came after a stop) leaves nothing of its
+    // transaction: the next row starts clean.
+    return !bManualCommit || CommitTransaction(*pDestInfo, strError);
 }
 
 void CKoldar::SetUnreadRowStage(int i) {

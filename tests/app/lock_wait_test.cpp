@@ -128,6 +128,16 @@ protected:
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
     std::string Log() { return ToUtf8(test::ReadFile((dir / "run.log").string())); }
+    // The run ended as a stop: exit 2, the stop lines last, no error.
+    void ExpectEndedByStop(int rc) {
+        EXPECT_EQ(rc, 2) << Log();
+        const std::string strLog = test::ReadFile((dir / "run.log").string());
+        const std::string strTail = FileText("Останов передачи данных\n>>> STOP KOLDAR\n");
+        ASSERT_GE(strLog.size(), strTail.size());
+        EXPECT_EQ(strLog.substr(strLog.size() - strTail.size()), strTail) << ToUtf8(strLog);
+        EXPECT_NE(ToUtf8(strLog).find("Выполнение прервано"), std::string::npos) << ToUtf8(strLog);
+        EXPECT_EQ(ToUtf8(strLog).find("Ошибка"), std::string::npos) << ToUtf8(strLog);
+    }
     std::string DestCount() {
         std::string s;
         return dst.QueryText("select count(*) from t", s) ? s : "?";
@@ -151,16 +161,42 @@ TEST_P(LockWaitRun, StopIsHeardWhileTheDestinationIsLocked) {
         std::chrono::milliseconds took{};
         const int rc = Run(path, 1000, took);
         Release();
-        EXPECT_EQ(rc, 2) << Log();
+        ExpectEndedByStop(rc);
         EXPECT_LT(took.count(), 6000);
-        const std::string strLog = test::ReadFile((dir / "run.log").string());
-        const std::string strTail = FileText("Останов передачи данных\n>>> STOP KOLDAR\n");
-        ASSERT_GE(strLog.size(), strTail.size());
-        EXPECT_EQ(strLog.substr(strLog.size() - strTail.size()), strTail) << ToUtf8(strLog);
-        EXPECT_NE(ToUtf8(strLog).find("Выполнение прервано"), std::string::npos) << ToUtf8(strLog);
-        EXPECT_EQ(ToUtf8(strLog).find("Ошибка"), std::string::npos) << ToUtf8(strLog);
         // Whatever was committed is whole rows of the source; here nothing
         // could be written before the stop.
+        EXPECT_EQ(DestCount(), "0");
+    }
+}
+
+// PostgreSQL checks a deferred key at the commit, which then waits for
+// another session that holds the same key uncommitted. A stop ends that
+// wait: the run ends as a stop within 30 s of it, the row that waited is
+// not committed, and no batch after it is (row by row, in batches, and a
+// batch of inserts written on its own thread while the next is read).
+TEST_P(LockWaitRun, StopEndsACommitThatWaitsForAnotherSession) {
+    if (GetParam() != DbKind::PostgreSQL) GTEST_SKIP() << "only PostgreSQL checks keys at the commit";
+    ASSERT_TRUE(dst.Exec("drop table t"));
+    ASSERT_TRUE(
+        dst.Exec("create table t (id integer primary key deferrable initially deferred, name varchar(20), "
+                 "note text)"));
+    struct Case {
+        const char* szProcess;
+        uint32_t nBatchRows;
+    } cases[] = {{"ADD", 1}, {"ADD", 100}, {"REPLACE", 100}, {"REPLACE", 1}};
+    constexpr int kStopAfterMs = 1500;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.szProcess) + " BatchRows " + std::to_string(c.nBatchRows));
+        fs::remove(dir / "run.log");
+        const std::string path = Profile(c.szProcess, c.nBatchRows, 0);
+        std::string err;
+        ASSERT_TRUE(dst.Exec("begin", &err)) << err;
+        ASSERT_TRUE(dst.Exec("insert into t (id, name) values (1, 'other')", &err)) << err;
+        std::chrono::milliseconds took{};
+        const int rc = Run(path, kStopAfterMs, took);
+        Release();
+        ExpectEndedByStop(rc);
+        EXPECT_LT(took.count(), kStopAfterMs + 30000);
         EXPECT_EQ(DestCount(), "0");
     }
 }

@@ -6,17 +6,20 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "db/builders.h"
 #include "db/catalog.h"
 #include "db/connect_info.h"
 #include "db/connection.h"
 #include "db/diagnostics.h"
+#include "db/stop_watch.h"
 #include "db_fixture.h"
 #include "tests/support/test_db.h"
 
@@ -69,6 +72,81 @@ TEST_P(Connection, ManualCommitRollsBackAndCommits) {
     CommitOrRollback(m_conn.Handle(), true);
     EXPECT_EQ(Query("select count(*) from t"), "1");
     EXPECT_EQ(Query("select a from t"), "2");
+}
+
+// The commit a stop can reach keeps the driver's manual commit in step: a
+// transaction after a commit, after a commit that failed (PostgreSQL: a
+// deferred key met twice) and after a stop is rolled back or committed as
+// asked. Once a stop is seen nothing is committed.
+TEST_P(Connection, CommitTransactionKeepsTheDriverInStep) {
+    std::string strError;
+    ASSERT_TRUE(m_conn.ExecuteStatement(IsPg() ? "create table t (a integer primary key deferrable initially deferred)"
+                                               : "create table t (a integer)",
+                                        strError))
+        << strError;
+    ASSERT_TRUE(SetManualCommit(m_conn.Handle()));
+    ASSERT_TRUE(m_conn.ExecuteStatement("insert into t (a) values (1)", strError)) << strError;
+    ASSERT_TRUE(CommitTransaction(m_info, strError)) << strError;
+    ASSERT_TRUE(m_conn.ExecuteStatement("insert into t (a) values (2)", strError)) << strError;
+    ASSERT_TRUE(CommitOrRollback(m_conn.Handle(), false));
+    EXPECT_EQ(Query("select count(*) from t"), "1");
+    if (IsPg()) {
+        ASSERT_TRUE(m_conn.ExecuteStatement("insert into t (a) values (1)", strError)) << strError;
+        EXPECT_FALSE(CommitTransaction(m_info, strError));
+        EXPECT_NE(strError.find("duplicate key"), std::string::npos) << strError;
+        ASSERT_TRUE(m_conn.ExecuteStatement("insert into t (a) values (3)", strError)) << strError;
+        ASSERT_TRUE(CommitOrRollback(m_conn.Handle(), false));
+    }
+    {
+        CStopWatch watch([] { return true; });
+        const auto start = std::chrono::steady_clock::now();
+        while (!StopSeen() && std::chrono::steady_clock::now() - start < std::chrono::seconds(30))
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_TRUE(StopSeen());
+        ASSERT_TRUE(m_conn.ExecuteStatement("insert into t (a) values (4)", strError) || !strError.empty());
+        EXPECT_FALSE(CommitTransaction(m_info, strError));
+        EXPECT_FALSE(CommitOrRollback(m_conn.Handle(), true));
+    }
+    ASSERT_TRUE(m_conn.ExecuteStatement("insert into t (a) values (5)", strError)) << strError;
+    ASSERT_TRUE(CommitTransaction(m_info, strError)) << strError;
+    EXPECT_EQ(Query("select count(*) from t"), "2");
+    EXPECT_EQ(Query("select max(a) from t"), "5");
+}
+
+// A commit that waits for another session (a deferred key that session
+// holds uncommitted) is ended by a stop: within 30 s of it, and the row is
+// not committed.
+TEST_P(Connection, StopEndsACommitThatWaitsForAnotherSession) {
+    if (!IsPg()) GTEST_SKIP() << "only PostgreSQL checks keys at the commit";
+    std::string strError;
+    Exec("create table t (a integer primary key deferrable initially deferred)");
+    Exec("begin");
+    Exec("insert into t (a) values (1)");
+    ASSERT_TRUE(SetManualCommit(m_conn.Handle()));
+    ASSERT_TRUE(m_conn.ExecuteStatement("insert into t (a) values (1)", strError)) << strError;
+    std::atomic<bool> bStop{false};
+    std::chrono::steady_clock::time_point stopped;
+    bool bCommitted = true;
+    {
+        CStopWatch watch([&] { return bStop.load(); });
+        std::thread stopper([&] {
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+            stopped = std::chrono::steady_clock::now();
+            bStop = true;
+        });
+        bCommitted = CommitTransaction(m_info, strError);
+        const auto ended = std::chrono::steady_clock::now();
+        stopper.join();
+        EXPECT_LT(ended - stopped, std::chrono::seconds(30));
+        EXPECT_TRUE(StopSeen());
+    }
+    EXPECT_FALSE(bCommitted);
+    Exec("rollback");
+    EXPECT_EQ(Query("select count(*) from t"), "0");
+    // The connection goes on: its next transaction commits.
+    ASSERT_TRUE(m_conn.ExecuteStatement("insert into t (a) values (2)", strError)) << strError;
+    ASSERT_TRUE(CommitTransaction(m_info, strError)) << strError;
+    EXPECT_EQ(Query("select count(*) from t"), "1");
 }
 
 TEST_P(Connection, SessionSettingsSendNothingToTheseDrivers) {

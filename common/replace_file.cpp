@@ -44,7 +44,9 @@ std::string RandomSuffix() {
     return s;
 }
 
-bool WriteFully(int fd, std::string_view data) {
+}  // namespace
+
+bool WriteAll(int fd, std::string_view data) {
     while (!data.empty()) {
         const ssize_t n = ::write(fd, data.data(), data.size());
         if (n < 0 && errno == EINTR) continue;
@@ -53,8 +55,6 @@ bool WriteFully(int fd, std::string_view data) {
     }
     return true;
 }
-
-}  // namespace
 
 int CreateExclusive(const std::string& strPath, mode_t nMode) {
     return ::open(strPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, nMode);
@@ -109,7 +109,7 @@ bool CReplacingFile::Open(const std::string& strPath, std::string& strError, mod
 
 bool CReplacingFile::Write(std::string_view data) {
     if (m_fd < 0 || m_bFailed) return false;
-    if (!WriteFully(m_fd, data)) {
+    if (!WriteAll(m_fd, data)) {
         m_bFailed = true;
         m_nErrno = errno ? errno : EIO;
     }

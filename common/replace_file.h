@@ -55,6 +55,10 @@ private:
 bool ReplaceFileContent(const std::string& strPath, std::string_view data, std::string* pstrError = nullptr,
                         mode_t nNewMode = 0644);
 
+// Writes all of the data to a file descriptor, going on after interrupted
+// and partial writes; false on the first write that fails.
+bool WriteAll(int fd, std::string_view data);
+
 // Creates a new file exclusively (never following a link, never opening an
 // existing file) with `nMode`; the descriptor, or -1 with errno set.
 int CreateExclusive(const std::string& strPath, mode_t nMode);

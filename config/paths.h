@@ -15,8 +15,4 @@ std::string PathInDir(std::string_view strDir, std::string_view strFile);
 // A directory text with its trailing "/" (unchanged when empty).
 std::string WithTrailingSlash(std::string_view strDir);
 
-// Writes all of the data to a file descriptor, going on after interrupted
-// and partial writes; false on the first write that fails.
-bool WriteAll(int fd, std::string_view data);
-
 }  // namespace koldar

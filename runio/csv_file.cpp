@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "common/replace_file.h"
 #include "config/paths.h"
 #include "values/text_utf8.h"
 

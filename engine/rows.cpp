@@ -89,15 +89,21 @@ bool CKoldar::NewValueOf(_FLD_INFO& col, CDataValue& v, std::string& strError) {
 }
 
 bool CKoldar::IsPadded(const _FLD_INFO& col) const {
-    const ColumnShape shape = DestShape(col);
-    return !shape.bLooseTypes && (NormalizeSqlType(col.nType) == SQL_CHAR || shape.bBlankPadded);
+    if (pDestInfo && pDestInfo->traits.bLooseTypes) return false;
+    const int nType = NormalizeSqlType(col.nType);
+    if (nType == SQL_CHAR) return true;
+    // A CHAR a driver describes as VARCHAR (MariaDB's) is told by its type
+    // name; no other type is padded, so the names are asked only there.
+    if (nType != SQL_VARCHAR) return false;
+    for (const char* szName : {"char", "bpchar", "character", "nchar"})
+        if (EqualNoCase(col.strTypeName, szName)) return true;
+    return false;
 }
 
 ColumnShape CKoldar::DestShape(const _FLD_INFO& col) const {
     ColumnShape shape{col.nType, col.nSize, col.nDecimals, col.nNullable == SQL_NO_NULLS && col.nFlag != FLAG_KEY,
                       pDestInfo && pDestInfo->traits.bLooseTypes};
-    for (const char* szName : {"char", "bpchar", "character", "nchar"})
-        if (EqualNoCase(col.strTypeName, szName)) shape.bBlankPadded = true;
+    shape.bBlankPadded = IsPadded(col);
     return shape;
 }
 

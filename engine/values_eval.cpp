@@ -245,31 +245,24 @@ bool CKoldar::ConvertValue(const _FLD_INFO& column, CDataValue& v, const CDataVa
 bool CKoldar::FitValue(_FLD_INFO& f, const CDataValue* pSource, int nOperation, std::string& strError) {
     ConversionRule rule = f.value.LastChange();
     const bool bWrite = nOperation == kOpInsert || nOperation == kOpUpdate;
+    // The value as it came, for StrictValues' message (only then: a text a row).
+    std::string strBefore;
+    if (bStrictValues) strBefore = pSource ? MessageValueText(*pSource) : MessageValueText(f.value);
     // Only a column of the table's own statements has a shape to fit; a
-    // command's marker takes the value as the conversion gave it.
+    // command's marker takes the value as the conversion gave it. A key is
+    // never made up: a NULL key stays NULL, and the database refuses it.
     if (f.nParamKind == REF_DEST || f.nParamKind == REF_SUBDEST) {
-        std::string strBefore;
-        if (bStrictValues && !pSource) strBefore = MessageValueText(f.value);
-        // A key is never made up: a NULL key stays NULL, and the database
-        // refuses it.
-        const ColumnShape shape{f.nType, f.nSize, f.nDecimals, f.nNullable == SQL_NO_NULLS && f.nFlag != FLAG_KEY,
-                                pDestInfo && pDestInfo->traits.bLooseTypes};
-        const ConversionRule fit = FitToColumn(f.value, shape, bWrite);
+        const ConversionRule fit = FitToColumn(f.value, DestShape(f), bWrite);
         if (fit != ConversionRule::Exact) rule = fit;
-        if (bStrictValues && rule != ConversionRule::Exact && RuleChanges(rule)) {
-            strError = GetErrorText(kErrInvalidValue,
-                                    f.strColumn + ": значение " + (pSource ? MessageValueText(*pSource) : strBefore) +
-                                        " - " + ChangeLabel(rule) + " (StrictValues: значение не изменяется)");
-            return false;
-        }
-    } else if (bStrictValues && rule != ConversionRule::Exact && RuleChanges(rule)) {
-        strError = GetErrorText(kErrInvalidValue, f.strColumn + ": значение " +
-                                                      (pSource ? MessageValueText(*pSource) : f.strValue) + " - " +
-                                                      ChangeLabel(rule) + " (StrictValues: значение не изменяется)");
+    }
+    if (rule == ConversionRule::Exact || !RuleChanges(rule)) return true;
+    if (bStrictValues) {
+        strError = GetErrorText(kErrInvalidValue, f.strColumn + ": значение " + strBefore + " - " + ChangeLabel(rule) +
+                                                      " (StrictValues: значение не изменяется)");
         return false;
     }
     // Counted once the row is written; a lookup's key is not.
-    if (bWrite && rule != ConversionRule::Exact && RuleChanges(rule)) arrRowChanges.push_back({f.strColumn, rule});
+    if (bWrite) arrRowChanges.push_back({f.strColumn, rule});
     return true;
 }
 

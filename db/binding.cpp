@@ -603,7 +603,7 @@ SQLRETURN ExecuteBound(SQLHSTMT hstmt, std::span<_FLD_INFO> arrParams, const std
     std::string strText;
     if (pSql) {
         strText = *pSql;
-        if (!SqlForDriver(hstmt, strText, strError)) return SQL_ERROR;
+        if (!StatementForDriver(hstmt, strText, strError)) return SQL_ERROR;
     }
     // One execution with the values sent at execution; a statement that
     // found the database locked runs again whole (values and all). A
@@ -695,7 +695,7 @@ SQLRETURN FetchRow(const _CONNECT_INFO& info, CStmtHandle& hStmt, std::vector<_F
 
 bool PrepareStatement(SQLHSTMT hstmt, std::string_view strSql, std::string& strError) {
     std::string strText(strSql);
-    if (!SqlForDriver(hstmt, strText, strError)) return false;
+    if (!StatementForDriver(hstmt, strText, strError)) return false;
     return CheckSql(
         SQLPrepare(hstmt, reinterpret_cast<SQLCHAR*>(strText.data()), static_cast<SQLINTEGER>(strText.size())),
         SQL_HANDLE_STMT, hstmt, strError);

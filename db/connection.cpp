@@ -3,10 +3,12 @@
 #include <dlfcn.h>
 
 #include <chrono>
+#include <cstdio>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -120,15 +122,35 @@ std::string CDbConnection::QueryFirstValue(const char* szSql) {
 void CDbConnection::RegisterCancelOnServer(const std::string& strDbms, const std::string& strIn) {
     // A statement that sends its values at execution is out of SQLCancel's
     // reach in PostgreSQL's driver: a stop asks the server instead, from a
-    // session of its own, to cancel what this session runs.
+    // session of its own, to cancel it. The session that runs it is found by
+    // the mark in its text, at the moment of the cancel: behind a pooler
+    // that hands server sessions from client to client, a session's number
+    // learnt once may belong to another application's work by then.
     const bool bPostgres = strDbms == "PostgreSQL";
-    if (!bPostgres && strDbms != "MySQL" && strDbms != "MariaDB") return;
-    // The session's number, as the server tells it: digits only go into
-    // the statement.
-    const std::string strId = QueryFirstValue(bPostgres ? "select pg_backend_pid()" : "select connection_id()");
-    if (strId.empty() || strId.find_first_not_of("0123456789") != std::string::npos) return;
-    const std::string strCancel = bPostgres ? "select pg_cancel_backend(" + strId + ")" : "kill query " + strId;
-    RegisterServerCancel(m_dbc.Get(), strIn, strCancel);
+    const bool bMaria = strDbms == "MariaDB";
+    if (!bPostgres && !bMaria && strDbms != "MySQL") return;
+    std::random_device random;
+    char szMark[64];
+    std::snprintf(szMark, sizeof szMark, "/*koldar-stop %08x%08x*/", random(), random());
+    const std::string strMark = szMark;
+    SetConnectionMark(m_dbc.Get(), strMark);
+    if (bPostgres) {
+        // Found and cancelled in one statement: a session that has ended
+        // the statement by then is no longer found.
+        RegisterServerCancel(m_dbc.Get(), strIn,
+                             "select pg_cancel_backend(pid) from pg_stat_activity where pid <> pg_backend_pid() and "
+                             "state = 'active' and strpos(query, '" +
+                                 strMark + "') > 0",
+                             {});
+        return;
+    }
+    // MariaDB cancels one statement by its number, which no later statement
+    // has; MySQL knows only the session's.
+    RegisterServerCancel(m_dbc.Get(), strIn,
+                         std::string("select ") + (bMaria ? "query_id" : "id") +
+                             " from information_schema.processlist where id <> connection_id() and locate('" +
+                             strMark + "', info) > 0",
+                         bMaria ? "kill query id " : "kill query ");
 }
 
 namespace {

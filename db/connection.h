@@ -42,9 +42,10 @@ private:
     // Allocates the handles and connects with strIn; false with the
     // driver's message.
     bool Connect(std::string& strIn, std::string& strDriverError);
-    // How a stop reaches this session's server (RegisterServerCancel), for
-    // the data sources (DBMS name strDbms) that have a way; strIn opens a
-    // session like this one.
+    // How a stop reaches this session's statements on its server (the
+    // connection's mark and RegisterServerCancel), for the data sources
+    // (DBMS name strDbms) that have a way; strIn opens a session like this
+    // one.
     void RegisterCancelOnServer(const std::string& strDbms, const std::string& strIn);
     // The first column of the first row of a query as text; empty when it
     // fails.

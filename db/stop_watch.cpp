@@ -24,7 +24,8 @@ std::vector<Running> g_arrRunning;  // under g_mutex
 struct ServerCancel {
     SQLHDBC hdbc;
     std::string strConnect;
-    std::string strSql;
+    std::string strFindSql;
+    std::string strKillPrefix;
 };
 std::mutex g_serverMutex;
 std::vector<ServerCancel> g_arrServerCancels;  // under g_serverMutex
@@ -61,8 +62,31 @@ bool CancelRunning() {
     return bAtExecution;
 }
 
-// Runs one cancel statement in a session of its own; failures are left
-// alone (the statement then ends by itself, as without the stop).
+// Runs a statement on a connection of the cancel's own and reads the
+// numbers of its first column (nothing when it answers none).
+std::vector<std::string> RunForNumbers(SQLHDBC hdbc, std::string strSql) {
+    std::vector<std::string> arrNumbers;
+    SQLHSTMT hstmt = SQL_NULL_HSTMT;
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, hdbc, &hstmt))) return arrNumbers;
+    if (SQL_SUCCEEDED(
+            SQLExecDirect(hstmt, reinterpret_cast<SQLCHAR*>(strSql.data()), static_cast<SQLINTEGER>(strSql.size())))) {
+        while (SQL_SUCCEEDED(SQLFetch(hstmt))) {
+            char szValue[32] = {};
+            SQLLEN nInd = 0;
+            if (SQL_SUCCEEDED(SQLGetData(hstmt, 1, SQL_C_CHAR, szValue, sizeof szValue, &nInd)) && nInd > 0) {
+                const std::string strValue = szValue;
+                // Digits only go into the kill statement.
+                if (strValue.find_first_not_of("0123456789") == std::string::npos) arrNumbers.push_back(strValue);
+            }
+        }
+    }
+    SQLFreeHandle(SQL_HANDLE_STMT, hstmt);
+    return arrNumbers;
+}
+
+// Finds the marked statements in a session of its own and cancels them;
+// failures are left alone (the statement then ends by itself, as without
+// the stop).
 void CancelOnServer(const ServerCancel& cancel) {
     SQLHENV henv = SQL_NULL_HENV;
     if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &henv))) return;
@@ -77,12 +101,9 @@ void CancelOnServer(const ServerCancel& cancel) {
         if (SQL_SUCCEEDED(SQLDriverConnect(hdbc, nullptr, reinterpret_cast<SQLCHAR*>(strIn.data()),
                                            static_cast<SQLSMALLINT>(strIn.size()), szOut, sizeof szOut, &nOut,
                                            SQL_DRIVER_NOPROMPT))) {
-            SQLHSTMT hstmt = SQL_NULL_HSTMT;
-            if (SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, hdbc, &hstmt))) {
-                std::string strSql = cancel.strSql;
-                SQLExecDirect(hstmt, reinterpret_cast<SQLCHAR*>(strSql.data()), static_cast<SQLINTEGER>(strSql.size()));
-                SQLFreeHandle(SQL_HANDLE_STMT, hstmt);
-            }
+            const std::vector<std::string> arrFound = RunForNumbers(hdbc, cancel.strFindSql);
+            if (!cancel.strKillPrefix.empty())
+                for (const std::string& strNumber : arrFound) RunForNumbers(hdbc, cancel.strKillPrefix + strNumber);
             SQLDisconnect(hdbc);
         }
         SQLFreeHandle(SQL_HANDLE_DBC, hdbc);
@@ -146,10 +167,11 @@ CRunningStatement::~CRunningStatement() {
     if (it != g_arrRunning.end()) g_arrRunning.erase(it);
 }
 
-void RegisterServerCancel(SQLHDBC hdbc, std::string strConnect, std::string strCancelSql) {
+void RegisterServerCancel(SQLHDBC hdbc, std::string strConnect, std::string strFindSql, std::string strKillPrefix) {
     std::lock_guard<std::mutex> lock(g_serverMutex);
     std::erase_if(g_arrServerCancels, [hdbc](const ServerCancel& c) { return c.hdbc == hdbc; });
-    g_arrServerCancels.push_back(ServerCancel{hdbc, std::move(strConnect), std::move(strCancelSql)});
+    g_arrServerCancels.push_back(
+        ServerCancel{hdbc, std::move(strConnect), std::move(strFindSql), std::move(strKillPrefix)});
 }
 
 void ForgetServerCancel(SQLHDBC hdbc) {

@@ -47,7 +47,7 @@ bool StopSeen();
 // Registers a statement handle for the time of one execution or fetch.
 // A statement that sends values at execution (bAtExecution) is not given to
 // SQLCancel: PostgreSQL's driver would wait there until the statement ends
-// by itself. Its server is asked instead to cancel what the session runs
+// by itself. Its server is asked instead to cancel the statement
 // (RegisterServerCancel), again every second while it runs.
 class CRunningStatement {
 public:
@@ -62,11 +62,14 @@ private:
 };
 
 // How a stop reaches the server of an open connection from a session of its
-// own: the connection string to open that session with, and the statement
-// that cancels what the connection's session runs ("select
-// pg_cancel_backend(N)", "kill query N"). Forgotten when the connection
-// closes. The connection string stays in memory only.
-void RegisterServerCancel(SQLHDBC hdbc, std::string strConnect, std::string strCancelSql);
+// own: the connection string to open that session with, a statement that
+// finds the connection's marked statements running on the server (its
+// statements carry the connection's mark, SetConnectionMark in
+// text_edge.h), and the statement that cancels one of them by the number
+// found ("kill query id "). With no kill statement, the finding statement
+// cancels what it finds itself. Forgotten when the connection closes. The
+// connection string stays in memory only.
+void RegisterServerCancel(SQLHDBC hdbc, std::string strConnect, std::string strFindSql, std::string strKillPrefix);
 void ForgetServerCancel(SQLHDBC hdbc);
 
 // The run's lock wait (the option LockWait, seconds; 0 waits for ever) for

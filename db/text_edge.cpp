@@ -9,16 +9,37 @@
 namespace koldar {
 namespace {
 
+// What is recorded of a connection, and of each statement on it: a set
+// other than UTF-8, a mark, or both.
+struct Edge {
+    bool bConverts = false;
+    CCharset charset;
+    std::string strMark;
+    bool Empty() const { return !bConverts && strMark.empty(); }
+};
+
 std::mutex g_mutex;
-std::map<SQLHDBC, CCharset> g_connections;
-std::map<SQLHSTMT, CCharset> g_statements;
+std::map<SQLHDBC, Edge> g_connections;
+std::map<SQLHSTMT, Edge> g_statements;
 // Connections recorded: while none is, nothing is looked up.
 std::atomic<int> g_nConnections{0};
 std::atomic<int> g_nStatements{0};
 
 const CCharset* StatementCharsetLocked(SQLHSTMT hstmt) {
     auto it = g_statements.find(hstmt);
-    return it == g_statements.end() ? nullptr : &it->second;
+    return it == g_statements.end() || !it->second.bConverts ? nullptr : &it->second.charset;
+}
+
+// Under g_mutex.
+void StoreConnectionLocked(SQLHDBC hdbc, const Edge& edge) {
+    if (edge.Empty()) g_connections.erase(hdbc);
+    else g_connections[hdbc] = edge;
+    g_nConnections = static_cast<int>(g_connections.size());
+}
+
+Edge ConnectionEdgeLocked(SQLHDBC hdbc) {
+    auto it = g_connections.find(hdbc);
+    return it == g_connections.end() ? Edge() : it->second;
 }
 
 }  // namespace
@@ -43,9 +64,17 @@ std::string PostgresEncodingName(std::string_view strCharset) {
 
 void SetConnectionCharset(SQLHDBC hdbc, const CCharset& charset) {
     std::lock_guard<std::mutex> lock(g_mutex);
-    if (charset.IsUtf8()) g_connections.erase(hdbc);
-    else g_connections[hdbc] = charset;
-    g_nConnections = static_cast<int>(g_connections.size());
+    Edge edge = ConnectionEdgeLocked(hdbc);
+    edge.bConverts = !charset.IsUtf8();
+    edge.charset = edge.bConverts ? charset : CCharset();
+    StoreConnectionLocked(hdbc, edge);
+}
+
+void SetConnectionMark(SQLHDBC hdbc, std::string strMark) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    Edge edge = ConnectionEdgeLocked(hdbc);
+    edge.strMark = std::move(strMark);
+    StoreConnectionLocked(hdbc, edge);
 }
 
 void ForgetConnectionCharset(SQLHDBC hdbc) noexcept {
@@ -59,7 +88,7 @@ CCharset ConnectionCharset(SQLHDBC hdbc) {
     if (g_nConnections.load() == 0) return {};
     std::lock_guard<std::mutex> lock(g_mutex);
     auto it = g_connections.find(hdbc);
-    return it == g_connections.end() ? CCharset() : it->second;
+    return it == g_connections.end() || !it->second.bConverts ? CCharset() : it->second.charset;
 }
 
 void NoteStatement(SQLHSTMT hstmt, SQLHDBC hdbc) noexcept {
@@ -85,6 +114,32 @@ bool StatementConverts(SQLHSTMT hstmt) {
     if (g_nStatements.load() == 0) return false;
     std::lock_guard<std::mutex> lock(g_mutex);
     return StatementCharsetLocked(hstmt) != nullptr;
+}
+
+std::string WithMark(std::string_view strSql, std::string_view strMark) {
+    size_t i = 0;
+    while (i < strSql.size() && std::isspace(static_cast<unsigned char>(strSql[i]))) ++i;
+    if (strMark.empty() || i == strSql.size() || !std::isalpha(static_cast<unsigned char>(strSql[i])))
+        return std::string(strSql);
+    while (i < strSql.size() && (std::isalnum(static_cast<unsigned char>(strSql[i])) || strSql[i] == '_')) ++i;
+    std::string strOut(strSql.substr(0, i));
+    strOut += ' ';
+    strOut += strMark;
+    strOut += strSql.substr(i);
+    return strOut;
+}
+
+bool StatementForDriver(SQLHSTMT hstmt, std::string& strSql, std::string& strError) {
+    if (g_nStatements.load() == 0) return true;
+    std::string strMark;
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        auto it = g_statements.find(hstmt);
+        if (it == g_statements.end()) return true;
+        strMark = it->second.strMark;
+    }
+    if (!strMark.empty()) strSql = WithMark(strSql, strMark);
+    return SqlForDriver(hstmt, strSql, strError);
 }
 
 bool SqlForDriver(SQLHSTMT hstmt, std::string& strSql, std::string& strError) {

@@ -5,7 +5,9 @@
 // cannot say it ("TextCharset=WINDOWS-1251"). Only connections in another
 // set than UTF-8 are recorded; the statements allocated on them are
 // recorded with them, so a function given a statement handle knows how to
-// convert its SQL texts.
+// convert its SQL texts. A connection may also have a mark that its
+// statements carry in their text (SetConnectionMark), by which a stop finds
+// them on the server.
 #pragma once
 
 #include <sql.h>
@@ -31,7 +33,12 @@ std::string PostgresEncodingName(std::string_view strCharset);
 
 // Records the set of a connection (UTF-8 clears any record of the handle).
 void SetConnectionCharset(SQLHDBC hdbc, const CCharset& charset);
+// Forgets the set and the mark of a connection that closes.
 void ForgetConnectionCharset(SQLHDBC hdbc) noexcept;
+// Records the mark (an SQL comment, "/*...*/") that the statements of the
+// connection carry from now on; empty clears it. Statements allocated
+// before keep what they had.
+void SetConnectionMark(SQLHDBC hdbc, std::string strMark);
 // The set of a connection; UTF-8 when none is recorded.
 CCharset ConnectionCharset(SQLHDBC hdbc);
 
@@ -47,6 +54,12 @@ bool StatementConverts(SQLHSTMT hstmt);
 // place. False when the connection's set lacks a character of it; strError
 // then names it.
 bool SqlForDriver(SQLHSTMT hstmt, std::string& strSql, std::string& strError);
+// The text with the mark after its first word ("insert /*...*/ into ...");
+// a text that does not begin with a word is left as it is.
+std::string WithMark(std::string_view strSql, std::string_view strMark);
+// A statement's SQL for the driver: with its connection's mark, if any,
+// then converted as SqlForDriver does.
+bool StatementForDriver(SQLHSTMT hstmt, std::string& strSql, std::string& strError);
 // A text the driver of the statement's connection wrote (a message), as
 // UTF-8; never fails.
 std::string TextFromDriver(SQLHSTMT hstmt, std::string_view strText);

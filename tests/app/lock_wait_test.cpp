@@ -10,6 +10,8 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -78,7 +80,11 @@ protected:
         EXPECT_TRUE(dst.Exec(GetParam() == DbKind::MariaDB ? "unlock tables" : "rollback", &err)) << err;
     }
 
-    std::string Profile(const char* szProcess, uint32_t nBatchRows, uint32_t nLockWait) {
+    // The source and destination are the test's databases unless given.
+    std::string Profile(const char* szProcess, uint32_t nBatchRows, uint32_t nLockWait, std::string strSource = {},
+                        std::string strDestination = {}, std::string strSelect = "select id, name from s order by id") {
+        if (strSource.empty()) strSource = src.ConnectString();
+        if (strDestination.empty()) strDestination = dst.ConnectString();
         char szOptions[200];
         std::snprintf(szOptions, sizeof szOptions,
                       "\"BatchRows\"=dword:%08x\n\"LockWait\"=dword:%08x\n\"ShowErr\"=dword:00000001\n", nBatchRows,
@@ -88,8 +94,8 @@ protected:
                         dir.string() + "/\"\n\"FileLog\"=\"run.log\"\n\"WriteOpr\"=dword:00000001\n" + szOptions);
         const std::string path = (dir / "p.ppl").string();
         std::ofstream(path, std::ios::binary) << FileText(
-            "// p\nCONNECT{\nSource(" + src.ConnectString() + ")\nDestination(" + dst.ConnectString() +
-            ")\n}\nKOLDAR{\nName(Строки)\nSource(select id, name from s order by id)\n"
+            "// p\nCONNECT{\nSource(" + strSource + ")\nDestination(" + strDestination +
+            ")\n}\nKOLDAR{\nName(Строки)\nSource(" + strSelect + ")\n"
             "Destination(process=" +
             szProcess + " owner= table=t columns(K:id=$id;name=$name" + (bLong ? ";note=$name" : "") + "))\n}\n");
         return path;
@@ -197,6 +203,110 @@ TEST_P(LockWaitRun, StopEndsACommitThatWaitsForAnotherSession) {
         Release();
         ExpectEndedByStop(rc);
         EXPECT_LT(took.count(), kStopAfterMs + 30000);
+        EXPECT_EQ(DestCount(), "0");
+    }
+}
+
+// Another application's session of a pooler in transaction mode (pgbouncer):
+// a plain ODBC connection that runs one statement.
+class PoolerClient {
+public:
+    explicit PoolerClient(const std::string& strConnect) {
+        SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &m_henv);
+        SQLSetEnvAttr(m_henv, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+        SQLAllocHandle(SQL_HANDLE_DBC, m_henv, &m_hdbc);
+        std::string strIn = strConnect;
+        SQLCHAR szOut[1024];
+        SQLSMALLINT nOut = 0;
+        m_bConnected = SQL_SUCCEEDED(SQLDriverConnect(m_hdbc, nullptr, reinterpret_cast<SQLCHAR*>(strIn.data()),
+                                                      static_cast<SQLSMALLINT>(strIn.size()), szOut, sizeof szOut,
+                                                      &nOut, SQL_DRIVER_NOPROMPT));
+    }
+    ~PoolerClient() {
+        if (m_bConnected) SQLDisconnect(m_hdbc);
+        SQLFreeHandle(SQL_HANDLE_DBC, m_hdbc);
+        SQLFreeHandle(SQL_HANDLE_ENV, m_henv);
+    }
+    PoolerClient(const PoolerClient&) = delete;
+    PoolerClient& operator=(const PoolerClient&) = delete;
+
+    bool Connected() const { return m_bConnected; }
+    // Runs the statement: empty when it succeeded, else the driver's text.
+    std::string Exec(std::string strSql) {
+        SQLHSTMT h = SQL_NULL_HSTMT;
+        SQLAllocHandle(SQL_HANDLE_STMT, m_hdbc, &h);
+        std::string strError;
+        if (!SQL_SUCCEEDED(SQLExecDirect(h, reinterpret_cast<SQLCHAR*>(strSql.data()), SQL_NTS))) {
+            SQLCHAR szState[6] = {}, szText[512] = {};
+            SQLINTEGER nNative = 0;
+            SQLSMALLINT nLength = 0;
+            SQLGetDiagRec(SQL_HANDLE_STMT, h, 1, szState, &nNative, szText, sizeof szText, &nLength);
+            strError = std::string("failed: ") + reinterpret_cast<const char*>(szText);
+        }
+        SQLFreeHandle(SQL_HANDLE_STMT, h);
+        return strError;
+    }
+
+private:
+    SQLHENV m_henv = SQL_NULL_HENV;
+    SQLHDBC m_hdbc = SQL_NULL_HDBC;
+    bool m_bConnected = false;
+};
+
+// Behind a pooler in transaction mode two server sessions serve the run and
+// another application by turns. The run's destination session of its first
+// statements is taken by the other application's long query while the run
+// reads its slow source; the run's insert then waits for the lock on the
+// other server session. A stop ends the run and cancels only the run's own
+// statement: the other application's query runs to its end.
+TEST_P(LockWaitRun, StopBehindAPoolerCancelsOnlyTheRunsOwnStatement) {
+    if (GetParam() != DbKind::PostgreSQL) GTEST_SKIP() << "pgbouncer pools PostgreSQL sessions";
+    char szBouncerDir[] = "/tmp/koldar-bouncer.XXXXXX";
+    ASSERT_NE(mkdtemp(szBouncerDir), nullptr);
+    const std::string strBouncerDir = szBouncerDir;
+    const std::string strScript = KOLDAR_SUPPORT_DIR "/pgbouncer.sh";
+    std::string strPort;
+    {
+        const std::string cmd = "bash '" + strScript + "' start '" + strBouncerDir + "' " +
+                                test::PgServerValue("port") + " " + dst.UserName() + " " + dst.Password();
+        FILE* p = popen(cmd.c_str(), "r");
+        ASSERT_NE(p, nullptr);
+        char szLine[64] = {};
+        if (fgets(szLine, sizeof szLine, p)) strPort = szLine;
+        ASSERT_EQ(pclose(p), 0) << "pgbouncer did not start";
+        while (!strPort.empty() && (strPort.back() == '\n')) strPort.pop_back();
+    }
+    struct StopBouncer {
+        std::string cmd;
+        ~StopBouncer() { std::system(cmd.c_str()); }
+    } stopBouncer{"bash '" + strScript + "' stop '" + strBouncerDir + "'"};
+    const std::string strPooled = "DRIVER=PostgreSQL ANSI;Servername=127.0.0.1;Port=" + strPort +
+                                  ";Database=koldar;UID=" + dst.UserName() + ";PWD=" + dst.Password();
+
+    // The source, read directly from the server, gives its first row after 2 s.
+    ASSERT_TRUE(dst.Exec("create table s (id integer not null, name varchar(20))"));
+    ASSERT_TRUE(dst.Exec("insert into s select x, 'n' || x from generate_series(1, 10) x"));
+    const std::string strSelect = "select s.id, s.name from (select pg_sleep(2)) z, s order by s.id";
+
+    PoolerClient other(strPooled);
+    ASSERT_TRUE(other.Connected());
+    for (uint32_t nBatchRows : {1u, 5000u}) {
+        SCOPED_TRACE("BatchRows " + std::to_string(nBatchRows));
+        fs::remove(dir / "run.log");
+        const std::string path = Profile("ADD", nBatchRows, 0, dst.ConnectString(), strPooled, strSelect);
+        Lock();
+        std::string strOther = "not run";
+        std::thread otherThread([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(800));
+            strOther = other.Exec("select pg_sleep(7)");
+        });
+        std::chrono::milliseconds took{};
+        const int rc = Run(path, 4000, took);
+        Release();
+        otherThread.join();
+        ExpectEndedByStop(rc);
+        EXPECT_LT(took.count(), 8000);
+        EXPECT_EQ(strOther, "") << "the other application's query was cancelled";
         EXPECT_EQ(DestCount(), "0");
     }
 }

@@ -80,6 +80,8 @@ std::string KindName(DbKind kind) {
     return "?";
 }
 
+std::string PgServerValue(const char* szKey) { return StateValue(PgState(), szKey); }
+
 const std::string& ProcessTempDir() {
     static const std::string dir = [] {
         char tmpl[] = "/tmp/koldar-test-XXXXXX";

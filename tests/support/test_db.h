@@ -30,6 +30,10 @@ inline std::ostream& operator<<(std::ostream& os, DbKind kind) { return os << Ki
 // Windows-1251 database), "koldar_maria" (the MariaDB test server).
 void UseTestOdbcIni();
 
+// A value of the suite's PostgreSQL server ("host", "port", "database"),
+// as its fixture wrote it; empty when there is none.
+std::string PgServerValue(const char* szKey);
+
 // The folder of this process's own files (ini files, SQLite databases).
 const std::string& ProcessTempDir();
 

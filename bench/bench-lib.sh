@@ -72,14 +72,15 @@ maria_sql() {
     --default-character-set=utf8mb4 -N -B koldar "$@"
 }
 
-# koldar_settings <file> [batch rows]: koldar-run's settings for a benchmark:
-# the protocol in the work folder, operations written, no boxes; BatchRows
-# left at its default unless given.
+# koldar_settings <file> [batch rows] [bulk load]: koldar-run's settings for
+# a benchmark: the protocol in the work folder, operations written, no boxes;
+# BatchRows and BulkLoad left at their defaults unless given.
 koldar_settings() {
   {
     printf '%s\n' "REGEDIT4" "" "[HKEY_LOCAL_MACHINE\\Software\\Koldar\\3.3\\Config\\options]" \
       "\"DirLog\"=\"$work/\"" "\"FileLog\"=\"bench.log\"" "\"WriteOpr\"=dword:00000001" "\"ShowErr\"=dword:00000000"
     [ -z "${2:-}" ] || printf '"BatchRows"=dword:%08x\n' "$2"
+    [ -z "${3:-}" ] || printf '"BulkLoad"=dword:%08x\n' "$3"
   } > "$1"
 }
 

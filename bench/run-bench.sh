@@ -6,7 +6,9 @@
 # rows and runs FULL again, which deletes them (the peak memory of that run
 # is what the deletion list costs). Every koldar-run is made twice on the
 # same data, each into its own table: with BatchRows=1 (row by row, label
-# "b=1") and with the default BatchRows (5000, label "b=5000").
+# "b=1"), with the default BatchRows (5000, label "b=5000": into PostgreSQL
+# its batches of inserts go by COPY) and with the default BatchRows over the
+# ODBC writer alone (BulkLoad=0, label "b=odbc").
 #
 # Beside them, on the same data, the yardsticks:
 #   - pgloader loading the source table into a fresh database of the same
@@ -36,8 +38,9 @@
 # "UseDeclareFetch=1;Fetch=1000" to measure the driver's declare/fetch mode
 # on the destination), KOLDAR_BENCH_NO_PGLOADER=1 skips pgloader
 # (otherwise it is installed with apt-get when missing), KOLDAR_BENCH_BATCHES
-# the BatchRows settings to run (default "1 5000"; "5000" alone skips the
-# row-by-row runs, which take long at a million rows).
+# the BatchRows settings to run (default "1 5000 odbc"; "5000" alone skips
+# the row-by-row runs, which take long at a million rows; "odbc" is 5000
+# with BulkLoad=0).
 #
 # Drivers' memory options (see the guide's ODBC notes): StepAPI=1 for the
 # SQLite source, so that its rows are read in steps and not held whole in
@@ -62,9 +65,10 @@ bench_work koldar-bench
 
 # Settings of koldar-run: protocol in the work folder, no traces, no boxes;
 # one file per BatchRows setting ("5000": the key left out, its default).
-read -r -a batches <<<"${KOLDAR_BENCH_BATCHES:-1 5000}"
+read -r -a batches <<<"${KOLDAR_BENCH_BATCHES:-1 5000 odbc}"
 for batch in "${batches[@]}"; do
   if [ "$batch" = 5000 ]; then koldar_settings "$work/koldar-5000.conf"
+  elif [ "$batch" = odbc ]; then koldar_settings "$work/koldar-odbc.conf" "" 0
   else koldar_settings "$work/koldar-$batch.conf" "$batch"; fi
 done
 
@@ -207,7 +211,7 @@ if [ -n "$dst_pg" ]; then
 
   echo "== psql \\copy of the CSV export (the server's limit)"
   # The texts stay in UTF-8: the database and psql's client encoding.
-  sqlite3 -csv "$work/source.db" "select $columns from goods order by id" > "$work/goods.csv"
+  measure "sqlite3 CSV export" sh -c "sqlite3 -csv '$work/source.db' 'select $columns from goods order by id' > '$work/goods.csv'"
   pg_sql -d bench -c "create table goods_csv (id integer not null primary key, code varchar(12), name varchar(60),
     unit varchar(5), price numeric(12,2), qty integer, weight double precision, received date, active smallint,
     note varchar(40))"
@@ -243,7 +247,10 @@ ratio() {  # ratio <what> <target> <run> <yardstick run...>
 echo
 echo "ratios (b=5000, the default BatchRows)"
 if [ -n "$dst_pg" ]; then
-  ratio "CREATE SQLite->PG / pgloader" 1 "SQLite->PostgreSQL CREATE b=5000" "pgloader SQLite->PostgreSQL"
+  ratio "CREATE SQLite->PG / pgloader" 0.35 "SQLite->PostgreSQL CREATE b=5000" "pgloader SQLite->PostgreSQL"
+  ratio "CREATE SQLite->PG / (CSV export + \\copy)" 1.5 "SQLite->PostgreSQL CREATE b=5000" "sqlite3 CSV export" \
+    "psql \\copy CSV->PostgreSQL"
+  ratio "CREATE SQLite->PG COPY / ODBC writer" 1 "SQLite->PostgreSQL CREATE b=5000" "SQLite->PostgreSQL CREATE b=odbc"
 fi
 ratio "CREATE SQLite->SQLite / ODBC copy" 1.5 "SQLite->SQLite CREATE b=5000" "ODBC copy SQLite->SQLite"
 ratio "REPLACE SQLite->SQLite / (scan source + dest)" 2 "SQLite->SQLite REPLACE b=5000" "scan source" "scan dest SQLite"

@@ -63,6 +63,7 @@ const std::vector<_OPTION_INFO>& OptionTable() {
         Dword("Snapshot", &S::Snapshot, 1),
         Dword("LockWait", &S::LockWait, kDefaultLockWait),
         Dword("StrictValues", &S::StrictValues),
+        Dword("BulkLoad", &S::BulkLoad, 1),
     };
     return table;
 }

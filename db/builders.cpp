@@ -233,6 +233,17 @@ bool BuildInsert(std::string_view strTable, const std::vector<_FLD_INFO>& arrCol
     return true;
 }
 
+std::string BuildCopyIn(std::string_view strTable, const std::vector<_FLD_INFO>& arrColumns,
+                        const DataSourceTraits* pTraits) {
+    if (strTable.empty() || arrColumns.empty()) return {};
+    std::string strNames;
+    for (size_t i = 0; i < arrColumns.size(); ++i) {
+        if (i) strNames += ",";
+        strNames += StatementName(pTraits, arrColumns[i].strColumn);
+    }
+    return LowerSql("copy " + StatementTableName(pTraits, strTable) + " (" + strNames + ") from stdin", pTraits);
+}
+
 bool BuildUpdate(std::string_view strTable, const std::vector<_FLD_INFO>& arrColumns, bool bSubtable,
                  std::string& strSql, std::vector<_FLD_INFO>& arrParams, std::string& strError,
                  const DataSourceTraits* pTraits) {

@@ -49,6 +49,10 @@ std::string KeyMarkerOf(const _FLD_INFO& column);
 bool BuildInsert(std::string_view strTable, const std::vector<_FLD_INFO>& arrColumns, bool bSubtable,
                  std::string& strSql, std::vector<_FLD_INFO>& arrParams, std::string& strError,
                  const DataSourceTraits* pTraits = nullptr);
+// "copy <table> (<columns>) from stdin": the table and columns of
+// BuildInsert, for PostgreSQL's bulk load.
+std::string BuildCopyIn(std::string_view strTable, const std::vector<_FLD_INFO>& arrColumns,
+                        const DataSourceTraits* pTraits = nullptr);
 bool BuildUpdate(std::string_view strTable, const std::vector<_FLD_INFO>& arrColumns, bool bSubtable,
                  std::string& strSql, std::vector<_FLD_INFO>& arrParams, std::string& strError,
                  const DataSourceTraits* pTraits = nullptr);

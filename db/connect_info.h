@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -82,6 +83,8 @@ struct DataSourceTraits {
 
 // The traits of a connection from its DBMS name and the driver's answers.
 DataSourceTraits TraitsFor(SQLHDBC hdbc, std::string_view strDbmsName, bool bQualifiedTables);
+
+class CPgBulkSession;
 
 struct _CONNECT_INFO {
     SQLHDBC hdbc = SQL_NULL_HDBC;  // the open connection's handle (stored by the caller)
@@ -218,6 +221,10 @@ struct _CONNECT_INFO {
     std::string strZoneRefusal;
 
     DataSourceTraits traits;
+
+    // The session of the server's own bulk path beside this one, where the
+    // run opened it (PostgreSQL's COPY); null otherwise.
+    std::shared_ptr<CPgBulkSession> pBulk;
 };
 
 // SQLGetInfo readers; a failed call gives the empty text or 0.

@@ -18,8 +18,16 @@ struct Running {
     std::chrono::steady_clock::time_point cancelled{};
 };
 
+struct RunningWork {
+    const void* pOwner;
+    std::function<void()> fnCancel;
+    std::chrono::steady_clock::time_point cancelled{};
+    bool bCancelled = false;
+};
+
 std::mutex g_mutex;
-std::vector<Running> g_arrRunning;  // under g_mutex
+std::vector<Running> g_arrRunning;      // under g_mutex
+std::vector<RunningWork> g_arrWorking;  // under g_mutex
 
 struct ServerCancel {
     SQLHDBC hdbc;
@@ -58,6 +66,12 @@ bool CancelRunning() {
         r.bCancelled = true;
         r.cancelled = now;
         SQLCancel(r.hstmt);
+    }
+    for (RunningWork& w : g_arrWorking) {
+        if (w.bCancelled && now - w.cancelled < kCancelAgainInterval) continue;
+        w.bCancelled = true;
+        w.cancelled = now;
+        w.fnCancel();
     }
     return bAtExecution;
 }
@@ -165,6 +179,19 @@ CRunningStatement::~CRunningStatement() {
     auto it = std::find_if(g_arrRunning.begin(), g_arrRunning.end(),
                            [this](const Running& r) { return r.hstmt == m_hstmt; });
     if (it != g_arrRunning.end()) g_arrRunning.erase(it);
+}
+
+CRunningWork::CRunningWork(std::function<void()> fnCancel) {
+    if (!g_bWatching || !fnCancel) return;
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_arrWorking.push_back(RunningWork{this, std::move(fnCancel)});
+    m_bRegistered = true;
+}
+
+CRunningWork::~CRunningWork() {
+    if (!m_bRegistered) return;
+    std::lock_guard<std::mutex> lock(g_mutex);
+    std::erase_if(g_arrWorking, [this](const RunningWork& w) { return w.pOwner == this; });
 }
 
 void RegisterServerCancel(SQLHDBC hdbc, std::string strConnect, std::string strFindSql, std::string strKillPrefix) {

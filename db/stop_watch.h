@@ -61,6 +61,22 @@ private:
     bool m_bRegistered = false;
 };
 
+// Work of the program's own beside ODBC (a bulk load over a server's native
+// connection), registered for the time it runs: once a stop is seen,
+// fnCancel is called on the watcher thread, again every second while the
+// work runs. fnCancel must be safe to call from another thread while the
+// work goes on; it is never called once the object is gone.
+class CRunningWork {
+public:
+    explicit CRunningWork(std::function<void()> fnCancel);
+    ~CRunningWork();
+    CRunningWork(const CRunningWork&) = delete;
+    CRunningWork& operator=(const CRunningWork&) = delete;
+
+private:
+    bool m_bRegistered = false;
+};
+
 // How a stop reaches the server of an open connection from a session of its
 // own: the connection string to open that session with, a statement that
 // finds the connection's marked statements running on the server (its

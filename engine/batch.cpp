@@ -23,6 +23,7 @@
 #include "db/batch_sql.h"
 #include "db/connect_info.h"
 #include "db/diagnostics.h"
+#include "db/pg_copy.h"
 #include "db/stop_watch.h"
 #include "engine/job_sql.h"
 #include "engine/koldar.h"
@@ -215,6 +216,17 @@ CWriteAhead::~CWriteAhead() {
 
 AheadBatch CWriteAhead::Write(const InsertShape& shape, AheadBatch batch) {
     std::string strError;
+    batch.bBulk = shape.pBulk != nullptr;
+    if (batch.bBulk) {
+        // One transaction of the bulk session, committed there; the ODBC
+        // session has nothing of the batch.
+        batch.bWritten = shape.pBulk->CopyRows(shape.strCopy, batch.block.arrParams, shape.nColumns, batch.nRows,
+                                               strError);
+        // Wide values give their storage back, as after a statement.
+        for (_FLD_INFO& p : std::span(batch.block.arrParams).first(batch.nRows * shape.nColumns))
+            if (BatchValueBytes(p.value) > shape.nWideValue) p.value.Reset();
+        return batch;
+    }
     batch.bWritten = batch.block.SendRows(shape, batch.nRows, strError) && CommitTransaction(*shape.pDest, strError);
     // Rows sent and not committed (or a commit that failed) leave nothing behind.
     if (!batch.bWritten) CommitOrRollback(shape.pDest->hdbc, false);
@@ -240,6 +252,7 @@ void CWriteAhead::Start(InsertShape shape, AheadBatch batch) {
 AheadBatch CWriteAhead::Wait() {
     AheadBatch batch = fut.get();
     if (batch.bWritten) ++nWritten;
+    if (batch.bWritten && batch.bBulk) ++nBulkWritten;
     return batch;
 }
 
@@ -638,7 +651,13 @@ CKoldar::RowStep CKoldar::SettleBatchAhead() {
         // A batch that failed is taken back for certain before it is written again.
         if (!bWritten) RollbackWhatIsOpen(*pDestInfo);
         EndBatchTransaction();
-        return bWritten ? ReportWrittenRows(0, nRows) : RetryRange(0, nRows);
+        if (bWritten) return ReportWrittenRows(0, nRows);
+        const int32_t nErrorsBefore = *pErrors;
+        const RowStep step = RetryRange(0, nRows);
+        // Rows that all go in over ODBC where the bulk load failed: the
+        // bulk path does not take them (a value it cannot write).
+        if (bBulkCopy && step != RowStep::End && *pErrors == nErrorsBefore) bBulkCopy = false;
+        return step;
     });
 }
 
@@ -893,6 +912,10 @@ InsertShape CKoldar::MakeInsertShape() const {
     shape.nStatementBytes = nStatementBytes;
     shape.nWideValue = WideRowShare();
     shape.bKeepPrepared = bKeepPrepared;
+    if (bBulkCopy) {
+        shape.pBulk = pDestInfo->pBulk.get();
+        shape.strCopy = strCopy;
+    }
     return shape;
 }
 

@@ -16,6 +16,7 @@
 namespace koldar {
 
 struct _CONNECT_INFO;
+class CPgBulkSession;
 
 // A value the conversion table changed on its way into a column of a row
 // written (counted per job and column once the row is written).
@@ -59,6 +60,10 @@ struct InsertShape {
     size_t nStatementBytes = 0;  // values a statement carries at most
     size_t nWideValue = 0;       // a value above it gives its storage back once sent
     bool bKeepPrepared = false;  // prepared statements outlive a commit
+    // The destination's bulk session and its COPY statement: a batch
+    // written ahead goes there instead (null: over ODBC).
+    CPgBulkSession* pBulk = nullptr;
+    std::string strCopy;
 };
 
 // The multi-row inserts of a batch: the values of its rows, row after row,
@@ -90,6 +95,7 @@ struct AheadBatch {
     size_t nRows = 0;
     CInsertBlock block;
     bool bWritten = false;  // sent and committed; else nothing of it stays committed
+    bool bBulk = false;     // it went by the bulk session
 };
 
 // The batch in flight. At most one; whoever owns it waits for it before
@@ -110,7 +116,9 @@ public:
     AheadBatch Wait();
     // Batches committed so far.
     size_t Written() const { return nWritten; }
-    void ResetCount() { nWritten = 0; }
+    // Of them, batches committed by the bulk session.
+    size_t BulkWritten() const { return nBulkWritten; }
+    void ResetCount() { nWritten = nBulkWritten = 0; }
 
 private:
     // What the writing thread runs: it touches the batch, the shape and the
@@ -118,6 +126,7 @@ private:
     static AheadBatch Write(const InsertShape& shape, AheadBatch batch);
     std::future<AheadBatch> fut;
     size_t nWritten = 0;
+    size_t nBulkWritten = 0;
 };
 
 }  // namespace koldar

@@ -10,6 +10,7 @@
 #include "db/catalog.h"
 #include "db/connect_info.h"
 #include "db/diagnostics.h"
+#include "db/pg_copy.h"
 #include "db/stop_watch.h"
 #include "db/table_engine.h"
 #include "engine/job_sql.h"
@@ -83,6 +84,7 @@ bool CKoldar::BuildStatements(std::string& strError) {
         SetError(strError, kErrInsertStatement);
         return false;
     }
+    strCopy = BuildCopyIn(strDestTable, arrDestColumns, &pDestInfo->traits);
     if (!BuildUpdate(strDestTable, arrDestColumns, false, strUpdate, arrUpdateParams, strError, &pDestInfo->traits)) {
         SetError(strError, kErrUpdateStatement);
         return false;
@@ -245,6 +247,7 @@ bool CKoldar::Execute(std::string& strError, int32_t& nWarnings, int32_t& nError
                 bResult = strError.empty() && RunAborted();  // an abort while building is a stop, not a failure
                 bGoOn = false;
             }
+            bBulkCopy = WritesAhead() && pDestInfo->pBulk && pDestInfo->pBulk->IsOpen() && !strCopy.empty();
             if (bGoOn && !RunAborted()) bGoOn = IsDryRun() || RunStartCommand();
             else bGoOn = false;
             if (bGoOn && pJob->nProcess == PROCESS_FULL && !bDestMissing) {

@@ -70,6 +70,8 @@ public:
     // True when the last execution judged rows by a view of the destination
     // read at its start (the snapshot of REPLACE and FULL in batches).
     bool SnapshotUsed() const { return bSnapshotUsed; }
+    // Batches the last execution loaded by the server's own bulk path.
+    size_t BulkBatches() const { return writeAhead.BulkWritten(); }
     size_t BatchesClosedBySize() const { return nBatchesBySize; }
     size_t RowsAloneBySize() const { return nRowsAloneBySize; }
     size_t LargestBatchBytes() const { return nLargestBatchBytes; }
@@ -526,6 +528,11 @@ private:
     size_t WideRowShare() const;
     void ReleaseWideRows(std::vector<BatchRow>& rows, size_t nRows) const;
     bool bMultiRowInsert = true;  // the driver takes "values (...),(...)"
+    // Batches written ahead go by the destination's bulk session (strCopy)
+    // while it takes them; a batch that failed there and then went in
+    // whole row by row shows the bulk path does not take this job's rows.
+    bool bBulkCopy = false;
+    std::string strCopy;
     std::vector<BatchRow> arrBatch;
     size_t nBatchUsed = 0;  // rows of arrBatch in use
     // The insert values of the batch and their handles. While a batch is

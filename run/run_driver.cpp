@@ -11,6 +11,7 @@
 #include "db/connect_info.h"
 #include "db/connection.h"
 #include "db/diagnostics.h"
+#include "db/pg_copy.h"
 #include "db/stop_watch.h"
 #include "engine/koldar.h"
 #include "errors/errors.h"
@@ -87,6 +88,8 @@ private:
     bool Connect(RunConnection& conn, const std::string& strConnect, const char* szConnecting,
                  const char* szReadingInfo, int nErrorCode);
     bool ConnectBoth();
+    // The destination's bulk session, where jobs may load rows by it.
+    void OpenBulkSession();
     // True once a stop was asked for (it then holds for the run).
     bool StopAskedNow() {
         if (!m_ctx.bRunAbort && (m_ui.StopAsked() || StopSeen())) m_ctx.bRunAbort = true;
@@ -173,6 +176,7 @@ int CRunDriver::RunSteps() {
         for (const RunConnection* pConn : {&m_source, &m_dest})
             if (!pConn->info.strZoneRefusal.empty() && m_files.IsProtocolOpen())
                 m_files.WriteMessage(pConn->info.strZoneRefusal);
+        if (!StopAskedNow()) OpenBulkSession();
         if (!StopAskedNow()) PrepareJobs();
     } else if (!m_ctx.bRunAbort) {
         return 0;
@@ -354,6 +358,25 @@ bool CRunDriver::Connect(RunConnection& conn, const std::string& strConnect, con
     return true;
 }
 
+void CRunDriver::OpenBulkSession() {
+    // Only batches of inserts (CREATE, ADD) go by the bulk path.
+    bool bInserts = false;
+    for (const _KOLDAR_INFO& job : m_data.arrJobs)
+        bInserts = bInserts || job.nProcess == PROCESS_CREATE || job.nProcess == PROCESS_ADD;
+    if (!m_settings.BulkLoad || m_settings.BatchRows < 2 || m_ctx.pDryRun || !bInserts ||
+        m_dest.info.traits.kind != DbmsKind::PostgreSQL)
+        return;
+    auto pBulk = std::make_shared<CPgBulkSession>(m_data.strDestination);
+    std::string strWhy;
+    if (pBulk->Open(m_dest.info.hdbc, strWhy)) {
+        m_dest.info.pBulk = std::move(pBulk);
+        return;
+    }
+    // The rows go over ODBC, as they would without the option.
+    if (m_files.IsProtocolOpen())
+        m_files.WriteMessage("Загрузка через COPY недоступна (" + strWhy + "): строки пишутся через ODBC");
+}
+
 void CRunDriver::PrepareJobs() {
     const std::string strCaption = std::string("Инициализация колдара");
     if (m_bMainVisible) m_ui.SetStatusCaption(strCaption);
@@ -430,6 +453,8 @@ void CRunDriver::ExecuteJobs() {
         // another program changed meanwhile was judged by what it held then.
         if (m_arrKoldars[i]->SnapshotUsed())
             Trace(job.strJobName + std::string(": сравнение со снимком приемника на начало задания"));
+        if (const size_t nBulk = m_arrKoldars[i]->BulkBatches(); nBulk > 0)
+            Trace(job.strJobName + std::string(": пакетов загружено через COPY: ") + std::to_string(nBulk));
         if (bDone) continue;
         ++m_out.nErrors;
         if (m_files.IsProtocolOpen()) m_files.WriteJobFailure(job.strJobName, strError);

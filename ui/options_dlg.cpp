@@ -164,6 +164,7 @@ CKoldarPrcPage::CKoldarPrcPage(QWidget* pParent, const _APP_SETTINGS& s) : QWidg
     pSnapshot = AddCheck(pLayout, this, "Сравнение пакетов со снимком приемника на начало задания", s.Snapshot);
     pStrictValues = AddCheck(pLayout, this, "Не изменять значения (округление, усечение - ошибка строки)",
                              s.StrictValues);
+    pBulkLoad = AddCheck(pLayout, this, "Загрузка в PostgreSQL через COPY", s.BulkLoad);
     pLayout->addStretch();
 }
 
@@ -182,6 +183,7 @@ void CKoldarPrcPage::Store(_APP_SETTINGS& s) const {
     s.BatchKB = static_cast<uint32_t>(pBatchKB->value());
     s.Snapshot = Checked(pSnapshot);
     s.StrictValues = Checked(pStrictValues);
+    s.BulkLoad = Checked(pBulkLoad);
     s.LockWait = static_cast<uint32_t>(pLockWait->value());
 }
 

@@ -49,6 +49,7 @@ public:
     QSpinBox* pBatchRows;      // rows written together; 1 every row on its own
     QSpinBox* pBatchKB;        // the most KB a batch holds (its values as read and as written)
     QCheckBox* pStrictValues;  // a value a conversion would change fails its row
+    QCheckBox* pBulkLoad;      // batches of inserts into PostgreSQL by COPY
     QCheckBox* pSnapshot;      // REPLACE and FULL batches may use a view of the destination taken at the start
     QSpinBox* pLockWait;       // seconds a statement waits for a lock; 0 for ever
 };

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "db/pg_copy.h"
 #include "engine_fixture.h"
 
 namespace koldar {
@@ -33,6 +34,7 @@ protected:
         std::string strMessages, strProtocol;
         size_t nBatched = 0;
         size_t nWrittenAhead = 0;  // batches committed on the writing thread
+        size_t nBulk = 0;          // of them, batches loaded by COPY
         size_t nSnapshotHits = 0;
         size_t nClosedBySize = 0, nAloneBySize = 0, nLargestBatch = 0;
         size_t nLargestSourceFetch = 0;
@@ -111,6 +113,7 @@ protected:
         out.bResult = k.Prepare(out.strError) && k.Execute(out.strError, nWarnings, nErrors);
         out.nBatched = k.BatchedRows();
         out.nWrittenAhead = k.BatchesWrittenAhead();
+        out.nBulk = k.BulkBatches();
         out.nSnapshotHits = k.SnapshotHits();
         out.nClosedBySize = k.BatchesClosedBySize();
         out.nAloneBySize = k.RowsAloneBySize();
@@ -128,12 +131,14 @@ protected:
         return out;
     }
 
-    // Runs the job row by row, then in batches of 3 and of 500, and expects
-    // the same outcome each time; returns the row-by-row one.
+    // Runs the job row by row, then in batches of 3 and of 500 (into
+    // PostgreSQL: over ODBC, then with the bulk session of COPY), and
+    // expects the same outcome each time; returns the row-by-row one.
     bool bSnapshotOption = true;
     size_t nSmallBatched = 0;  // rows that batches of 3 carried, over the test
     size_t nSnapshotHits = 0;  // rows the snapshot found unchanged, over the test
     size_t nWrittenAhead = 0;  // batches written ahead, over the test
+    size_t nBulkBatches = 0;   // batches loaded by COPY, over the test
     Outcome ExpectSameOutcome(const _KOLDAR_INFO& job, const std::function<void()>& resetDest,
                               const std::string& strRowsSql) {
         Outcome single = RunWith(job, 1, resetDest, strRowsSql);
@@ -141,10 +146,20 @@ protected:
         EXPECT_EQ(single.nSnapshotHits, 0u);
         EXPECT_EQ(single.nWrittenAhead, 0u);
         EXPECT_TRUE(single.bResult) << single.strError << single.strProtocol;
+        std::vector<bool> arrBulk = {false};
+        if (dst.IsPg()) arrBulk.push_back(true);
+        for (const bool bBulk : arrBulk)
         for (uint32_t n : {3u, 500u}) {
-            SCOPED_TRACE("BatchRows " + std::to_string(n));
+            SCOPED_TRACE("BatchRows " + std::to_string(n) + (bBulk ? " by COPY" : ""));
+            if (bBulk) {
+                dst.info.pBulk = std::make_shared<CPgBulkSession>(dst.db->ConnectString());
+                std::string strWhy;
+                EXPECT_TRUE(dst.info.pBulk->Open(dst.info.hdbc, strWhy)) << strWhy;
+            }
             Outcome batched = RunWith(job, n, resetDest, strRowsSql);
-            if (n == 3) nSmallBatched += batched.nBatched;
+            dst.info.pBulk.reset();
+            nBulkBatches += batched.nBulk;
+            if (n == 3 && !bBulk) nSmallBatched += batched.nBatched;
             nSnapshotHits += batched.nSnapshotHits;
             nWrittenAhead += batched.nWrittenAhead;
             EXPECT_EQ(batched.bResult, single.bResult);
@@ -332,6 +347,8 @@ TEST_P(BatchTest, CreateCarriesEveryRow) {
     } else {
         EXPECT_EQ(nWrittenAhead, 0u);
     }
+    // Into PostgreSQL with its bulk session, they go by COPY.
+    EXPECT_EQ(nBulkBatches > 0, dst.IsPg());
 }
 
 // A few failing rows among many: the batch around each is written again in
@@ -359,9 +376,14 @@ TEST_P(BatchTest, FailingRowsAmongManyKeepTheRestBatched) {
         Outcome batched = RunWith(job, 500, reset, "select count(*) from u");
         EXPECT_GT(batched.nBatched, 1000u);
     }
-    // ADD's batches of 3 without a failing row were written ahead.
+    // ADD's batches of 3 without a failing row were written ahead, into
+    // PostgreSQL also by COPY: a batch that COPY refused went in halves over
+    // ODBC, and COPY took the next batch again.
     if (dst.info.traits.bWriteAhead) {
         EXPECT_GT(nWrittenAhead, 100u);
+    }
+    if (dst.IsPg()) {
+        EXPECT_GT(nBulkBatches, 100u);
     }
 }
 

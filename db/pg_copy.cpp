@@ -1,0 +1,336 @@
+#include "db/pg_copy.h"
+
+#include <libpq-fe.h>
+#include <odbcinst.h>
+#include <sqlext.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <cstdio>
+#include <initializer_list>
+#include <optional>
+
+#include "db/diagnostics.h"
+#include "db/odbc_handles.h"
+#include "db/stop_watch.h"
+#include "db/text_edge.h"
+#include "values/data_value.h"
+#include "values/text_utf8.h"
+
+namespace koldar {
+namespace {
+
+// A COPY's rows go to the server in pieces of about this many bytes.
+constexpr size_t kCopyPiece = 1 << 20;
+
+// The first of the names a key goes by in the connection string, then in
+// its DSN's entries.
+std::optional<std::string> LoginValue(std::string_view strConnect, std::initializer_list<const char*> arrNames) {
+    for (const char* szName : arrNames)
+        if (auto value = ConnectionAttribute(strConnect, szName)) return value;
+    const auto dsn = ConnectionAttribute(strConnect, "DSN");
+    if (!dsn || dsn->empty()) return std::nullopt;
+    for (const char* szName : arrNames) {
+        char szValue[4096] = {};
+        const int n = SQLGetPrivateProfileString(dsn->c_str(), szName, "\x01", szValue, sizeof szValue, "odbc.ini");
+        if (n >= 0 && std::string_view(szValue) != "\x01") return std::string(szValue);
+    }
+    return std::nullopt;
+}
+
+std::string Trimmed(const char* sz) {
+    std::string s = sz ? sz : "";
+    while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
+    return s;
+}
+
+void AppendEscapedText(std::string& strOut, const char* p, size_t n) {
+    for (size_t i = 0; i < n; ++i) {
+        const char c = p[i];
+        switch (c) {
+            case '\\': strOut += "\\\\"; break;
+            case '\t': strOut += "\\t"; break;
+            case '\n': strOut += "\\n"; break;
+            case '\r': strOut += "\\r"; break;
+            default: strOut += c;
+        }
+    }
+}
+
+template <typename T>
+void AppendNumber(std::string& strOut, T value) {
+    char sz[64];
+    const auto result = std::to_chars(sz, sz + sizeof sz, value);
+    strOut.append(sz, result.ptr);
+}
+
+// A float in the shortest text that reads back as the same number;
+// PostgreSQL's words for the values that are no number.
+template <typename T>
+void AppendReal(std::string& strOut, T value) {
+    if (std::isnan(value)) strOut += "NaN";
+    else if (std::isinf(value)) strOut += value < 0 ? "-Infinity" : "Infinity";
+    else AppendNumber(strOut, value);
+}
+
+void AppendFraction(std::string& strOut, std::uint32_t nFraction) {
+    if (nFraction == 0) return;
+    char sz[16];
+    std::snprintf(sz, sizeof sz, ".%09u", nFraction);
+    std::string s = sz;
+    while (s.back() == '0') s.pop_back();
+    strOut += s;
+}
+
+// The first row of a query on the ODBC session, its columns as texts.
+bool OdbcRow(SQLHDBC hdbc, const char* szSql, std::vector<std::string>& arrValues) {
+    CStmtHandle h;
+    if (!h.Allocate(hdbc) ||
+        !SQL_SUCCEEDED(SQLExecDirect(h.Get(), reinterpret_cast<SQLCHAR*>(const_cast<char*>(szSql)), SQL_NTS)) ||
+        !SQL_SUCCEEDED(SQLFetch(h.Get())))
+        return false;
+    for (size_t i = 0; i < arrValues.size(); ++i) {
+        char szValue[2048] = {};
+        SQLLEN nInd = 0;
+        if (!SQL_SUCCEEDED(SQLGetData(h.Get(), static_cast<SQLUSMALLINT>(i + 1), SQL_C_CHAR, szValue, sizeof szValue,
+                                      &nInd)) ||
+            nInd == SQL_NULL_DATA || nInd >= static_cast<SQLLEN>(sizeof szValue))
+            return false;
+        arrValues[i] = szValue;
+    }
+    return true;
+}
+
+// What tells two sessions apart: the server (by its start), the database
+// and the login; then the settings the native session takes over.
+constexpr const char* kIdentitySql =
+    "select pg_postmaster_start_time()::text, current_database(), current_user, "
+    "current_setting('search_path'), current_setting('TimeZone')";
+
+}  // namespace
+
+bool PostgresLoginSettings(std::string_view strConnect, std::vector<std::pair<std::string, std::string>>& arrSettings,
+                           std::string& strWhy) {
+    arrSettings.clear();
+    for (const char* szKey : {"ConnSettings", "pqopt"}) {
+        if (auto value = LoginValue(strConnect, {szKey}); value && !value->empty()) {
+            strWhy = std::string("соединение задает свои настройки сеанса (") + szKey + ")";
+            return false;
+        }
+    }
+    if (auto charset = ConnectionAttribute(strConnect, kTextCharsetAttribute)) {
+        CCharset set;
+        std::string strIgnored;
+        if (!set.Open(*charset, strIgnored) || !set.IsUtf8()) {
+            strWhy = "тексты соединения не в UTF-8 (TextCharset)";
+            return false;
+        }
+    }
+    auto add = [&](const char* szKeyword, std::initializer_list<const char*> arrNames) {
+        if (auto value = LoginValue(strConnect, arrNames); value && !value->empty())
+            arrSettings.emplace_back(szKeyword, *value);
+    };
+    add("host", {"Servername", "Server"});
+    add("port", {"Port"});
+    add("dbname", {"Database"});
+    add("user", {"UID", "Username", "User"});
+    add("password", {"PWD", "Password"});
+    add("sslmode", {"SSLmode", "SSLMode", "sslmode"});
+    arrSettings.emplace_back("connect_timeout", "5");
+    arrSettings.emplace_back("client_encoding", "UTF8");
+    arrSettings.emplace_back("application_name", "koldar");
+    return true;
+}
+
+bool AppendCopyValue(std::string& strOut, const CDataValue& value) {
+    if (value.isNull) {
+        strOut += "\\N";
+        return true;
+    }
+    switch (value.type) {
+        case SQL_C_CHAR: {
+            const char* p = value.GetText();
+            if (p) AppendEscapedText(strOut, p, strnlen(p, value.length));
+            return true;
+        }
+        case SQL_C_SLONG: AppendNumber(strOut, value.longValue); return true;
+        case SQL_C_SBIGINT: AppendNumber(strOut, value.bigintValue); return true;
+        case SQL_C_SSHORT: AppendNumber(strOut, value.shortValue); return true;
+        case SQL_C_BIT: strOut += value.bitValue != 0 ? '1' : '0'; return true;
+        case SQL_C_FLOAT: AppendReal(strOut, value.floatValue); return true;
+        case SQL_C_DOUBLE: AppendReal(strOut, value.doubleValue); return true;
+        case SQL_C_DATE: {
+            char sz[32];
+            std::snprintf(sz, sizeof sz, "%04d-%02u-%02u", value.date.year, value.date.month, value.date.day);
+            strOut += sz;
+            return value.date.year > 0;
+        }
+        case SQL_C_TIME: {
+            char sz[32];
+            std::snprintf(sz, sizeof sz, "%02u:%02u:%02u", value.time.hour, value.time.minute, value.time.second);
+            strOut += sz;
+            AppendFraction(strOut, value.timeFraction);
+            return true;
+        }
+        case SQL_C_TIMESTAMP: {
+            const TIMESTAMP_STRUCT& ts = value.timestamp;
+            char sz[64];
+            std::snprintf(sz, sizeof sz, "%04d-%02u-%02u %02u:%02u:%02u", ts.year, ts.month, ts.day, ts.hour,
+                          ts.minute, ts.second);
+            strOut += sz;
+            AppendFraction(strOut, ts.fraction);
+            return ts.year > 0;
+        }
+        case SQL_C_BINARY: {
+            static const char kHex[] = "0123456789abcdef";
+            const auto* p = static_cast<const unsigned char*>(value.buffer);
+            strOut += "\\\\x";
+            for (std::uint32_t i = 0; p && i < value.length; ++i) {
+                strOut += kHex[p[i] >> 4];
+                strOut += kHex[p[i] & 0x0F];
+            }
+            return true;
+        }
+        case SQL_C_GUID: strOut += GuidText(value.guidValue); return true;
+        default: return false;
+    }
+}
+
+CPgBulkSession::CPgBulkSession(std::string strConnect) : m_strConnect(std::move(strConnect)) {}
+
+CPgBulkSession::~CPgBulkSession() { Close(); }
+
+void CPgBulkSession::Close() {
+    if (m_pConn) PQfinish(m_pConn);
+    m_pConn = nullptr;
+}
+
+bool CPgBulkSession::Open(SQLHDBC hdbc, std::string& strWhy) {
+    Close();
+    std::vector<std::pair<std::string, std::string>> arrSettings;
+    if (!PostgresLoginSettings(m_strConnect, arrSettings, strWhy)) return false;
+    std::vector<std::string> arrOdbc(5);
+    if (!OdbcRow(hdbc, kIdentitySql, arrOdbc)) {
+        strWhy = "сеанс ODBC не сообщил свои настройки";
+        return false;
+    }
+    std::vector<const char*> arrKeys, arrValues;
+    for (const auto& [strKey, strValue] : arrSettings) {
+        arrKeys.push_back(strKey.c_str());
+        arrValues.push_back(strValue.c_str());
+    }
+    arrKeys.push_back(nullptr);
+    arrValues.push_back(nullptr);
+    {
+        // The connect happens within a stop's reach: a stop cannot cut
+        // libpq's connect short, but its time-out (5 s) bounds it.
+        m_pConn = PQconnectdbParams(arrKeys.data(), arrValues.data(), 0);
+    }
+    if (!m_pConn || PQstatus(m_pConn) != CONNECTION_OK) {
+        strWhy = m_pConn ? HidePasswords(Trimmed(PQerrorMessage(m_pConn)), m_strConnect) : "libpq";
+        Close();
+        return false;
+    }
+    // The ODBC session's search path and zone, then the check that both
+    // sessions are one server, database and login.
+    const char* arrParams[2] = {arrOdbc[3].c_str(), arrOdbc[4].c_str()};
+    PGresult* pSet = PQexecParams(m_pConn,
+                                  "select set_config('search_path', $1, false), set_config('TimeZone', $2, false), "
+                                  "set_config('DateStyle', 'ISO, YMD', false)",
+                                  2, nullptr, arrParams, nullptr, nullptr, 0);
+    const bool bSet = PQresultStatus(pSet) == PGRES_TUPLES_OK;
+    PQclear(pSet);
+    PGresult* pIdentity = bSet ? PQexec(m_pConn, kIdentitySql) : nullptr;
+    bool bSame = pIdentity && PQresultStatus(pIdentity) == PGRES_TUPLES_OK && PQntuples(pIdentity) == 1;
+    for (int i = 0; bSame && i < 5; ++i) bSame = arrOdbc[static_cast<size_t>(i)] == PQgetvalue(pIdentity, 0, i);
+    PQclear(pIdentity);
+    if (!bSame) {
+        strWhy = "сеанс libpq ведет не к тому серверу, базе или пользователю, что сеанс ODBC";
+        Close();
+        return false;
+    }
+    m_strConnect.clear();  // no longer needed: the password goes
+    return true;
+}
+
+bool CPgBulkSession::Run(const char* szSql, std::string& strError) {
+    PGresult* pResult = PQexec(m_pConn, szSql);
+    // A commit of a transaction that failed answers "ROLLBACK".
+    const bool bOk = PQresultStatus(pResult) == PGRES_COMMAND_OK &&
+                     (std::string_view(szSql) != "commit" || std::string_view(PQcmdStatus(pResult)) == "COMMIT");
+    if (!bOk) strError = Trimmed(PQresultErrorMessage(pResult));
+    if (!bOk && strError.empty()) strError = Trimmed(PQerrorMessage(m_pConn));
+    PQclear(pResult);
+    return bOk;
+}
+
+bool CPgBulkSession::CopyRows(const std::string& strCopySql, std::span<const _FLD_INFO> params, size_t nColumns,
+                              size_t nRows, std::string& strError) {
+    strError.clear();
+    if (!m_pConn || PQstatus(m_pConn) != CONNECTION_OK) {
+        strError = "нет соединения libpq";
+        return false;
+    }
+    // A stop cancels what the session runs by the protocol's own request.
+    std::shared_ptr<PGcancel> pCancel(PQgetCancel(m_pConn), PQfreeCancel);
+    const CRunningWork running([pCancel] {
+        char szError[256];
+        if (pCancel) PQcancel(pCancel.get(), szError, sizeof szError);
+    });
+    auto fail = [&](std::string strWhy) {
+        if (strError.empty()) strError = std::move(strWhy);
+        if (PQtransactionStatus(m_pConn) != PQTRANS_IDLE) {
+            PGresult* p = PQexec(m_pConn, "rollback");
+            PQclear(p);
+        }
+        return false;
+    };
+    if (StopSeen()) return fail("Выполнение прервано");
+    if (!Run("begin", strError)) return fail({});
+    PGresult* pStart = PQexec(m_pConn, strCopySql.c_str());
+    const bool bCopying = PQresultStatus(pStart) == PGRES_COPY_IN;
+    if (!bCopying) strError = Trimmed(PQresultErrorMessage(pStart));
+    PQclear(pStart);
+    if (!bCopying) return fail(Trimmed(PQerrorMessage(m_pConn)));
+
+    std::string strPiece;
+    strPiece.reserve(kCopyPiece + 4096);
+    bool bSent = true;
+    const char* szAbandon = nullptr;
+    for (size_t r = 0; r < nRows && bSent; ++r) {
+        for (size_t k = 0; k < nColumns; ++k) {
+            if (k) strPiece += '\t';
+            if (!AppendCopyValue(strPiece, params[r * nColumns + k].value)) szAbandon = "unknown value type";
+        }
+        strPiece += '\n';
+        if (szAbandon || StopSeen()) {
+            if (!szAbandon) szAbandon = "stopped";
+            break;
+        }
+        if (strPiece.size() >= kCopyPiece) {
+            bSent = PQputCopyData(m_pConn, strPiece.data(), static_cast<int>(strPiece.size())) == 1;
+            strPiece.clear();
+        }
+    }
+    if (bSent && !szAbandon && !strPiece.empty())
+        bSent = PQputCopyData(m_pConn, strPiece.data(), static_cast<int>(strPiece.size())) == 1;
+    // Abandoned, the COPY fails on the server and takes nothing.
+    if (PQputCopyEnd(m_pConn, bSent && !szAbandon ? nullptr : (szAbandon ? szAbandon : "failed")) != 1)
+        return fail(Trimmed(PQerrorMessage(m_pConn)));
+    bool bCopied = true;
+    while (PGresult* pResult = PQgetResult(m_pConn)) {
+        if (PQresultStatus(pResult) != PGRES_COMMAND_OK) {
+            bCopied = false;
+            if (strError.empty()) strError = Trimmed(PQresultErrorMessage(pResult));
+        }
+        PQclear(pResult);
+    }
+    if (!bCopied || szAbandon || !bSent) return fail(szAbandon ? szAbandon : Trimmed(PQerrorMessage(m_pConn)));
+    // After a stop nothing more is committed.
+    if (StopSeen()) return fail("Выполнение прервано");
+    if (!Run("commit", strError)) return fail({});
+    return true;
+}
+
+}  // namespace koldar

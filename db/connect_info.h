@@ -84,7 +84,7 @@ struct DataSourceTraits {
 // The traits of a connection from its DBMS name and the driver's answers.
 DataSourceTraits TraitsFor(SQLHDBC hdbc, std::string_view strDbmsName, bool bQualifiedTables);
 
-class CPgBulkSession;
+class CBulkSession;
 
 struct _CONNECT_INFO {
     SQLHDBC hdbc = SQL_NULL_HDBC;  // the open connection's handle (stored by the caller)
@@ -223,8 +223,9 @@ struct _CONNECT_INFO {
     DataSourceTraits traits;
 
     // The session of the server's own bulk path beside this one, where the
-    // run opened it (PostgreSQL's COPY); null otherwise.
-    std::shared_ptr<CPgBulkSession> pBulk;
+    // run opened it (PostgreSQL's COPY, MariaDB's bulk execution); null
+    // otherwise.
+    std::shared_ptr<CBulkSession> pBulk;
 };
 
 // SQLGetInfo readers; a failed call gives the empty text or 0.

@@ -11,6 +11,7 @@
 #include <initializer_list>
 #include <optional>
 
+#include "db/builders.h"
 #include "db/diagnostics.h"
 #include "db/odbc_handles.h"
 #include "db/stop_watch.h"
@@ -265,7 +266,12 @@ bool CPgBulkSession::Run(const char* szSql, std::string& strError) {
     return bOk;
 }
 
-bool CPgBulkSession::CopyRows(const std::string& strCopySql, std::span<const _FLD_INFO> params, size_t nColumns,
+std::string CPgBulkSession::StatementFor(std::string_view strTable, const std::vector<_FLD_INFO>& arrColumns,
+                                         const DataSourceTraits* pTraits) const {
+    return BuildCopyIn(strTable, arrColumns, pTraits);
+}
+
+bool CPgBulkSession::WriteRows(const std::string& strCopySql, std::span<const _FLD_INFO> params, size_t nColumns,
                               size_t nRows, std::string& strError) {
     strError.clear();
     if (!m_pConn || PQstatus(m_pConn) != CONNECTION_OK) {

@@ -23,6 +23,7 @@
 #include <utility>
 #include <vector>
 
+#include "db/bulk_session.h"
 #include "profile/model.h"
 
 struct pg_conn;
@@ -43,26 +44,22 @@ bool PostgresLoginSettings(std::string_view strConnect, std::vector<std::pair<st
 // writer does not know (the batch then goes another way).
 bool AppendCopyValue(std::string& strOut, const CDataValue& value);
 
-class CPgBulkSession {
+class CPgBulkSession : public CBulkSession {
 public:
     // Keeps the connection string (in memory only) until Open.
     explicit CPgBulkSession(std::string strConnect);
-    ~CPgBulkSession();
+    ~CPgBulkSession() override;
     CPgBulkSession(const CPgBulkSession&) = delete;
     CPgBulkSession& operator=(const CPgBulkSession&) = delete;
 
-    // Opens the session like the ODBC session hdbc. False with why (no
-    // password in it) when it cannot be made or reaches another server,
-    // database or login.
-    bool Open(SQLHDBC hdbc, std::string& strWhy);
-    bool IsOpen() const { return m_pConn != nullptr; }
-
-    // Writes nRows rows of nColumns values (params, row after row) with
-    // strCopySql ("copy t (a,b) from stdin") in one transaction and commits
-    // it. False, with the server's message, when anything failed or a stop
-    // came: nothing of the rows is then committed.
-    bool CopyRows(const std::string& strCopySql, std::span<const _FLD_INFO> params, size_t nColumns, size_t nRows,
-                  std::string& strError);
+    bool Open(SQLHDBC hdbc, std::string& strWhy) override;
+    bool IsOpen() const override { return m_pConn != nullptr; }
+    const char* PathName() const override { return "COPY"; }
+    // "copy t (a,b) from stdin"
+    std::string StatementFor(std::string_view strTable, const std::vector<_FLD_INFO>& arrColumns,
+                             const DataSourceTraits* pTraits) const override;
+    bool WriteRows(const std::string& strCopySql, std::span<const _FLD_INFO> params, size_t nColumns, size_t nRows,
+                   std::string& strError) override;
 
 private:
     bool Run(const char* szSql, std::string& strError);

@@ -23,7 +23,7 @@
 #include "db/batch_sql.h"
 #include "db/connect_info.h"
 #include "db/diagnostics.h"
-#include "db/pg_copy.h"
+#include "db/bulk_session.h"
 #include "db/stop_watch.h"
 #include "engine/job_sql.h"
 #include "engine/koldar.h"
@@ -215,13 +215,13 @@ CWriteAhead::~CWriteAhead() {
 }
 
 AheadBatch CWriteAhead::Write(const InsertShape& shape, AheadBatch batch) {
-    std::string strError;
+    std::string& strError = batch.strError;
     batch.bBulk = shape.pBulk != nullptr;
     if (batch.bBulk) {
         // One transaction of the bulk session, committed there; the ODBC
         // session has nothing of the batch.
-        batch.bWritten = shape.pBulk->CopyRows(shape.strCopy, batch.block.arrParams, shape.nColumns, batch.nRows,
-                                               strError);
+        batch.bWritten =
+            shape.pBulk->WriteRows(shape.strBulk, batch.block.arrParams, shape.nColumns, batch.nRows, strError);
         // Wide values give their storage back, as after a statement.
         for (_FLD_INFO& p : std::span(batch.block.arrParams).first(batch.nRows * shape.nColumns))
             if (BatchValueBytes(p.value) > shape.nWideValue) p.value.Reset();
@@ -562,6 +562,13 @@ CKoldar::RowStep CKoldar::GatherBatches(int& i, int n, std::string& strError) {
 
 // Writes the batch gathered so far, after the one in flight.
 CKoldar::RowStep CKoldar::FlushBatch() {
+    // A batch of inserts for the bulk path (the last of the job, or the one
+    // before a row that failed to be read) goes there too: written ahead
+    // and waited for.
+    if (bBulk && WritesAhead() && nBatchUsed >= 2 && !RunAborted()) {
+        if (FlushBatchAhead() == RowStep::End) return RowStep::End;
+        return SettleBatchAhead();
+    }
     RowStep step = SettleBatchAhead();
     if (step != RowStep::End) step = FlushRange(0, nBatchUsed);
     ReleaseWideRows(arrBatch, nBatchUsed);
@@ -636,7 +643,7 @@ CKoldar::RowStep CKoldar::TakeBackBatchAhead(Report report) {
     insertBlock = std::move(ahead.block);
     std::vector<BatchRow> gathered = std::move(arrBatch);
     arrBatch = std::move(ahead.rows);
-    const RowStep step = report(ahead.bWritten, ahead.nRows);
+    const RowStep step = report(ahead);
     ReleaseWideRows(arrBatch, ahead.nRows);
     arrSpareRows = std::move(arrBatch);
     arrBatch = std::move(gathered);
@@ -647,16 +654,20 @@ CKoldar::RowStep CKoldar::TakeBackBatchAhead(Report report) {
 // message lines when it was committed, else its rows written again.
 CKoldar::RowStep CKoldar::SettleBatchAhead() {
     if (!writeAhead.InFlight()) return RowStep::Next;
-    return TakeBackBatchAhead([this](bool bWritten, size_t nRows) {
+    return TakeBackBatchAhead([this](const AheadBatch& ahead) {
         // A batch that failed is taken back for certain before it is written again.
-        if (!bWritten) RollbackWhatIsOpen(*pDestInfo);
+        if (!ahead.bWritten) RollbackWhatIsOpen(*pDestInfo);
         EndBatchTransaction();
-        if (bWritten) return ReportWrittenRows(0, nRows);
+        if (ahead.bWritten) return ReportWrittenRows(0, ahead.nRows);
         const int32_t nErrorsBefore = *pErrors;
-        const RowStep step = RetryRange(0, nRows);
+        const RowStep step = RetryRange(0, ahead.nRows);
         // Rows that all go in over ODBC where the bulk load failed: the
-        // bulk path does not take them (a value it cannot write).
-        if (bBulkCopy && step != RowStep::End && *pErrors == nErrorsBefore) bBulkCopy = false;
+        // bulk path does not take them (a value it cannot write). The rest
+        // of the job goes over ODBC, and the protocol says why.
+        if (bBulk && ahead.bBulk && step != RowStep::End && *pErrors == nErrorsBefore) {
+            bBulk = false;
+            strBulkRefusal = ahead.strError;
+        }
         return step;
     });
 }
@@ -667,9 +678,9 @@ CKoldar::RowStep CKoldar::SettleBatchAhead() {
 void CKoldar::AbandonBatchAhead() noexcept {
     if (!writeAhead.InFlight()) return;
     try {
-        TakeBackBatchAhead([this](bool bWritten, size_t nRows) {
+        TakeBackBatchAhead([this](const AheadBatch& ahead) {
             EndBatchTransaction();
-            return bWritten ? ReportWrittenRows(0, nRows) : RowStep::Next;
+            return ahead.bWritten ? ReportWrittenRows(0, ahead.nRows) : RowStep::Next;
         });
     } catch (...) {  // NOLINT(bugprone-empty-catch): the job has failed already
     }
@@ -898,6 +909,8 @@ bool CKoldar::WriteBatchRows(size_t nFirst, size_t nEnd) {
     return Commit(strError);
 }
 
+const char* CKoldar::BulkPathName() const { return pDestInfo->pBulk ? pDestInfo->pBulk->PathName() : ""; }
+
 size_t CKoldar::InsertRowsPerStatement() const {
     if (!bMultiRowInsert) return 1;
     return std::max<size_t>(1, std::min(nBatchRows, kMaxBatchParams / std::max<size_t>(arrInsertParams.size(), 1)));
@@ -912,9 +925,9 @@ InsertShape CKoldar::MakeInsertShape() const {
     shape.nStatementBytes = nStatementBytes;
     shape.nWideValue = WideRowShare();
     shape.bKeepPrepared = bKeepPrepared;
-    if (bBulkCopy) {
+    if (bBulk) {
         shape.pBulk = pDestInfo->pBulk.get();
-        shape.strCopy = strCopy;
+        shape.strBulk = strBulk;
     }
     return shape;
 }

@@ -16,7 +16,7 @@
 namespace koldar {
 
 struct _CONNECT_INFO;
-class CPgBulkSession;
+class CBulkSession;
 
 // A value the conversion table changed on its way into a column of a row
 // written (counted per job and column once the row is written).
@@ -60,10 +60,10 @@ struct InsertShape {
     size_t nStatementBytes = 0;  // values a statement carries at most
     size_t nWideValue = 0;       // a value above it gives its storage back once sent
     bool bKeepPrepared = false;  // prepared statements outlive a commit
-    // The destination's bulk session and its COPY statement: a batch
-    // written ahead goes there instead (null: over ODBC).
-    CPgBulkSession* pBulk = nullptr;
-    std::string strCopy;
+    // The destination's bulk session and its statement: a batch written
+    // ahead goes there instead (null: over ODBC).
+    CBulkSession* pBulk = nullptr;
+    std::string strBulk;
 };
 
 // The multi-row inserts of a batch: the values of its rows, row after row,
@@ -96,6 +96,7 @@ struct AheadBatch {
     CInsertBlock block;
     bool bWritten = false;  // sent and committed; else nothing of it stays committed
     bool bBulk = false;     // it went by the bulk session
+    std::string strError;   // why it was not written
 };
 
 // The batch in flight. At most one; whoever owns it waits for it before

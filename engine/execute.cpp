@@ -10,7 +10,7 @@
 #include "db/catalog.h"
 #include "db/connect_info.h"
 #include "db/diagnostics.h"
-#include "db/pg_copy.h"
+#include "db/bulk_session.h"
 #include "db/stop_watch.h"
 #include "db/table_engine.h"
 #include "engine/job_sql.h"
@@ -84,7 +84,9 @@ bool CKoldar::BuildStatements(std::string& strError) {
         SetError(strError, kErrInsertStatement);
         return false;
     }
-    strCopy = BuildCopyIn(strDestTable, arrDestColumns, &pDestInfo->traits);
+    strBulk = pDestInfo->pBulk && pDestInfo->pBulk->IsOpen()
+                  ? pDestInfo->pBulk->StatementFor(strDestTable, arrDestColumns, &pDestInfo->traits)
+                  : std::string();
     if (!BuildUpdate(strDestTable, arrDestColumns, false, strUpdate, arrUpdateParams, strError, &pDestInfo->traits)) {
         SetError(strError, kErrUpdateStatement);
         return false;
@@ -247,7 +249,8 @@ bool CKoldar::Execute(std::string& strError, int32_t& nWarnings, int32_t& nError
                 bResult = strError.empty() && RunAborted();  // an abort while building is a stop, not a failure
                 bGoOn = false;
             }
-            bBulkCopy = WritesAhead() && pDestInfo->pBulk && pDestInfo->pBulk->IsOpen() && !strCopy.empty();
+            bBulk = WritesAhead() && !strBulk.empty();
+            strBulkRefusal.clear();
             if (bGoOn && !RunAborted()) bGoOn = IsDryRun() || RunStartCommand();
             else bGoOn = false;
             if (bGoOn && pJob->nProcess == PROCESS_FULL && !bDestMissing) {

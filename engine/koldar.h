@@ -72,6 +72,12 @@ public:
     bool SnapshotUsed() const { return bSnapshotUsed; }
     // Batches the last execution loaded by the server's own bulk path.
     size_t BulkBatches() const { return writeAhead.BulkWritten(); }
+    // How the protocol names that path ("COPY"); empty without one.
+    const char* BulkPathName() const;
+    // Why the last execution's rows went over ODBC after the bulk path
+    // failed a batch that then went in whole: the server's message; empty
+    // when it did not.
+    const std::string& BulkRefusal() const { return strBulkRefusal; }
     size_t BatchesClosedBySize() const { return nBatchesBySize; }
     size_t RowsAloneBySize() const { return nRowsAloneBySize; }
     size_t LargestBatchBytes() const { return nLargestBatchBytes; }
@@ -528,11 +534,13 @@ private:
     size_t WideRowShare() const;
     void ReleaseWideRows(std::vector<BatchRow>& rows, size_t nRows) const;
     bool bMultiRowInsert = true;  // the driver takes "values (...),(...)"
-    // Batches written ahead go by the destination's bulk session (strCopy)
-    // while it takes them; a batch that failed there and then went in
-    // whole row by row shows the bulk path does not take this job's rows.
-    bool bBulkCopy = false;
-    std::string strCopy;
+    // Batches written ahead go by the destination's bulk session (its
+    // statement strBulk) while it takes them; a batch that failed there and
+    // then went in whole over ODBC shows the bulk path does not take this
+    // job's rows.
+    bool bBulk = false;
+    std::string strBulk;
+    std::string strBulkRefusal;  // why the bulk path gave up on the job's rows
     std::vector<BatchRow> arrBatch;
     size_t nBatchUsed = 0;  // rows of arrBatch in use
     // The insert values of the batch and their handles. While a batch is

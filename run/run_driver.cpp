@@ -11,7 +11,7 @@
 #include "db/connect_info.h"
 #include "db/connection.h"
 #include "db/diagnostics.h"
-#include "db/pg_copy.h"
+#include "db/bulk_session.h"
 #include "db/stop_watch.h"
 #include "engine/koldar.h"
 #include "errors/errors.h"
@@ -363,10 +363,12 @@ void CRunDriver::OpenBulkSession() {
     bool bInserts = false;
     for (const _KOLDAR_INFO& job : m_data.arrJobs)
         bInserts = bInserts || job.nProcess == PROCESS_CREATE || job.nProcess == PROCESS_ADD;
+    // Not where MariaDB's timestamps are refused for the session's zone.
     if (!m_settings.BulkLoad || m_settings.BatchRows < 2 || m_ctx.pDryRun || !bInserts ||
-        m_dest.info.traits.kind != DbmsKind::PostgreSQL)
+        !m_dest.info.strZoneRefusal.empty())
         return;
-    auto pBulk = std::make_shared<CPgBulkSession>(m_data.strDestination);
+    std::shared_ptr<CBulkSession> pBulk = MakeBulkSession(m_dest.info, m_data.strDestination);
+    if (!pBulk) return;
     std::string strWhy;
     if (pBulk->Open(m_dest.info.hdbc, strWhy)) {
         m_dest.info.pBulk = std::move(pBulk);
@@ -374,7 +376,8 @@ void CRunDriver::OpenBulkSession() {
     }
     // The rows go over ODBC, as they would without the option.
     if (m_files.IsProtocolOpen())
-        m_files.WriteMessage("Загрузка через COPY недоступна (" + strWhy + "): строки пишутся через ODBC");
+        m_files.WriteMessage(std::string("Загрузка через ") + pBulk->PathName() + " недоступна (" + strWhy +
+                             "): строки пишутся через ODBC");
 }
 
 void CRunDriver::PrepareJobs() {
@@ -454,7 +457,11 @@ void CRunDriver::ExecuteJobs() {
         if (m_arrKoldars[i]->SnapshotUsed())
             Trace(job.strJobName + std::string(": сравнение со снимком приемника на начало задания"));
         if (const size_t nBulk = m_arrKoldars[i]->BulkBatches(); nBulk > 0)
-            Trace(job.strJobName + std::string(": пакетов загружено через COPY: ") + std::to_string(nBulk));
+            Trace(job.strJobName + ": пакетов загружено через " + m_arrKoldars[i]->BulkPathName() + ": " +
+                  std::to_string(nBulk));
+        if (const std::string& strWhy = m_arrKoldars[i]->BulkRefusal(); !strWhy.empty())
+            Trace(job.strJobName + ": загрузка через " + m_arrKoldars[i]->BulkPathName() + " не приняла пакет (" +
+                  strWhy + "): строки пишутся через ODBC");
         if (bDone) continue;
         ++m_out.nErrors;
         if (m_files.IsProtocolOpen()) m_files.WriteJobFailure(job.strJobName, strError);

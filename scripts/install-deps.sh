@@ -7,7 +7,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev clang-format-14
   libgtest-dev libgmock-dev libbenchmark-dev
-  unixodbc unixodbc-dev libsqliteodbc odbc-postgresql libpq-dev
+  unixodbc unixodbc-dev libsqliteodbc odbc-postgresql libpq-dev libmariadb-dev
   postgresql sqlite3 mariadb-server mariadb-client odbc-mariadb pgbouncer
   qt6-base-dev xvfb xauth
 )

@@ -174,13 +174,15 @@ TEST_P(CreatedMatrix, ReplacesAfterCreateChangeNothing) {
                       &err))
         << err;
     const char* szQuery = "select k, c, ts, d, f, n, t from c_src";
-    run.Copy("CREATE", szQuery, "c_dst");
-    for (int i = 0; i < 2; ++i) {
-        SCOPED_TRACE(i);
-        const RunOutcome out = run.Copy("REPLACE", szQuery, "c_dst");
-        ExactRun::ExpectNothingChanged(out);
-        EXPECT_TRUE(out.arrValueChanges.empty());
-    }
+    run.RowByRowThenInBatches([&] {
+        run.Copy("CREATE", szQuery, "c_dst");
+        for (int i = 0; i < 2; ++i) {
+            SCOPED_TRACE(i);
+            const RunOutcome out = run.Copy("REPLACE", szQuery, "c_dst");
+            ExactRun::ExpectNothingChanged(out);
+            EXPECT_TRUE(out.arrValueChanges.empty());
+        }
+    });
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -59,6 +59,25 @@ public:
     }
     std::string Log() const { return ToUtf8(accept::ReadFile((dir / "koldar.log").string())); }
 
+    // Runs check row by row, then in batches of the default size with the
+    // bulk load, as users run (into PostgreSQL and MariaDB the batches of
+    // CREATE and ADD then go by the server's bulk path, and the protocol
+    // must say so).
+    template <typename Check>
+    void RowByRowThenInBatches(Check check) {
+        for (const bool bBatches : {false, true}) {
+            SCOPED_TRACE(bBatches ? "in batches" : "row by row");
+            settings.BatchRows = bBatches ? kDefaultBatchRows : 1;
+            settings.BulkLoad = bBatches ? 1 : 0;
+            check();
+            if (bBatches && dst->Kind() != DbKind::SQLite) {
+                EXPECT_NE(Log().find("пакетов загружено через"), std::string::npos) << Log().substr(0, 3000);
+            }
+        }
+        settings.BatchRows = 0;
+        settings.BulkLoad = 0;
+    }
+
     static std::string Conn(const TestDatabase& db) {
         return db.ConnectString() + (db.Kind() == DbKind::PostgreSQL ? ";BoolsAsChar=0" : "");
     }

@@ -56,11 +56,13 @@ protected:
 
 TEST_P(Money, AmountsArriveExactToTheCent) {
     const std::string strQuery = "select k, m from money_src order by k";
-    run.Copy("CREATE", strQuery, "t_create");
-    const std::string strText = GetParam() == DbKind::SQLite ? "cast(m as text)" : "m::text";
-    EXPECT_EQ(ExactRun::Rows(*run.dst, "select k, " + strText + " from t_create order by k"), Expected());
-    run.Copy("REPLACE", strQuery, "t_create");
-    ExactRun::ExpectNothingChanged(run.Copy("REPLACE", strQuery, "t_create"));
+    run.RowByRowThenInBatches([&] {
+        run.Copy("CREATE", strQuery, "t_create");
+        const std::string strText = GetParam() == DbKind::SQLite ? "cast(m as text)" : "m::text";
+        EXPECT_EQ(ExactRun::Rows(*run.dst, "select k, " + strText + " from t_create order by k"), Expected());
+        run.Copy("REPLACE", strQuery, "t_create");
+        ExactRun::ExpectNothingChanged(run.Copy("REPLACE", strQuery, "t_create"));
+    });
 
     if (GetParam() != DbKind::PostgreSQL) return;
     // Into a money column: written as the decimal it is, compared as one.
@@ -226,22 +228,24 @@ TEST_P(MariaCross, MariaDbTypesArriveAsTheSameValues) {
     sql = "insert into types (k) values (2)";
     ASSERT_TRUE(run.src->Exec(sql, &err)) << err;
 
-    run.Copy("CREATE", "select * from types order by k", "t_create");
-    for (const CrossColumn& c : CrossColumns()) {
-        const std::string strName = c.szName;
-        // A timestamp without its zone (CREATE may make a timestamptz).
-        const bool bTs = std::string(c.szType).find("datetime") == 0;
-        const std::string strExpr = kind == DbKind::PostgreSQL ? (c.bBinary ? "encode(" + strName + ", 'hex')"
-                                                                  : bTs     ? strName + "::timestamp::text"
-                                                                            : strName + "::text")
-                                                               : (c.bBinary ? "nullif(hex(" + strName + "), '')"
-                                                                            : "cast(" + strName + " as text)");
-        const std::string strWant = kind == DbKind::PostgreSQL ? c.szPg : c.szSqlite;
-        EXPECT_EQ(ExactRun::Rows(*run.dst, "select " + strExpr + " from t_create order by k"),
-                  (std::vector<std::string>{strWant, "<NULL>"}))
-            << strName;
-    }
-    ExactRun::ExpectNothingChanged(run.Copy("REPLACE", "select * from types order by k", "t_create"));
+    run.RowByRowThenInBatches([&] {
+        run.Copy("CREATE", "select * from types order by k", "t_create");
+        for (const CrossColumn& c : CrossColumns()) {
+            const std::string strName = c.szName;
+            // A timestamp without its zone (CREATE may make a timestamptz).
+            const bool bTs = std::string(c.szType).find("datetime") == 0;
+            const std::string strExpr = kind == DbKind::PostgreSQL ? (c.bBinary ? "encode(" + strName + ", 'hex')"
+                                                                      : bTs     ? strName + "::timestamp::text"
+                                                                                : strName + "::text")
+                                                                   : (c.bBinary ? "nullif(hex(" + strName + "), '')"
+                                                                                : "cast(" + strName + " as text)");
+            const std::string strWant = kind == DbKind::PostgreSQL ? c.szPg : c.szSqlite;
+            EXPECT_EQ(ExactRun::Rows(*run.dst, "select " + strExpr + " from t_create order by k"),
+                      (std::vector<std::string>{strWant, "<NULL>"}))
+                << strName;
+        }
+        ExactRun::ExpectNothingChanged(run.Copy("REPLACE", "select * from types order by k", "t_create"));
+    });
 }
 
 // Values of PostgreSQL and SQLite into MariaDB: into a table made with
@@ -296,22 +300,25 @@ TEST_P(IntoMaria, ValuesArriveInMariaDbAsTheyAre) {
     sql = "create table t_made (k integer not null primary key";
     for (const IntoMariaColumn& c : IntoMariaColumns()) sql += std::string(",") + c.szName + " " + c.szMaria;
     ASSERT_TRUE(run.dst->Exec(sql + ")", &err)) << err;
-    run.Copy("REPLACE", "select * from types order by k", "t_made");
-    run.Copy("CREATE", "select * from types order by k", "t_create");
-    for (const char* szTable : {"t_made", "t_create"}) {
-        for (const IntoMariaColumn& c : IntoMariaColumns()) {
-            const std::string strName = c.szName;
-            const std::string strWant = kind == DbKind::SQLite && c.szSqliteValue &&
-                                                std::string(c.szSqliteValue) == "NULL"
-                                            ? "<NULL>"
-                                            : c.szWant;
-            const std::string strExpr = c.bBinary ? "hex(" + strName + ")" : "cast(" + strName + " as char)";
-            EXPECT_EQ(ExactRun::Rows(*run.dst, "select " + strExpr + " from " + szTable + " order by k"),
-                      (std::vector<std::string>{strWant, "<NULL>"}))
-                << szTable << "." << strName;
+    run.RowByRowThenInBatches([&] {
+        ASSERT_TRUE(run.dst->Exec("delete from t_made", &err)) << err;
+        run.Copy("REPLACE", "select * from types order by k", "t_made");
+        run.Copy("CREATE", "select * from types order by k", "t_create");
+        for (const char* szTable : {"t_made", "t_create"}) {
+            for (const IntoMariaColumn& c : IntoMariaColumns()) {
+                const std::string strName = c.szName;
+                const std::string strWant = kind == DbKind::SQLite && c.szSqliteValue &&
+                                                    std::string(c.szSqliteValue) == "NULL"
+                                                ? "<NULL>"
+                                                : c.szWant;
+                const std::string strExpr = c.bBinary ? "hex(" + strName + ")" : "cast(" + strName + " as char)";
+                EXPECT_EQ(ExactRun::Rows(*run.dst, "select " + strExpr + " from " + szTable + " order by k"),
+                          (std::vector<std::string>{strWant, "<NULL>"}))
+                    << szTable << "." << strName;
+            }
         }
-    }
-    ExactRun::ExpectNothingChanged(run.Copy("REPLACE", "select * from types order by k", "t_made"));
+        ExactRun::ExpectNothingChanged(run.Copy("REPLACE", "select * from types order by k", "t_made"));
+    });
 }
 
 // Times MariaDB keeps beyond a day, or before its start, have no value of

@@ -18,6 +18,7 @@ void SetUpRun(const std::string& strDir, _APP_SETTINGS& settings, std::unique_pt
     settings.FileLog = "koldar.log";
     settings.WriteOpr = 1;
     settings.DefType = 1;
+    settings.BulkLoad = 1;  // as the store has it unless the user turned it off
     files = std::make_unique<CProtocolFiles>(settings);
     ctx.pSettings = &settings;
     ctx.pFiles = files.get();

@@ -256,6 +256,18 @@ TEST_P(TypeMatrix, CreateAndAddCarryEveryValueWhole) {
     ASSERT_TRUE(CreateTable(*dst, "t_add"));
     Copy("ADD", "t_add");
     ExpectSameValues("t_add");
+
+    // In batches, as users run: into PostgreSQL by COPY.
+    settings.BatchRows = kDefaultBatchRows;
+    Copy("CREATE", "t_create_b");
+    ExpectSameValues("t_create_b");
+    ASSERT_TRUE(CreateTable(*dst, "t_add_b"));
+    Copy("ADD", "t_add_b");
+    ExpectSameValues("t_add_b");
+    const std::string strLog = ToUtf8(accept::ReadFile((dir / "koldar.log").string()));
+    if (GetParam().dest == DbKind::PostgreSQL) {
+        EXPECT_NE(strLog.find("пакетов загружено через COPY"), std::string::npos) << strLog;
+    }
 }
 
 // PostgreSQL's own types from one PostgreSQL database into another whose

@@ -63,18 +63,19 @@ protected:
              "'bad'), qty integer check (qty >= 0))");
         Exec(dst, "insert into goods values (100, 'taken', 1)");
     }
-    void Settings(int nBatchRows) {
-        char szBatch[40];
-        std::snprintf(szBatch, sizeof szBatch, "\"BatchRows\"=dword:%08x\n", nBatchRows);
+    void Settings(int nBatchRows, int nBulkLoad = 1) {
+        char szBatch[80];
+        std::snprintf(szBatch, sizeof szBatch, "\"BatchRows\"=dword:%08x\n\"BulkLoad\"=dword:%08x\n", nBatchRows,
+                      nBulkLoad);
         std::ofstream(dir / "koldar.conf", std::ios::binary) << FileText(
             "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Koldar\\3.3\\Config\\options]\n\"DirLog\"=\"" + dir.string() +
             "/\"\n\"FileLog\"=\"run.log\"\n\"WriteOpr\"=dword:00000001\n\"ShowErr\"=dword:00000000\n" + szBatch);
     }
-    std::string Profile(const char* szProcess = "REPLACE") {
+    std::string Profile(const char* szProcess = "REPLACE", const std::string& strDestExtra = {}) {
         const fs::path path = dir / "goods.ppl";
         std::ofstream(path, std::ios::binary)
             << FileText("// goods\nPARAMETERS{\n}\nCONNECT{\nSource(" + src.ConnectString() + ")\nDestination(" +
-                        dst.ConnectString() +
+                        dst.ConnectString() + strDestExtra +
                         ")\n}\nKOLDAR{\nName(Товары)\nSource(select id, name, qty from goods order by id)\n"
                         "Destination(process=" +
                         std::string(szProcess) + " owner= table=goods columns(K:id=$id;name=$name;qty=$qty))\n}\n");
@@ -217,6 +218,60 @@ TEST_P(RejectsTest, RefusedPaths) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Destinations, RejectsTest, ::testing::Values(DbKind::SQLite, DbKind::MariaDB),
+                         [](const auto& paramInfo) { return test::KindName(paramInfo.param); });
+
+// ADD into PostgreSQL, whose batches of inserts go by COPY: a batch that
+// COPY refuses is written again over ODBC, so each refused row is one CSV
+// line with the server's message, and the table is the one the ODBC writer
+// alone (BulkLoad 0) leaves. A destination whose COPY session cannot be
+// made like its ODBC one (session statements of its own) is written over
+// ODBC, and the protocol says so in one line.
+class BulkRejects : public RejectsTest {};
+
+TEST_P(BulkRejects, RefusedRowsOfACopyBatchAreEachOneLine) {
+    struct Case {
+        int nBulkLoad;
+        const char* szDestExtra;
+        bool bCopy;
+    } cases[] = {{1, "", true}, {0, "", false}, {1, ";ConnSettings=set statement_timeout to 0", false}};
+    std::vector<std::string> arrTables;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("BulkLoad ") + std::to_string(c.nBulkLoad) + c.szDestExtra);
+        Tables();
+        // Batches of 10: the first and the last go whole, the two between
+        // hold the refused rows.
+        Settings(10, c.nBulkLoad);
+        fs::remove(dir / "run.log");
+        const fs::path csv = dir / "rejects.csv";
+        ASSERT_EQ(Run("--rejects '" + csv.string() + "' -f '" + Profile("ADD", c.szDestExtra) + "'"), 1)
+            << strOut << strErr;
+        EXPECT_EQ(Count(), "38");
+        const std::vector<std::string> records = Records(ToUtf8(test::ReadFile(csv.string())));
+        ASSERT_EQ(records.size(), 4u) << ToUtf8(test::ReadFile(csv.string()));
+        const char* arrStarts[] = {"Товары,id=12,", "Товары,id=19,", "Товары,id=27,"};
+        const char* arrCauses[] = {"check constraint", "check constraint", "duplicate key"};
+        for (size_t i = 0; i < 3; ++i) {
+            EXPECT_EQ(records[i + 1].rfind(arrStarts[i], 0), 0u) << records[i + 1];
+            EXPECT_NE(records[i + 1].find(arrCauses[i]), std::string::npos) << records[i + 1];
+        }
+        const std::string strLog = ToUtf8(test::ReadFile((dir / "run.log").string()));
+        EXPECT_EQ(strLog.find("пакетов загружено через COPY") != std::string::npos, c.bCopy) << strLog;
+        const bool bRefusedSession = *c.szDestExtra != '\0';
+        EXPECT_EQ(strLog.find("Загрузка через COPY недоступна (соединение задает свои настройки сеанса "
+                              "(ConnSettings)): строки пишутся через ODBC") != std::string::npos,
+                  bRefusedSession)
+            << strLog;
+        std::string strRows, err;
+        EXPECT_TRUE(dst.QueryText("select string_agg(id || ':' || name || ':' || qty, ',' order by id) from goods",
+                                  strRows, &err))
+            << err;
+        arrTables.push_back(strRows);
+    }
+    EXPECT_EQ(arrTables[0], arrTables[1]);
+    EXPECT_EQ(arrTables[0], arrTables[2]);
+}
+
+INSTANTIATE_TEST_SUITE_P(Destinations, BulkRejects, ::testing::Values(DbKind::PostgreSQL),
                          [](const auto& paramInfo) { return test::KindName(paramInfo.param); });
 
 }  // namespace

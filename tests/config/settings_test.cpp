@@ -24,7 +24,7 @@ TEST_F(SettingsTest, AnEmptyStoreGivesTheDefaults) {
             EXPECT_EQ(AppSettings.*option.pText, expected);
         } else {
             std::string name = option.pszName;
-            uint32_t expected = (name == "DefType" || name == "ShowErr" || name == "Snapshot") ? 1
+            uint32_t expected = (name == "DefType" || name == "ShowErr" || name == "Snapshot" || name == "BulkLoad") ? 1
                                 : name == "BatchRows"                                          ? 5000
                                 : name == "BatchKB"                                            ? 16384
                                                                                                : 0;

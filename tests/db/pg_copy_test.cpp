@@ -117,10 +117,9 @@ TEST(PgCopyLogin, FromTheConnectionStringThenItsDsn) {
     }
 }
 
-// The session opens beside an ODBC session of the same login; one that
-// would reach another login (a connection string that differs from the
-// ODBC session's) is refused, and a refused login says why without the
-// password.
+// The session opens beside an ODBC session of the same login, also with a
+// password of odd characters; one that would reach another login is
+// refused, and a refused login says why without the password.
 TEST(PgCopySession, OpensOnlyAsTheSameLogin) {
     test::TestDatabase db(test::DbKind::PostgreSQL);
     ASSERT_TRUE(db.Ok()) << db.Problem();
@@ -137,6 +136,15 @@ TEST(PgCopySession, OpensOnlyAsTheSameLogin) {
     CPgBulkSession elsewhere(other.ConnectString());
     EXPECT_FALSE(elsewhere.Open(conn.Handle(), strWhy));
     EXPECT_FALSE(elsewhere.IsOpen());
+
+    // A password with a semicolon, quotes and blanks, braced in the
+    // connection string, logs both sessions in.
+    ASSERT_TRUE(db.Exec("alter role " + db.UserName() + " password 'a;b ''c\" d'", &strError)) << strError;
+    const std::string strOdd = "DSN=koldar_pg;UID=" + db.UserName() + ";PWD={a;b 'c\" d}";
+    CDbConnection oddConn;
+    ASSERT_TRUE(oddConn.OpenConnection(strOdd, strError)) << strError;
+    CPgBulkSession odd(strOdd);
+    EXPECT_TRUE(odd.Open(oddConn.Handle(), strWhy)) << strWhy;
 
     const std::string strBad = "DSN=koldar_pg;UID=" + db.UserName() + ";PWD=wrong-secret-1";
     CPgBulkSession refused(strBad);

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <functional>
 
-#include "db/pg_copy.h"
+#include "db/bulk_session.h"
 #include "engine_fixture.h"
 
 namespace koldar {
@@ -34,7 +34,7 @@ protected:
         std::string strMessages, strProtocol;
         size_t nBatched = 0;
         size_t nWrittenAhead = 0;  // batches committed on the writing thread
-        size_t nBulk = 0;          // of them, batches loaded by COPY
+        size_t nBulk = 0;          // of them, batches loaded by the bulk session
         size_t nSnapshotHits = 0;
         size_t nClosedBySize = 0, nAloneBySize = 0, nLargestBatch = 0;
         size_t nLargestSourceFetch = 0;
@@ -132,13 +132,13 @@ protected:
     }
 
     // Runs the job row by row, then in batches of 3 and of 500 (into
-    // PostgreSQL: over ODBC, then with the bulk session of COPY), and
+    // PostgreSQL and MariaDB: over ODBC, then with the bulk session), and
     // expects the same outcome each time; returns the row-by-row one.
     bool bSnapshotOption = true;
     size_t nSmallBatched = 0;  // rows that batches of 3 carried, over the test
     size_t nSnapshotHits = 0;  // rows the snapshot found unchanged, over the test
     size_t nWrittenAhead = 0;  // batches written ahead, over the test
-    size_t nBulkBatches = 0;   // batches loaded by COPY, over the test
+    size_t nBulkBatches = 0;   // batches loaded by the bulk session, over the test
     Outcome ExpectSameOutcome(const _KOLDAR_INFO& job, const std::function<void()>& resetDest,
                               const std::string& strRowsSql) {
         Outcome single = RunWith(job, 1, resetDest, strRowsSql);
@@ -147,12 +147,12 @@ protected:
         EXPECT_EQ(single.nWrittenAhead, 0u);
         EXPECT_TRUE(single.bResult) << single.strError << single.strProtocol;
         std::vector<bool> arrBulk = {false};
-        if (dst.IsPg()) arrBulk.push_back(true);
+        if (dst.IsPg() || dst.IsMaria()) arrBulk.push_back(true);
         for (const bool bBulk : arrBulk)
         for (uint32_t n : {3u, 500u}) {
-            SCOPED_TRACE("BatchRows " + std::to_string(n) + (bBulk ? " by COPY" : ""));
+            SCOPED_TRACE("BatchRows " + std::to_string(n) + (bBulk ? " by the bulk session" : ""));
             if (bBulk) {
-                dst.info.pBulk = std::make_shared<CPgBulkSession>(dst.db->ConnectString());
+                dst.info.pBulk = MakeBulkSession(dst.info, dst.db->ConnectString());
                 std::string strWhy;
                 EXPECT_TRUE(dst.info.pBulk->Open(dst.info.hdbc, strWhy)) << strWhy;
             }
@@ -347,8 +347,9 @@ TEST_P(BatchTest, CreateCarriesEveryRow) {
     } else {
         EXPECT_EQ(nWrittenAhead, 0u);
     }
-    // Into PostgreSQL with its bulk session, they go by COPY.
-    EXPECT_EQ(nBulkBatches > 0, dst.IsPg());
+    // Into PostgreSQL and MariaDB with their bulk sessions, they go by COPY
+    // and by bulk execution.
+    EXPECT_EQ(nBulkBatches > 0, dst.IsPg() || dst.IsMaria());
 }
 
 // A few failing rows among many: the batch around each is written again in
@@ -382,7 +383,7 @@ TEST_P(BatchTest, FailingRowsAmongManyKeepTheRestBatched) {
     if (dst.info.traits.bWriteAhead) {
         EXPECT_GT(nWrittenAhead, 100u);
     }
-    if (dst.IsPg()) {
+    if (dst.IsPg() || dst.IsMaria()) {
         EXPECT_GT(nBulkBatches, 100u);
     }
 }

@@ -12,6 +12,9 @@
 #     statements koldar-run sends), all in one thread, shown beside CREATE;
 #   - MariaDB as the source: CREATE of the table into SQLite, with its peak
 #     memory (the driver's result set must not be held whole).
+# koldar-run's batches of inserts go by MariaDB's bulk execution (label
+# "b=5000") and, beside them, over the ODBC writer alone (BulkLoad=0, label
+# "b=odbc").
 # Every koldar-run with the default BatchRows (label "b=5000") is made
 # KOLDAR_BENCH_REPEAT times (default 3), the destination put back in between;
 # the median time counts. Row-by-row runs (BatchRows=1, "b=1") are made once.
@@ -20,7 +23,8 @@
 #
 # Environment: KOLDAR_BUILD_DIR (default build/), KOLDAR_BENCH_KEEP=1 keeps
 # the work folder, KOLDAR_BENCH_BATCHES the BatchRows settings (default
-# "1 5000"; "5000" alone skips the row-by-row runs).
+# "1 5000 odbc"; "5000" alone skips the row-by-row runs; "odbc" is 5000
+# with BulkLoad=0).
 set -euo pipefail
 rows="${1:-100000}"
 bench="$(cd "$(dirname "$0")" && pwd)"
@@ -36,9 +40,10 @@ if [ ! -x "$runner" ] || [ ! -x "$floor" ]; then
 fi
 bench_work koldar-maria-bench
 
-read -r -a batches <<<"${KOLDAR_BENCH_BATCHES:-1 5000}"
+read -r -a batches <<<"${KOLDAR_BENCH_BATCHES:-1 5000 odbc}"
 for batch in "${batches[@]}"; do
   if [ "$batch" = 5000 ]; then koldar_settings "$work/koldar-5000.conf"
+  elif [ "$batch" = odbc ]; then koldar_settings "$work/koldar-odbc.conf" "" 0
   else koldar_settings "$work/koldar-$batch.conf" "$batch"; fi
 done
 
@@ -136,11 +141,13 @@ maria_from_kb="$kb"
 echo
 printf '%-34s %10s %12s %10s %5s %6s  %s\n' "run ($rows rows)" "seconds" "rows/s" "peak MB" "exit" "warn" "dest rows/changed"
 printf '%s\n' "${results[@]}"
-echo "(CSV export for LOAD DATA: ${csv_secs}s, not counted below)"
+echo "(CSV export for LOAD DATA: ${csv_secs}s, counted with LOAD DATA in the ratio below)"
 echo
 echo "ratios (b=5000, the default BatchRows)"
-ratio_line "CREATE SQLite->MariaDB / LOAD DATA" 1.5 "${secs_of["SQLite->MariaDB CREATE b=5000"]:-}" \
-  "${secs_of["LOAD DATA SQLite CSV->MariaDB"]:-}"
+ratio_line "CREATE SQLite->MariaDB / (CSV export + LOAD DATA)" 1.3 \
+  "${secs_of["SQLite->MariaDB CREATE b=5000"]:-}" "$csv_secs" "${secs_of["LOAD DATA SQLite CSV->MariaDB"]:-}"
+ratio_line "CREATE SQLite->MariaDB bulk / ODBC writer" 1 "${secs_of["SQLite->MariaDB CREATE b=5000"]:-}" \
+  "${secs_of["SQLite->MariaDB CREATE b=odbc"]:-}"
 awk -v k="${secs_of["SQLite->MariaDB CREATE b=5000"]:-}" -v f="${secs_of["copy floor SQLite->MariaDB"]:-}" \
   -v l="${secs_of["LOAD DATA SQLite CSV->MariaDB"]:-}" 'BEGIN { if (k != "" && f > 0 && l > 0)
     printf "%-52s %8.2f  (the floor itself: %.2f of LOAD DATA)\n", "CREATE SQLite->MariaDB / copy floor", k / f, f / l }'

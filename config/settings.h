@@ -55,9 +55,10 @@ struct _APP_SETTINGS {
     // NULL made the empty value of a NOT NULL column) fails its row; 0 (the
     // default): it is changed, counted and named in the protocol.
     uint32_t StrictValues = 0;
-    // 1 (the default): the inserts of batches into PostgreSQL go by the
-    // server's own bulk path (COPY over a libpq session beside the ODBC
-    // one) where that session can be made; 0: every row goes over ODBC.
+    // 1 (the default): the batches of inserts go by the destination
+    // server's own bulk path (PostgreSQL's COPY over libpq, MariaDB's bulk
+    // execution over Connector/C, beside the ODBC session) where that
+    // session can be made; 0: every row goes over ODBC.
     uint32_t BulkLoad = 0;
 };
 

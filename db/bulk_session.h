@@ -7,7 +7,9 @@
 #include <sql.h>
 
 #include <cstddef>
+#include <initializer_list>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -42,6 +44,20 @@ public:
     virtual bool WriteRows(const std::string& strStatement, std::span<const _FLD_INFO> params, size_t nColumns,
                            size_t nRows, std::string& strError) = 0;
 };
+
+// The first of the names a key goes by in a connection string, then in the
+// entries of its DSN in odbc.ini (the user's and the system's).
+std::optional<std::string> LoginValue(std::string_view strConnect, std::initializer_list<const char*> arrNames);
+// False with why where the connection string names a set of texts other
+// than UTF-8 (TextCharset): a bulk session speaks UTF-8.
+bool LoginSpeaksUtf8(std::string_view strConnect, std::string& strWhy);
+// False with why where the connection string or its DSN gives the session
+// a statement of its own (the driver's key szKey): a bulk session could not
+// be made like it.
+bool LoginHasNoSessionStatement(std::string_view strConnect, const char* szKey, std::string& strWhy);
+// The first row of a query on an ODBC session, its columns as texts (NULL
+// as empty); false when it fails or a value is longer than 2 KB.
+bool OdbcFirstRow(SQLHDBC hdbc, const char* szSql, std::vector<std::string>& arrValues);
 
 // The bulk session for a destination's connection (not yet open), or null
 // where its database has none the program speaks. strConnect stays in

@@ -20,21 +20,6 @@
 namespace koldar {
 namespace {
 
-// The first of the names a key goes by in the connection string, then in
-// its DSN's entries.
-std::optional<std::string> LoginValue(std::string_view strConnect, std::initializer_list<const char*> arrNames) {
-    for (const char* szName : arrNames)
-        if (auto value = ConnectionAttribute(strConnect, szName)) return value;
-    const auto dsn = ConnectionAttribute(strConnect, "DSN");
-    if (!dsn || dsn->empty()) return std::nullopt;
-    for (const char* szName : arrNames) {
-        char szValue[4096] = {};
-        const int n = SQLGetPrivateProfileString(dsn->c_str(), szName, "\x01", szValue, sizeof szValue, "odbc.ini");
-        if (n >= 0 && std::string_view(szValue) != "\x01") return std::string(szValue);
-    }
-    return std::nullopt;
-}
-
 std::string Setting(const std::vector<std::pair<std::string, std::string>>& arr, const char* szKey) {
     for (const auto& [k, v] : arr)
         if (k == szKey) return v;
@@ -90,24 +75,6 @@ bool MariaRow(MYSQL* p, const char* szSql, std::vector<std::string>& arrValues) 
     for (size_t i = 0; bOk && i < arrValues.size(); ++i) arrValues[i] = row[i] ? row[i] : "";
     mysql_free_result(pResult);
     return bOk;
-}
-
-bool OdbcRow(SQLHDBC hdbc, const char* szSql, std::vector<std::string>& arrValues) {
-    CStmtHandle h;
-    if (!h.Allocate(hdbc) ||
-        !SQL_SUCCEEDED(SQLExecDirect(h.Get(), reinterpret_cast<SQLCHAR*>(const_cast<char*>(szSql)), SQL_NTS)) ||
-        !SQL_SUCCEEDED(SQLFetch(h.Get())))
-        return false;
-    for (size_t i = 0; i < arrValues.size(); ++i) {
-        char szValue[2048] = {};
-        SQLLEN nInd = 0;
-        if (!SQL_SUCCEEDED(SQLGetData(h.Get(), static_cast<SQLUSMALLINT>(i + 1), SQL_C_CHAR, szValue, sizeof szValue,
-                                      &nInd)) ||
-            nInd >= static_cast<SQLLEN>(sizeof szValue))
-            return false;
-        arrValues[i] = nInd == SQL_NULL_DATA ? std::string() : std::string(szValue);
-    }
-    return true;
 }
 
 // What tells two sessions apart (server, database, login), then the
@@ -230,18 +197,8 @@ bool PutValue(ColumnArray& c, size_t r, const CDataValue& v) {
 bool MariaLoginSettings(std::string_view strConnect, std::vector<std::pair<std::string, std::string>>& arrSettings,
                         std::string& strWhy) {
     arrSettings.clear();
-    if (auto value = LoginValue(strConnect, {"INITSTMT"}); value && !value->empty()) {
-        strWhy = "соединение задает свои настройки сеанса (INITSTMT)";
+    if (!LoginHasNoSessionStatement(strConnect, "INITSTMT", strWhy) || !LoginSpeaksUtf8(strConnect, strWhy))
         return false;
-    }
-    if (auto charset = ConnectionAttribute(strConnect, kTextCharsetAttribute)) {
-        CCharset set;
-        std::string strIgnored;
-        if (!set.Open(*charset, strIgnored) || !set.IsUtf8()) {
-            strWhy = "тексты соединения не в UTF-8 (TextCharset)";
-            return false;
-        }
-    }
     auto add = [&](const char* szKey, std::initializer_list<const char*> arrNames) {
         if (auto value = LoginValue(strConnect, arrNames); value && !value->empty())
             arrSettings.emplace_back(szKey, *value);
@@ -280,7 +237,7 @@ bool CMariaBulkSession::Open(SQLHDBC hdbc, std::string& strWhy) {
     Close();
     if (!MariaLoginSettings(m_strConnect, m_arrSettings, strWhy)) return false;
     std::vector<std::string> arrOdbc(7), arrOwn(7);
-    if (!OdbcRow(hdbc, kIdentitySql, arrOdbc)) {
+    if (!OdbcFirstRow(hdbc, kIdentitySql, arrOdbc)) {
         strWhy = "сеанс ODBC не сообщил свои настройки";
         return false;
     }

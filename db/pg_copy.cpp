@@ -25,21 +25,6 @@ namespace {
 // A COPY's rows go to the server in pieces of about this many bytes.
 constexpr size_t kCopyPiece = 1 << 20;
 
-// The first of the names a key goes by in the connection string, then in
-// its DSN's entries.
-std::optional<std::string> LoginValue(std::string_view strConnect, std::initializer_list<const char*> arrNames) {
-    for (const char* szName : arrNames)
-        if (auto value = ConnectionAttribute(strConnect, szName)) return value;
-    const auto dsn = ConnectionAttribute(strConnect, "DSN");
-    if (!dsn || dsn->empty()) return std::nullopt;
-    for (const char* szName : arrNames) {
-        char szValue[4096] = {};
-        const int n = SQLGetPrivateProfileString(dsn->c_str(), szName, "\x01", szValue, sizeof szValue, "odbc.ini");
-        if (n >= 0 && std::string_view(szValue) != "\x01") return std::string(szValue);
-    }
-    return std::nullopt;
-}
-
 std::string Trimmed(const char* sz) {
     std::string s = sz ? sz : "";
     while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
@@ -84,25 +69,6 @@ void AppendFraction(std::string& strOut, std::uint32_t nFraction) {
     strOut += s;
 }
 
-// The first row of a query on the ODBC session, its columns as texts.
-bool OdbcRow(SQLHDBC hdbc, const char* szSql, std::vector<std::string>& arrValues) {
-    CStmtHandle h;
-    if (!h.Allocate(hdbc) ||
-        !SQL_SUCCEEDED(SQLExecDirect(h.Get(), reinterpret_cast<SQLCHAR*>(const_cast<char*>(szSql)), SQL_NTS)) ||
-        !SQL_SUCCEEDED(SQLFetch(h.Get())))
-        return false;
-    for (size_t i = 0; i < arrValues.size(); ++i) {
-        char szValue[2048] = {};
-        SQLLEN nInd = 0;
-        if (!SQL_SUCCEEDED(SQLGetData(h.Get(), static_cast<SQLUSMALLINT>(i + 1), SQL_C_CHAR, szValue, sizeof szValue,
-                                      &nInd)) ||
-            nInd == SQL_NULL_DATA || nInd >= static_cast<SQLLEN>(sizeof szValue))
-            return false;
-        arrValues[i] = szValue;
-    }
-    return true;
-}
-
 // What tells two sessions apart: the server (by its start), the database
 // and the login; then the settings the native session takes over.
 constexpr const char* kIdentitySql =
@@ -114,20 +80,9 @@ constexpr const char* kIdentitySql =
 bool PostgresLoginSettings(std::string_view strConnect, std::vector<std::pair<std::string, std::string>>& arrSettings,
                            std::string& strWhy) {
     arrSettings.clear();
-    for (const char* szKey : {"ConnSettings", "pqopt"}) {
-        if (auto value = LoginValue(strConnect, {szKey}); value && !value->empty()) {
-            strWhy = std::string("соединение задает свои настройки сеанса (") + szKey + ")";
-            return false;
-        }
-    }
-    if (auto charset = ConnectionAttribute(strConnect, kTextCharsetAttribute)) {
-        CCharset set;
-        std::string strIgnored;
-        if (!set.Open(*charset, strIgnored) || !set.IsUtf8()) {
-            strWhy = "тексты соединения не в UTF-8 (TextCharset)";
-            return false;
-        }
-    }
+    if (!LoginHasNoSessionStatement(strConnect, "ConnSettings", strWhy) ||
+        !LoginHasNoSessionStatement(strConnect, "pqopt", strWhy) || !LoginSpeaksUtf8(strConnect, strWhy))
+        return false;
     auto add = [&](const char* szKeyword, std::initializer_list<const char*> arrNames) {
         if (auto value = LoginValue(strConnect, arrNames); value && !value->empty())
             arrSettings.emplace_back(szKeyword, *value);
@@ -212,7 +167,7 @@ bool CPgBulkSession::Open(SQLHDBC hdbc, std::string& strWhy) {
     std::vector<std::pair<std::string, std::string>> arrSettings;
     if (!PostgresLoginSettings(m_strConnect, arrSettings, strWhy)) return false;
     std::vector<std::string> arrOdbc(5);
-    if (!OdbcRow(hdbc, kIdentitySql, arrOdbc)) {
+    if (!OdbcFirstRow(hdbc, kIdentitySql, arrOdbc)) {
         strWhy = "сеанс ODBC не сообщил свои настройки";
         return false;
     }

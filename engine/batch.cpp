@@ -608,8 +608,12 @@ CKoldar::RowStep CKoldar::FlushBatchAhead() {
         return step;
     }
     ClearBatchOutcomes(0, nBatchUsed);
-    if (!BeginBatchTransaction() || !EvaluateInserts(nBatchUsed)) {
-        RollbackWhatIsOpen(*pDestInfo);
+    // A batch for the bulk session opens nothing on the ODBC session (which
+    // would hold a server session of a pooler's for nothing).
+    if ((!bBulk && !BeginBatchTransaction()) || !EvaluateInserts(nBatchUsed)) {
+        // Only what is open goes back: a connection that commits every
+        // statement stays so for the rows written again.
+        if (bBatchTransaction || bManualCommit) RollbackWhatIsOpen(*pDestInfo);
         EndBatchTransaction();
         step = RetryRange(0, nBatchUsed);
         ReleaseWideRows(arrBatch, nBatchUsed);
@@ -655,8 +659,9 @@ CKoldar::RowStep CKoldar::TakeBackBatchAhead(Report report) {
 CKoldar::RowStep CKoldar::SettleBatchAhead() {
     if (!writeAhead.InFlight()) return RowStep::Next;
     return TakeBackBatchAhead([this](const AheadBatch& ahead) {
-        // A batch that failed is taken back for certain before it is written again.
-        if (!ahead.bWritten) RollbackWhatIsOpen(*pDestInfo);
+        // A batch that failed is taken back for certain before it is written
+        // again (the bulk session has rolled its own back).
+        if (!ahead.bWritten && !ahead.bBulk) RollbackWhatIsOpen(*pDestInfo);
         EndBatchTransaction();
         if (ahead.bWritten) return ReportWrittenRows(0, ahead.nRows);
         const int32_t nErrorsBefore = *pErrors;

@@ -164,7 +164,7 @@ CKoldarPrcPage::CKoldarPrcPage(QWidget* pParent, const _APP_SETTINGS& s) : QWidg
     pSnapshot = AddCheck(pLayout, this, "Сравнение пакетов со снимком приемника на начало задания", s.Snapshot);
     pStrictValues = AddCheck(pLayout, this, "Не изменять значения (округление, усечение - ошибка строки)",
                              s.StrictValues);
-    pBulkLoad = AddCheck(pLayout, this, "Загрузка в PostgreSQL через COPY", s.BulkLoad);
+    pBulkLoad = AddCheck(pLayout, this, "Загрузка пакетов средствами сервера (COPY, массовая вставка)", s.BulkLoad);
     pLayout->addStretch();
 }
 

@@ -204,11 +204,13 @@ TEST_P(ServerHalt, ALostServerEndsTheJobAndASecondRunBringsTheDestinationInLine)
           "insert into " + strTable + " values " + OldRows(), "insert into " + strTable + " values (7, 'old', 99)"})
         ASSERT_TRUE(accept::QueryRows(dest, sql, rows, err)) << err;
 
+    // CREATE makes the table from the source's columns.
+    const bool bCreate = std::string(c.szProcess) == "CREATE";
     const std::string path = WriteProfile(
         src.ConnectString(), dest,
-        std::string("Name(Большое задание)\nSchema(COLUMNS)\nSource(select id, name, qty from goods order by id)\n"
-                    "Destination(process=") +
-            c.szProcess + " owner=" + cluster.Owner() + " table=goods columns(K:id=$id;name=$name;qty=$qty))");
+        std::string("Name(Большое задание)\nSchema(") + (bCreate ? "COPY" : "COLUMNS") +
+            ")\nSource(select id, name, qty from goods order by id)\nDestination(process=" + c.szProcess +
+            " owner=" + cluster.Owner() + " table=goods" + (bCreate ? ")" : " columns(K:id=$id;name=$name;qty=$qty))"));
 
     // First run: the server goes away before row nHaltAt; nothing is shown
     // (ShowErr off); the first row that fails ends the job.
@@ -218,7 +220,7 @@ TEST_P(ServerHalt, ALostServerEndsTheJobAndASecondRunBringsTheDestinationInLine)
     ui.nHaltAt = c.nHaltAt;
     RunOutcome out;
     EXPECT_EQ(Run(ui, path, false, out), 1) << out.strError;
-    ASSERT_EQ(ui.nHaltedAtPump, c.nHaltAt) << "the server was not halted";
+    ASSERT_EQ(ui.nHaltedAtPump, c.nHaltAt) << "the server was not halted\n" << Protocol().substr(0, 3000);
     EXPECT_GE(out.nErrors, 1);
     EXPECT_LE(out.nErrors, nRows + 1);
     const std::string strProtocol = Protocol();
@@ -246,6 +248,12 @@ TEST_P(ServerHalt, ALostServerEndsTheJobAndASecondRunBringsTheDestinationInLine)
     } else if (std::string(c.szProcess) == "REPLACE") {
         // The batches before the one that met the lost server, whole.
         EXPECT_EQ(rows[0], std::to_string((c.nHaltAt - 1) / c.nBatchRows * c.nBatchRows));
+    } else if (std::string(c.szProcess) == "CREATE") {
+        // Whole batches of the bulk path, none after the lost server (the
+        // one in flight then may have been committed before it went).
+        const int nCommitted = std::stoi(rows[0]);
+        EXPECT_EQ(nCommitted % static_cast<int>(c.nBatchRows), 0) << nCommitted;
+        EXPECT_LE(nCommitted, c.nHaltAt - 1);
     }
 
     // Second run: the destination follows the source.
@@ -262,13 +270,18 @@ TEST_P(ServerHalt, ALostServerEndsTheJobAndASecondRunBringsTheDestinationInLine)
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0], sums);
     ASSERT_TRUE(accept::QueryRows(dest, "select count(*) from " + strTable + " where id > 1000", rows, err)) << err;
-    EXPECT_EQ(rows.at(0), std::string(c.szProcess) == "FULL" ? "0" : "10");
+    EXPECT_EQ(rows.at(0), std::string(c.szProcess) == "REPLACE" ? "10" : "0");
+    // CREATE's batches went by the server's bulk path.
+    if (std::string(c.szProcess) == "CREATE") {
+        EXPECT_NE(Protocol().find("пакетов загружено через"), std::string::npos) << Protocol();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Processes, ServerHalt,
     ::testing::Values(HaltCase{"REPLACE", 150}, HaltCase{"FULL", 200}, HaltCase{"REPLACE", 150, DbKind::MariaDB},
-                      HaltCase{"REPLACE", 150, DbKind::MariaDB, 40}, HaltCase{"FULL", 200, DbKind::MariaDB, 40}),
+                      HaltCase{"REPLACE", 150, DbKind::MariaDB, 40}, HaltCase{"FULL", 200, DbKind::MariaDB, 40},
+                      HaltCase{"CREATE", 150, DbKind::PostgreSQL, 40}, HaltCase{"CREATE", 150, DbKind::MariaDB, 40}),
     [](const auto& paramInfo) {
         return std::string(paramInfo.param.szProcess) + (paramInfo.param.kind == DbKind::MariaDB ? "_MariaDB" : "") +
                (paramInfo.param.nBatchRows ? "_batches" : "");

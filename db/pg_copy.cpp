@@ -4,7 +4,11 @@
 #include <odbcinst.h>
 #include <sqlext.h>
 
+#include <poll.h>
+
+#include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <cstdio>
@@ -24,6 +28,8 @@ namespace {
 
 // A COPY's rows go to the server in pieces of about this many bytes.
 constexpr size_t kCopyPiece = 1 << 20;
+// How long after a stop a statement may go on waiting for its answer.
+constexpr auto kStopGrace = std::chrono::seconds(2);
 
 std::string Trimmed(const char* sz) {
     std::string s = sz ? sz : "";
@@ -210,13 +216,44 @@ bool CPgBulkSession::Open(SQLHDBC hdbc, std::string& strWhy) {
     return true;
 }
 
+bool CPgBulkSession::WaitForAnswer() {
+    std::optional<std::chrono::steady_clock::time_point> stopped;
+    while (m_pConn && PQisBusy(m_pConn)) {
+        if (StopSeen()) {
+            const auto now = std::chrono::steady_clock::now();
+            if (!stopped) stopped = now;
+            // The cancel request has not reached the statement (it waits in
+            // a pooler's queue): the session goes, and the server rolls its
+            // transaction back.
+            if (now - *stopped > kStopGrace) {
+                Close();
+                return false;
+            }
+        }
+        pollfd socket{PQsocket(m_pConn), POLLIN, 0};
+        if (poll(&socket, 1, 100) < 0 && errno != EINTR) return false;
+        if (!PQconsumeInput(m_pConn)) return true;  // the failure is the answer
+    }
+    return m_pConn != nullptr;
+}
+
+PGresult* CPgBulkSession::Exec(const char* szSql) {
+    if (!m_pConn || !PQsendQuery(m_pConn, szSql) || !WaitForAnswer()) return nullptr;
+    PGresult* pFirst = PQgetResult(m_pConn);
+    if (PQresultStatus(pFirst) == PGRES_COPY_IN) return pFirst;
+    while (WaitForAnswer())
+        if (PGresult* pMore = PQgetResult(m_pConn)) PQclear(pMore);
+        else break;
+    return pFirst;
+}
+
 bool CPgBulkSession::Run(const char* szSql, std::string& strError) {
-    PGresult* pResult = PQexec(m_pConn, szSql);
+    PGresult* pResult = Exec(szSql);
     // A commit of a transaction that failed answers "ROLLBACK".
     const bool bOk = PQresultStatus(pResult) == PGRES_COMMAND_OK &&
                      (std::string_view(szSql) != "commit" || std::string_view(PQcmdStatus(pResult)) == "COMMIT");
     if (!bOk) strError = Trimmed(PQresultErrorMessage(pResult));
-    if (!bOk && strError.empty()) strError = Trimmed(PQerrorMessage(m_pConn));
+    if (!bOk && strError.empty()) strError = m_pConn ? Trimmed(PQerrorMessage(m_pConn)) : "Выполнение прервано";
     PQclear(pResult);
     return bOk;
 }
@@ -241,18 +278,16 @@ bool CPgBulkSession::WriteRows(const std::string& strCopySql, std::span<const _F
     });
     auto fail = [&](std::string strWhy) {
         if (strError.empty()) strError = std::move(strWhy);
-        if (PQtransactionStatus(m_pConn) != PQTRANS_IDLE) {
-            PGresult* p = PQexec(m_pConn, "rollback");
-            PQclear(p);
-        }
+        if (m_pConn && PQtransactionStatus(m_pConn) != PQTRANS_IDLE) PQclear(Exec("rollback"));
         return false;
     };
     if (StopSeen()) return fail("Выполнение прервано");
     if (!Run("begin", strError)) return fail({});
-    PGresult* pStart = PQexec(m_pConn, strCopySql.c_str());
+    PGresult* pStart = Exec(strCopySql.c_str());
     const bool bCopying = PQresultStatus(pStart) == PGRES_COPY_IN;
     if (!bCopying) strError = Trimmed(PQresultErrorMessage(pStart));
     PQclear(pStart);
+    if (!m_pConn) return fail("Выполнение прервано");
     if (!bCopying) return fail(Trimmed(PQerrorMessage(m_pConn)));
 
     std::string strPiece;
@@ -280,13 +315,16 @@ bool CPgBulkSession::WriteRows(const std::string& strCopySql, std::span<const _F
     if (PQputCopyEnd(m_pConn, bSent && !szAbandon ? nullptr : (szAbandon ? szAbandon : "failed")) != 1)
         return fail(Trimmed(PQerrorMessage(m_pConn)));
     bool bCopied = true;
-    while (PGresult* pResult = PQgetResult(m_pConn)) {
+    while (WaitForAnswer()) {
+        PGresult* pResult = PQgetResult(m_pConn);
+        if (!pResult) break;
         if (PQresultStatus(pResult) != PGRES_COMMAND_OK) {
             bCopied = false;
             if (strError.empty()) strError = Trimmed(PQresultErrorMessage(pResult));
         }
         PQclear(pResult);
     }
+    if (!m_pConn) return fail("Выполнение прервано");
     if (!bCopied || szAbandon || !bSent) return fail(szAbandon ? szAbandon : Trimmed(PQerrorMessage(m_pConn)));
     // After a stop nothing more is committed.
     if (StopSeen()) return fail("Выполнение прервано");

@@ -27,6 +27,7 @@
 #include "profile/model.h"
 
 struct pg_conn;
+struct pg_result;
 
 namespace koldar {
 
@@ -62,6 +63,13 @@ public:
                    std::string& strError) override;
 
 private:
+    // Sends a statement and waits for its first answer (a COPY's state, or
+    // its result, the rest read); null when the session went meanwhile.
+    pg_result* Exec(const char* szSql);
+    // Waits until an answer can be read, within a stop's reach: a while
+    // after a stop that has not reached the statement the session is
+    // closed. False then (or when the socket fails).
+    bool WaitForAnswer();
     bool Run(const char* szSql, std::string& strError);
     void Close();
 

@@ -52,8 +52,8 @@ bool OdbcFirstRow(SQLHDBC hdbc, const char* szSql, std::vector<std::string>& arr
     for (size_t i = 0; i < arrValues.size(); ++i) {
         char szValue[2048] = {};
         SQLLEN nInd = 0;
-        if (!SQL_SUCCEEDED(SQLGetData(h.Get(), static_cast<SQLUSMALLINT>(i + 1), SQL_C_CHAR, szValue, sizeof szValue,
-                                      &nInd)) ||
+        if (!SQL_SUCCEEDED(
+                SQLGetData(h.Get(), static_cast<SQLUSMALLINT>(i + 1), SQL_C_CHAR, szValue, sizeof szValue, &nInd)) ||
             nInd >= static_cast<SQLLEN>(sizeof szValue))
             return false;
         arrValues[i] = nInd == SQL_NULL_DATA ? std::string() : std::string(szValue);

@@ -3,8 +3,8 @@
 #include <dlfcn.h>
 
 #include <chrono>
-#include <cstdio>
 #include <condition_variable>
+#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -148,8 +148,8 @@ void CDbConnection::RegisterCancelOnServer(const std::string& strDbms, const std
     // has; MySQL knows only the session's.
     RegisterServerCancel(m_dbc.Get(), strIn,
                          std::string("select ") + (bMaria ? "query_id" : "id") +
-                             " from information_schema.processlist where id <> connection_id() and locate('" +
-                             strMark + "', info) > 0",
+                             " from information_schema.processlist where id <> connection_id() and locate('" + strMark +
+                             "', info) > 0",
                          bMaria ? "kill query id " : "kill query ");
 }
 

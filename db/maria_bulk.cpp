@@ -163,8 +163,8 @@ bool PutValue(ColumnArray& c, size_t r, const CDataValue& v) {
         case SQL_C_FLOAT: std::memcpy(pFixed, &v.floatValue, sizeof v.floatValue); return true;
         case SQL_C_DOUBLE: std::memcpy(pFixed, &v.doubleValue, sizeof v.doubleValue); return true;
         case SQL_C_DATE:
-            return v.date.year > 0 && time(static_cast<unsigned>(v.date.year), v.date.month, v.date.day, 0, 0, 0, 0,
-                                           MYSQL_TIMESTAMP_DATE);
+            return v.date.year > 0 &&
+                   time(static_cast<unsigned>(v.date.year), v.date.month, v.date.day, 0, 0, 0, 0, MYSQL_TIMESTAMP_DATE);
         case SQL_C_TIME:
             return time(0, 0, 0, v.time.hour, v.time.minute, v.time.second, v.timeFraction, MYSQL_TIMESTAMP_TIME);
         case SQL_C_TIMESTAMP: {
@@ -246,8 +246,8 @@ bool CMariaBulkSession::Open(SQLHDBC hdbc, std::string& strWhy) {
         strWhy = HidePasswords(strWhy, m_strConnect);
         return false;
     }
-    const std::string strSet =
-        "set time_zone = " + Quoted(m_pConn, arrOdbc[5]) + ", sql_mode = " + Quoted(m_pConn, arrOdbc[6]);
+    const std::string strSet = "set time_zone = " + Quoted(m_pConn, arrOdbc[5]) +
+                               ", sql_mode = " + Quoted(m_pConn, arrOdbc[6]);
     if (mysql_query(m_pConn, strSet.c_str()) != 0 || !MariaRow(m_pConn, kIdentitySql, arrOwn) || arrOwn != arrOdbc) {
         strWhy = "сеанс MariaDB ведет не к тому серверу, базе или пользователю, что сеанс ODBC";
         Close();

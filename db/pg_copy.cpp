@@ -10,8 +10,8 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <initializer_list>
 #include <optional>
 
@@ -138,8 +138,8 @@ bool AppendCopyValue(std::string& strOut, const CDataValue& value) {
         case SQL_C_TIMESTAMP: {
             const TIMESTAMP_STRUCT& ts = value.timestamp;
             char sz[64];
-            std::snprintf(sz, sizeof sz, "%04d-%02u-%02u %02u:%02u:%02u", ts.year, ts.month, ts.day, ts.hour,
-                          ts.minute, ts.second);
+            std::snprintf(sz, sizeof sz, "%04d-%02u-%02u %02u:%02u:%02u", ts.year, ts.month, ts.day, ts.hour, ts.minute,
+                          ts.second);
             strOut += sz;
             AppendFraction(strOut, ts.fraction);
             return ts.year > 0;
@@ -264,7 +264,7 @@ std::string CPgBulkSession::StatementFor(std::string_view strTable, const std::v
 }
 
 bool CPgBulkSession::WriteRows(const std::string& strCopySql, std::span<const _FLD_INFO> params, size_t nColumns,
-                              size_t nRows, std::string& strError) {
+                               size_t nRows, std::string& strError) {
     strError.clear();
     if (!m_pConn || PQstatus(m_pConn) != CONNECTION_OK) {
         strError = "нет соединения libpq";

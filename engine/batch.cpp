@@ -21,9 +21,9 @@
 
 #include "config/settings.h"
 #include "db/batch_sql.h"
+#include "db/bulk_session.h"
 #include "db/connect_info.h"
 #include "db/diagnostics.h"
-#include "db/bulk_session.h"
 #include "db/stop_watch.h"
 #include "engine/job_sql.h"
 #include "engine/koldar.h"
@@ -220,8 +220,8 @@ AheadBatch CWriteAhead::Write(const InsertShape& shape, AheadBatch batch) {
     if (batch.bBulk) {
         // One transaction of the bulk session, committed there; the ODBC
         // session has nothing of the batch.
-        batch.bWritten =
-            shape.pBulk->WriteRows(shape.strBulk, batch.block.arrParams, shape.nColumns, batch.nRows, strError);
+        batch.bWritten = shape.pBulk->WriteRows(shape.strBulk, batch.block.arrParams, shape.nColumns, batch.nRows,
+                                                strError);
         // Wide values give their storage back, as after a statement.
         for (_FLD_INFO& p : std::span(batch.block.arrParams).first(batch.nRows * shape.nColumns))
             if (BatchValueBytes(p.value) > shape.nWideValue) p.value.Reset();
@@ -597,7 +597,7 @@ void CKoldar::ReleaseWideRows(std::vector<BatchRow>& rows, size_t nRows) const {
 // as the usual halves. Until then nothing else touches the destination.
 // Not into SQLite: its writing is work of this process too, and beside the
 // reading it only contends for the library's locks (measured: slower).
-bool CKoldar::WritesAhead() const { return !bFindDestRow && nBatchRows > 1 && pDestInfo->traits.bWriteAhead; }
+bool CKoldar::WritesAhead() const { return batchPolicy.bWriteAhead; }
 
 CKoldar::RowStep CKoldar::FlushBatchAhead() {
     RowStep step = SettleBatchAhead();

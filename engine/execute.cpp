@@ -7,12 +7,13 @@
 #include <string>
 
 #include "config/settings.h"
+#include "db/bulk_session.h"
 #include "db/catalog.h"
 #include "db/connect_info.h"
 #include "db/diagnostics.h"
-#include "db/bulk_session.h"
 #include "db/stop_watch.h"
 #include "db/table_engine.h"
+#include "engine/batch_policy.h"
 #include "engine/job_sql.h"
 #include "engine/koldar.h"
 #include "engine/koldar_internal.h"
@@ -211,30 +212,27 @@ bool CKoldar::Execute(std::string& strError, int32_t& nWarnings, int32_t& nError
                 ReportWarning(DiagnosticMessage(SQL_HANDLE_DBC, pDestInfo->hdbc));
             }
 
-            nBatchRows = 1;
             nBatchedRows = 0;
             writeAhead.ResetCount();
             bMultiRowInsert = true;
-            // A trigger that changes other rows of the table makes each row's
-            // comparison depend on the rows written before it: such a table is
-            // looked up row by row, each row when its turn comes.
-            // A failed batch is rolled back and written again: not into a table
-            // that keeps its rows whatever the transaction does.
-            if (pSettings && pSettings->BatchRows > 1 && !IsDryRun() && CanBatch() &&
-                !(bFindDestRow && TableMayHaveTriggers(*pDestInfo, strDestTable)) &&
-                TableRollsBack(*pDestInfo, strDestTable))
-                nBatchRows = pSettings->BatchRows;
-            nBatchBytes = size_t{pSettings && pSettings->BatchKB ? pSettings->BatchKB : kDefaultBatchKB} * 1024;
-            // A batch written ahead is in memory beside the one being
-            // gathered: each gets half the budget, so that both together
-            // stay within it.
-            if (WritesAhead()) nBatchBytes /= 2;
-            // A statement carries at most the insert values of a batch: half of
-            // what its rows may hold. A quarter of the destination's message
-            // limit leaves room for the statement's text and for values the
-            // driver sends as hex text.
-            const size_t nLimit = StatementSizeLimit(*pDestInfo);
-            nStatementBytes = nLimit ? std::min(nBatchBytes / 2, nLimit / 4) : nBatchBytes / 2;
+            BatchFacts facts;
+            facts.nBatchRowsOption = pSettings ? pSettings->BatchRows : 0;
+            facts.nBatchKBOption = pSettings ? pSettings->BatchKB : 0;
+            facts.bDryRun = IsDryRun();
+            facts.bRowsIndependent = CanBatch();
+            facts.bFindsDestRows = bFindDestRow != 0;
+            // The catalog is asked only where batches are possible at all.
+            if (facts.nBatchRowsOption > 1 && !facts.bDryRun && facts.bRowsIndependent) {
+                facts.bTableMayHaveTriggers = bFindDestRow && TableMayHaveTriggers(*pDestInfo, strDestTable);
+                facts.bTableRollsBack = TableRollsBack(*pDestInfo, strDestTable);
+            }
+            facts.bDestWritesElsewhere = pDestInfo->traits.bWriteAhead;
+            facts.bBulkSession = pDestInfo->pBulk && pDestInfo->pBulk->IsOpen();
+            facts.nMessageLimit = StatementSizeLimit(*pDestInfo);
+            batchPolicy = ChooseBatchPolicy(facts);
+            nBatchRows = batchPolicy.nBatchRows;
+            nBatchBytes = batchPolicy.nBatchBytes;
+            nStatementBytes = batchPolicy.nStatementBytes;
             nBatchUsedBytes = nBatchesBySize = nRowsAloneBySize = nLargestBatchBytes = 0;
             bSnapshotAllowed = pSettings && pSettings->Snapshot != 0;
             bSnapshotUsed = false;
@@ -249,7 +247,7 @@ bool CKoldar::Execute(std::string& strError, int32_t& nWarnings, int32_t& nError
                 bResult = strError.empty() && RunAborted();  // an abort while building is a stop, not a failure
                 bGoOn = false;
             }
-            bBulk = WritesAhead() && !strBulk.empty();
+            bBulk = batchPolicy.bBulk && !strBulk.empty();
             strBulkRefusal.clear();
             if (bGoOn && !RunAborted()) bGoOn = IsDryRun() || RunStartCommand();
             else bGoOn = false;

@@ -14,6 +14,7 @@
 #include "db/batch_sql.h"
 #include "db/odbc_handles.h"
 #include "engine/batch.h"
+#include "engine/batch_policy.h"
 #include "engine/keyed_read.h"
 #include "engine/row_info.h"
 #include "engine/snapshot.h"
@@ -515,7 +516,8 @@ private:
     DryRunCounts rowCounts;
 
     // ---- rows written and looked up together ----
-    size_t nBatchRows = 1;  // 1: every row on its own
+    BatchPolicy batchPolicy;  // how the rows of the execution travel
+    size_t nBatchRows = 1;    // 1: every row on its own
     // A batch closes at nBatchRows rows or before what its rows hold (their
     // values and their copies on the way out, BatchHeldBytes) passes
     // nBatchBytes, whichever comes first; a row that holds more than half of

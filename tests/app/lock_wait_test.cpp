@@ -95,7 +95,8 @@ protected:
         const std::string path = (dir / "p.ppl").string();
         std::ofstream(path, std::ios::binary) << FileText(
             "// p\nCONNECT{\nSource(" + strSource + ")\nDestination(" + strDestination +
-            ")\n}\nKOLDAR{\nName(Строки)\nSource(" + strSelect + ")\n"
+            ")\n}\nKOLDAR{\nName(Строки)\nSource(" + strSelect +
+            ")\n"
             "Destination(process=" +
             szProcess + " owner= table=t columns(K:id=$id;name=$name" + (bLong ? ";note=$name" : "") + "))\n}\n");
         return path;

@@ -25,9 +25,9 @@ TEST_F(SettingsTest, AnEmptyStoreGivesTheDefaults) {
         } else {
             std::string name = option.pszName;
             uint32_t expected = (name == "DefType" || name == "ShowErr" || name == "Snapshot" || name == "BulkLoad") ? 1
-                                : name == "BatchRows"                                          ? 5000
-                                : name == "BatchKB"                                            ? 16384
-                                                                                               : 0;
+                                : name == "BatchRows" ? 5000
+                                : name == "BatchKB"   ? 16384
+                                                      : 0;
             EXPECT_EQ(AppSettings.*option.pDword, expected);
         }
     }

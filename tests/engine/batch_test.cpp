@@ -149,27 +149,27 @@ protected:
         std::vector<bool> arrBulk = {false};
         if (dst.IsPg() || dst.IsMaria()) arrBulk.push_back(true);
         for (const bool bBulk : arrBulk)
-        for (uint32_t n : {3u, 500u}) {
-            SCOPED_TRACE("BatchRows " + std::to_string(n) + (bBulk ? " by the bulk session" : ""));
-            if (bBulk) {
-                dst.info.pBulk = MakeBulkSession(dst.info, dst.db->ConnectString());
-                std::string strWhy;
-                EXPECT_TRUE(dst.info.pBulk->Open(dst.info.hdbc, strWhy)) << strWhy;
+            for (uint32_t n : {3u, 500u}) {
+                SCOPED_TRACE("BatchRows " + std::to_string(n) + (bBulk ? " by the bulk session" : ""));
+                if (bBulk) {
+                    dst.info.pBulk = MakeBulkSession(dst.info, dst.db->ConnectString());
+                    std::string strWhy;
+                    EXPECT_TRUE(dst.info.pBulk->Open(dst.info.hdbc, strWhy)) << strWhy;
+                }
+                Outcome batched = RunWith(job, n, resetDest, strRowsSql);
+                dst.info.pBulk.reset();
+                nBulkBatches += batched.nBulk;
+                if (n == 3 && !bBulk) nSmallBatched += batched.nBatched;
+                nSnapshotHits += batched.nSnapshotHits;
+                nWrittenAhead += batched.nWrittenAhead;
+                EXPECT_EQ(batched.bResult, single.bResult);
+                EXPECT_EQ(batched.strError, single.strError);
+                EXPECT_EQ(batched.nErrors, single.nErrors);
+                EXPECT_EQ(batched.nWarnings, single.nWarnings);
+                EXPECT_EQ(batched.rows, single.rows);
+                EXPECT_EQ(batched.strMessages, single.strMessages);
+                EXPECT_EQ(batched.strProtocol, single.strProtocol);
             }
-            Outcome batched = RunWith(job, n, resetDest, strRowsSql);
-            dst.info.pBulk.reset();
-            nBulkBatches += batched.nBulk;
-            if (n == 3 && !bBulk) nSmallBatched += batched.nBatched;
-            nSnapshotHits += batched.nSnapshotHits;
-            nWrittenAhead += batched.nWrittenAhead;
-            EXPECT_EQ(batched.bResult, single.bResult);
-            EXPECT_EQ(batched.strError, single.strError);
-            EXPECT_EQ(batched.nErrors, single.nErrors);
-            EXPECT_EQ(batched.nWarnings, single.nWarnings);
-            EXPECT_EQ(batched.rows, single.rows);
-            EXPECT_EQ(batched.strMessages, single.strMessages);
-            EXPECT_EQ(batched.strProtocol, single.strProtocol);
-        }
         return single;
     }
 };

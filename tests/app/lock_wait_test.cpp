@@ -254,8 +254,8 @@ private:
     bool m_bConnected = false;
 };
 
-// Behind a pooler in transaction mode two server sessions serve the run and
-// another application by turns. The run's destination session of its first
+// Behind a pooler in transaction mode a few server sessions serve the run
+// and another application by turns. The run's destination session of its first
 // statements is taken by the other application's long query while the run
 // reads its slow source; the run's insert then waits for the lock on the
 // other server session. A stop ends the run and cancels only the run's own

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # A pgbouncer in transaction mode in front of the suite's PostgreSQL server,
 # for the tests of a run behind a pooler. Every client logs in as the one
-# login given; at most two server sessions serve them all.
+# login given; at most three server sessions serve them all (a run's
+# statement, another application's and the session a stop cancels from).
 #
 #   pgbouncer.sh start <dir> <server-port> <login> <password>
 #       takes <dir> (new or empty; every user on the way must reach it:
@@ -64,7 +65,7 @@ unix_socket_dir =
 auth_type = trust
 auth_file = $dir/users.txt
 pool_mode = transaction
-default_pool_size = 2
+default_pool_size = 3
 ignore_startup_parameters = extra_float_digits,client_encoding
 logfile = $dir/pgbouncer.log
 pidfile = $dir/pgbouncer.pid

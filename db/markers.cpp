@@ -190,6 +190,12 @@ bool ConvertMessageMarkers(std::string& strText, std::vector<_FLD_INFO>& arrPara
         while (nNameBegin < s.size() && IsBlank(s[nNameBegin])) ++nNameBegin;
         size_t nNameEnd = nNameBegin;
         while (nNameEnd < s.size() && !IsNameEnd(s[nNameEnd])) ++nNameEnd;
+        // A marker with no name after it, or with the next reference after
+        // it ("Товар $код: $наименование"), is a character of the text.
+        if (nNameEnd == nNameBegin || std::string_view("^:&$~#!%@").find(s[nNameBegin]) != std::string_view::npos) {
+            pos = m + 1;
+            continue;
+        }
         _FLD_INFO param;
         param.strColumn = s.substr(nNameBegin, nNameEnd - nNameBegin);
         param.strValue = param.strColumn;

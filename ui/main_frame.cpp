@@ -28,6 +28,7 @@
 #include <atomic>
 #include <thread>
 
+#include "config/paths.h"
 #include "config/profile_list.h"
 #include "config/reg_store.h"
 #include "config/settings.h"
@@ -627,7 +628,7 @@ void CMainFrame::RunDirect(int nIndex, const std::string& strFile, int nKind) {
     // The command's own profile, run as the command says (Import writes the
     // message file), whatever type its list entry was given since.
     const _PPL& ppl = ProfileList[static_cast<size_t>(nIndex)];
-    RunEntry(AppSettings.DirPpl + strFile, ppl.strPplName, nKind, true);
+    RunEntry(PathInDir(AppSettings.DirPpl, strFile), ppl.strPplName, nKind, true);
 }
 
 void CMainFrame::ChooseAndRun(int nFilter) {
@@ -640,7 +641,7 @@ void CMainFrame::ChooseAndRun(int nFilter) {
 
 void CMainFrame::RunListed(int nIndex) {
     const _PPL& ppl = ProfileList[static_cast<size_t>(nIndex)];
-    RunEntry(AppSettings.DirPpl + ppl.strPplFile, ppl.strPplName, ppl.nPplType, true);
+    RunEntry(PathInDir(AppSettings.DirPpl, ppl.strPplFile), ppl.strPplName, ppl.nPplType, true);
 }
 
 int CMainFrame::RunEntry(const std::string& strPath, const std::string& strTitle, int nKind, bool bInteractive,

@@ -186,6 +186,14 @@ TEST(MessageMarkers, Cases) {
     EXPECT_EQ(arrParams[2].nRefKind, REF_PARAMETER);
     EXPECT_EQ(arrParams[2].value.type, SQL_C_CHAR);
     EXPECT_EQ(arrParams[2].value.length, 255u);
+    // A colon with the next reference after it, or with nothing, is text.
+    s = "Товар $код: $наименование, итого:";
+    ASSERT_TRUE(ConvertMessageMarkers(s, arrParams, strError)) << strError;
+    EXPECT_EQ(s, "Товар ?: ?, итого:");
+    ASSERT_EQ(arrParams.size(), 2u);
+    EXPECT_EQ(arrParams[0].strColumn, "код");
+    EXPECT_EQ(arrParams[1].strColumn, "наименование");
+    EXPECT_EQ(arrParams[1].nRefKind, REF_SOURCE);
     for (const char* szBad : {"a #b", "a %f", "x ^y", "x @p", "x !q", "x &c"}) {
         s = szBad;
         EXPECT_FALSE(ConvertMessageMarkers(s, arrParams, strError)) << szBad;

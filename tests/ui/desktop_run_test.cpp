@@ -87,6 +87,9 @@ TEST_F(DesktopRunTest, RunFromTheMenuWithEveryWindow) {
     ASSERT_TRUE(dst.Exec("create table goods (id integer not null, name varchar(20), note varchar(20))"));
     ASSERT_TRUE(dst.Exec("create unique index goods_pk on goods (id)"));
     WriteProfile("select id, name from goods order by id", "ADD", "K:id=$id;name=$name;note=:note");
+    // The profile folder as a user types it, without the trailing "/".
+    WriteRegString(HKEY_LOCAL_MACHINE, kOptionsKey, "DirPpl", dir.string());
+    LoadSettings();
 
     CMainFrame frame("");
     frame.show();

@@ -12,16 +12,16 @@ namespace koldar {
 // What the choice depends on. The caller asks the catalog (triggers, a
 // table that rolls back) only where batches are possible at all.
 struct BatchFacts {
-    uint32_t nBatchRowsOption = 0;     // BatchRows; 0 or 1: row by row
-    uint32_t nBatchKBOption = 0;       // BatchKB; 0: the default
-    bool bDryRun = false;              // nothing is written
-    bool bRowsIndependent = false;     // no row commands, detail rows, table reads, traces; transactions
-    bool bFindsDestRows = false;       // REPLACE and FULL look each row up
+    uint32_t nBatchRowsOption = 0;  // BatchRows; 0 or 1: row by row
+    uint32_t nBatchKBOption = 0;    // BatchKB; 0: the default
+    bool bDryRun = false;           // nothing is written
+    bool bRowsIndependent = false;  // no row commands, detail rows, table reads, traces; transactions
+    bool bFindsDestRows = false;    // REPLACE and FULL look each row up
     bool bTableMayHaveTriggers = false;
-    bool bTableRollsBack = false;      // a failed batch leaves nothing behind
-    bool bDestWritesElsewhere = false; // the destination's writing is a server's work (not SQLite's, in this process)
-    bool bBulkSession = false;         // the destination has an open session of its server's bulk path
-    std::size_t nMessageLimit = 0;     // the destination's largest statement (0: none known)
+    bool bTableRollsBack = false;       // a failed batch leaves nothing behind
+    bool bDestWritesElsewhere = false;  // the destination's writing is a server's work (not SQLite's, in this process)
+    bool bBulkSession = false;          // the destination has an open session of its server's bulk path
+    std::size_t nMessageLimit = 0;      // the destination's largest statement (0: none known)
 };
 
 struct BatchPolicy {

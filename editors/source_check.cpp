@@ -39,13 +39,16 @@ bool HasMainTableSelect(std::string_view strLowerQuery) {
 }
 
 _CHECK_RESULT CheckSourceQuery(std::string_view strQuery, int nSchema, CCheckConnection& source) {
-    std::string strCopy = ToLowerText(strQuery);
-    if ((nSchema == SCHEMA_COPY || nSchema == SCHEMA_COMPLEX) && !HasMainTableSelect(strCopy))
+    if ((nSchema == SCHEMA_COPY || nSchema == SCHEMA_COMPLEX) && !HasMainTableSelect(ToLowerText(strQuery)))
         return CheckFailed(kErrNoMainTable);
 
     _CHECK_RESULT shown;  // a message to show, the page may still be left
     std::string strError;
-    if (!CheckSqlText(strCopy, strError)) {
+    // The driver sees the query as the run will send it (a database that
+    // tells capitals apart finds its tables only so), its references
+    // made "?".
+    std::string strSql(strQuery);
+    if (!CheckSqlText(strSql, strError)) {
         shown.strText = strError;
         return shown;
     }
@@ -54,7 +57,7 @@ _CHECK_RESULT CheckSourceQuery(std::string_view strQuery, int nSchema, CCheckCon
         shown.strText = GetErrorText(kErrSourceConnect, strError);
         return shown;
     }
-    switch (PrepareCheck(source.Connection(), strCopy, strError)) {
+    switch (PrepareCheck(source.Connection(), strSql, strError)) {
         case PrepareOutcome::Prepared: return CheckPassed();
         case PrepareOutcome::NoStatement:
             shown.nError = kErrStatementHandle;

@@ -52,6 +52,11 @@ TEST_F(SourceCheck, QueryCheckOnTheSource) {
     r = CheckSourceQuery("Select T.* From T Where a = :Par and b = $x(VA,10)", SCHEMA_COPY, source);
     EXPECT_TRUE(r.bPassed);
     EXPECT_FALSE(r.HasMessage());
+    // The query is checked as it will run: a table whose name has
+    // capitals the database tells apart (SQLite folds ASCII letters only).
+    ASSERT_TRUE(m_db.Exec("create table \"Товары\" (a integer)"));
+    r = CheckSourceQuery("select * from \"Товары\"", SCHEMA_COPY, source);
+    EXPECT_TRUE(r.bPassed) << r.strText;
     // A text the driver refuses fails with the driver's own message.
     r = CheckSourceQuery("select * from nosuch", SCHEMA_COLUMNS, source);
     EXPECT_FALSE(r.bPassed);

@@ -143,6 +143,14 @@ bool CKoldar::EvaluateValues(std::vector<_FLD_INFO>& fields, int nOperation, std
                 }
                 break;
             case REF_COUNTER: {
+                // On a date, time or timestamp field without a number, "+"
+                // is the current date and time; otherwise a counter.
+                if ((f.value.type == SQL_C_DATE || f.value.type == SQL_C_TIME || f.value.type == SQL_C_TIMESTAMP) &&
+                    f.strValue.find_first_not_of(" \t") == std::string::npos) {
+                    f.value.SetDefault();
+                    if (!FitValue(f, nullptr, nOperation, strError)) bFailed = true;
+                    break;
+                }
                 if (NextCounterValue(pDestInfo, f, strError) == SQL_ERROR) {
                     bFailed = true;
                     break;

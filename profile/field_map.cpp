@@ -145,7 +145,8 @@ std::string ComposeFieldMap(const std::vector<_MAP_ROW>& arrRows) {
             if (!row.strDecimals.empty()) item += "," + row.strDecimals;
             item += ")";
         }
-        if (!row.strValue.empty())
+        // "+" is a value of its own (the current date and time, or a count).
+        if (!row.strValue.empty() || row.strPrefix == "+")
             item += "=" + (row.strPrefix.empty() ? std::string("^") : row.strPrefix) + row.strValue;
         if (i + 1 < arrRows.size()) item += ";";
         arrItems.push_back(std::move(item));

@@ -229,6 +229,8 @@ TEST(MapGrid, RowsFromTextKeepEveryPrefix) {
     // A reference to a destination column is written back unchanged.
     EXPECT_EQ(ComposeFieldMap({rows[3]}), "X=#Y");
     EXPECT_EQ(ComposeFieldMap({rows[4]}), "Z=!W");
+    // "+" needs no value: it stays.
+    EXPECT_EQ(ComposeFieldMap({rows[2]}), "N:STAMP(TS)=+");
     bool bHash = false;
     for (const _LIST_ITEM& item : MapPrefixItems()) bHash = bHash || item.strValue == "#";
     EXPECT_TRUE(bHash);

@@ -1,5 +1,7 @@
 // Values the engine writes: counters, literals, parameters, value functions,
 // destination references in row commands and the code-page conversion.
+#include <ctime>
+
 #include "engine_fixture.h"
 
 namespace koldar {
@@ -47,6 +49,29 @@ TEST_P(EngineValuesTest, CounterOnEmptyTableStartsAtItsStep) {
     std::string err;
     ASSERT_TRUE(Run(job, err)) << err;
     EXPECT_EQ(dst.Rows("select line_no from prices order by code"), (Rows{"10", "20", "30"}));
+}
+
+// "+" on a date, time or timestamp field without a number is the current
+// date and time of the row's insert; on a number field it counts.
+TEST_P(EngineValuesTest, PlusOnADateFieldIsTheCurrentDateAndTime) {
+    dst.Exec("create table stamps (code integer not null, n integer, d date, stamp timestamp)");
+    dst.Exec("create unique index stamps_pk on stamps (code)");
+    auto job = Job(PROCESS_ADD, SCHEMA_COLUMNS, "K:code=$id;n=+1;d=+;stamp(TS)=+");
+    job.strTable = "stamps";
+    std::string err;
+    const std::time_t before = std::time(nullptr);
+    ASSERT_TRUE(Run(job, err)) << err;
+    EXPECT_EQ(nErrors, 0);
+    EXPECT_EQ(dst.Rows("select code, n from stamps order by code"), (Rows{"1|1", "2|2", "3|3"}));
+    // Today's date (or the next day's, should the run cross midnight).
+    char szToday[16];
+    std::tm local{};
+    localtime_r(&before, &local);
+    std::strftime(szToday, sizeof szToday, "%Y-%m-%d", &local);
+    for (const std::string& row : dst.Rows("select d, stamp from stamps order by code")) {
+        EXPECT_EQ(row.substr(0, 10), szToday) << row;
+        EXPECT_EQ(row.substr(11, 10), szToday) << row;
+    }
 }
 
 // A parameter whose value does not convert into its column's type ends the

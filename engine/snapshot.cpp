@@ -57,7 +57,15 @@ uint64_t Rotl(uint64_t x, int b) { return (x << b) | (x >> (64 - b)); }
     v2 = Rotl(v2, 32);
 }
 
-// SipHash-2-4 with its 128-bit output.
+bool IsIntegerSqlType(int nType) {
+    return nType == SQL_INTEGER || nType == SQL_SMALLINT || nType == SQL_TINYINT || nType == SQL_BIGINT;
+}
+
+// The columns a row's comparison reads.
+bool IsCompared(const _FLD_INFO& col) { return col.nFlag != FLAG_NOUPDATE && col.nRefKind != REF_COUNTER; }
+
+}  // namespace
+
 void SipHash128(const uint64_t (&key)[2], std::string_view data, uint64_t (&out)[2]) {
     uint64_t v0 = 0x736f6d6570736575ULL ^ key[0];
     uint64_t v1 = 0x646f72616e646f6dULL ^ key[1] ^ 0xee;
@@ -86,15 +94,6 @@ void SipHash128(const uint64_t (&key)[2], std::string_view data, uint64_t (&out)
     for (int r = 0; r < 4; ++r) SipRound(v0, v1, v2, v3);
     out[1] = v0 ^ v1 ^ v2 ^ v3;
 }
-
-bool IsIntegerSqlType(int nType) {
-    return nType == SQL_INTEGER || nType == SQL_SMALLINT || nType == SQL_TINYINT || nType == SQL_BIGINT;
-}
-
-// The columns a row's comparison reads.
-bool IsCompared(const _FLD_INFO& col) { return col.nFlag != FLAG_NOUPDATE && col.nRefKind != REF_COUNTER; }
-
-}  // namespace
 
 bool IntegerKey(const CDataValue& v, int64_t& n) {
     if (v.isNull) return false;

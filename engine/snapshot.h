@@ -66,4 +66,9 @@ private:
 // every other type.
 bool IntegerKey(const CDataValue& v, int64_t& n);
 
+// SipHash-2-4 with its 128-bit output (the two 64-bit halves, in the order
+// of the reference implementation's output bytes): the keyed hash of the
+// values a row's comparison reads.
+void SipHash128(const uint64_t (&key)[2], std::string_view data, uint64_t (&out)[2]);
+
 }  // namespace koldar

@@ -4,11 +4,9 @@
 
 #include <chrono>
 #include <condition_variable>
-#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <random>
 #include <thread>
 #include <vector>
 
@@ -129,10 +127,7 @@ void CDbConnection::RegisterCancelOnServer(const std::string& strDbms, const std
     const bool bPostgres = strDbms == "PostgreSQL";
     const bool bMaria = strDbms == "MariaDB";
     if (!bPostgres && !bMaria && strDbms != "MySQL") return;
-    std::random_device random;
-    char szMark[64];
-    std::snprintf(szMark, sizeof szMark, "/*koldar-stop %08x%08x*/", random(), random());
-    const std::string strMark = szMark;
+    const std::string strMark = NewStopMark();
     SetConnectionMark(m_dbc.Get(), strMark);
     if (bPostgres) {
         // Found and cancelled in one statement: a session that has ended
@@ -146,10 +141,7 @@ void CDbConnection::RegisterCancelOnServer(const std::string& strDbms, const std
     }
     // MariaDB cancels one statement by its number, which no later statement
     // has; MySQL knows only the session's.
-    RegisterServerCancel(m_dbc.Get(), strIn,
-                         std::string("select ") + (bMaria ? "query_id" : "id") +
-                             " from information_schema.processlist where id <> connection_id() and locate('" + strMark +
-                             "', info) > 0",
+    RegisterServerCancel(m_dbc.Get(), strIn, FindMarkedOnMariaSql(strMark, bMaria),
                          bMaria ? "kill query id " : "kill query ");
 }
 

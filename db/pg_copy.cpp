@@ -1,7 +1,6 @@
 #include "db/pg_copy.h"
 
 #include <libpq-fe.h>
-#include <odbcinst.h>
 #include <sqlext.h>
 
 #include <poll.h>
@@ -20,7 +19,10 @@
 #include "db/odbc_handles.h"
 #include "db/stop_watch.h"
 #include "db/text_edge.h"
+#include "profile/text.h"
 #include "values/data_value.h"
+#include "values/date_text.h"
+#include "values/number_text.h"
 #include "values/text_utf8.h"
 
 namespace koldar {
@@ -31,11 +33,8 @@ constexpr size_t kCopyPiece = 1 << 20;
 // How long after a stop a statement may go on waiting for its answer.
 constexpr auto kStopGrace = std::chrono::seconds(2);
 
-std::string Trimmed(const char* sz) {
-    std::string s = sz ? sz : "";
-    while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
-    return s;
-}
+// A message of libpq without its line end.
+std::string Trimmed(const char* sz) { return std::string(TrimRight(sz ? sz : "")); }
 
 void AppendEscapedText(std::string& strOut, const char* p, size_t n) {
     for (size_t i = 0; i < n; ++i) {
@@ -50,29 +49,19 @@ void AppendEscapedText(std::string& strOut, const char* p, size_t n) {
     }
 }
 
-template <typename T>
-void AppendNumber(std::string& strOut, T value) {
-    char sz[64];
-    const auto result = std::to_chars(sz, sz + sizeof sz, value);
-    strOut.append(sz, result.ptr);
-}
-
 // A float in the shortest text that reads back as the same number;
 // PostgreSQL's words for the values that are no number.
 template <typename T>
 void AppendReal(std::string& strOut, T value) {
-    if (std::isnan(value)) strOut += "NaN";
-    else if (std::isinf(value)) strOut += value < 0 ? "-Infinity" : "Infinity";
-    else AppendNumber(strOut, value);
-}
-
-void AppendFraction(std::string& strOut, std::uint32_t nFraction) {
-    if (nFraction == 0) return;
-    char sz[16];
-    std::snprintf(sz, sizeof sz, ".%09u", nFraction);
-    std::string s = sz;
-    while (s.back() == '0') s.pop_back();
-    strOut += s;
+    if (std::isnan(value)) {
+        strOut += "NaN";
+    } else if (std::isinf(value)) {
+        strOut += value < 0 ? "-Infinity" : "Infinity";
+    } else {
+        char sz[64];
+        const auto result = std::to_chars(sz, sz + sizeof sz, value);
+        strOut.append(sz, result.ptr);
+    }
 }
 
 // What tells two sessions apart: the server (by its start), the database
@@ -116,9 +105,9 @@ bool AppendCopyValue(std::string& strOut, const CDataValue& value) {
             if (p) AppendEscapedText(strOut, p, strnlen(p, value.length));
             return true;
         }
-        case SQL_C_SLONG: AppendNumber(strOut, value.longValue); return true;
-        case SQL_C_SBIGINT: AppendNumber(strOut, value.bigintValue); return true;
-        case SQL_C_SSHORT: AppendNumber(strOut, value.shortValue); return true;
+        case SQL_C_SLONG: AppendInteger(strOut, value.longValue); return true;
+        case SQL_C_SBIGINT: AppendInteger(strOut, value.bigintValue); return true;
+        case SQL_C_SSHORT: AppendInteger(strOut, value.shortValue); return true;
         case SQL_C_BIT: strOut += value.bitValue != 0 ? '1' : '0'; return true;
         case SQL_C_FLOAT: AppendReal(strOut, value.floatValue); return true;
         case SQL_C_DOUBLE: AppendReal(strOut, value.doubleValue); return true;
@@ -128,20 +117,17 @@ bool AppendCopyValue(std::string& strOut, const CDataValue& value) {
             strOut += sz;
             return value.date.year > 0;
         }
-        case SQL_C_TIME: {
-            char sz[32];
-            std::snprintf(sz, sizeof sz, "%02u:%02u:%02u", value.time.hour, value.time.minute, value.time.second);
-            strOut += sz;
-            AppendFraction(strOut, value.timeFraction);
+        case SQL_C_TIME:
+            AppendTimeText(strOut, value.time.hour, value.time.minute);
+            AppendSecondsText(strOut, value.time.second, value.timeFraction);
             return true;
-        }
         case SQL_C_TIMESTAMP: {
             const TIMESTAMP_STRUCT& ts = value.timestamp;
-            char sz[64];
-            std::snprintf(sz, sizeof sz, "%04d-%02u-%02u %02u:%02u:%02u", ts.year, ts.month, ts.day, ts.hour, ts.minute,
-                          ts.second);
+            char sz[32];
+            std::snprintf(sz, sizeof sz, "%04d-%02u-%02u ", ts.year, ts.month, ts.day);
             strOut += sz;
-            AppendFraction(strOut, ts.fraction);
+            AppendTimeText(strOut, ts.hour, ts.minute);
+            AppendSecondsText(strOut, ts.second, ts.fraction);
             return ts.year > 0;
         }
         case SQL_C_BINARY: {

@@ -2,8 +2,10 @@
 
 #include <atomic>
 #include <cctype>
+#include <cstdio>
 #include <map>
 #include <mutex>
+#include <random>
 #include <utility>
 
 namespace koldar {
@@ -114,6 +116,20 @@ bool StatementConverts(SQLHSTMT hstmt) {
     if (g_nStatements.load() == 0) return false;
     std::lock_guard<std::mutex> lock(g_mutex);
     return StatementCharsetLocked(hstmt) != nullptr;
+}
+
+std::string NewStopMark() {
+    std::random_device random;
+    char szMark[64];
+    std::snprintf(szMark, sizeof szMark, "/*koldar-stop %08x%08x*/", random(), random());
+    return szMark;
+}
+
+std::string FindMarkedOnMariaSql(std::string_view strMark, bool bQueryNumbers) {
+    // The mark is letters, digits and blanks: it goes into the text as it is.
+    return std::string("select ") + (bQueryNumbers ? "query_id" : "id") +
+           " from information_schema.processlist where id <> connection_id() and locate('" + std::string(strMark) +
+           "', info) > 0";
 }
 
 std::string WithMark(std::string_view strSql, std::string_view strMark) {

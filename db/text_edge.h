@@ -54,6 +54,13 @@ bool StatementConverts(SQLHSTMT hstmt);
 // place. False when the connection's set lacks a character of it; strError
 // then names it.
 bool SqlForDriver(SQLHSTMT hstmt, std::string& strSql, std::string& strError);
+// A new mark for a connection's statements: "/*koldar-stop " and 64 random
+// bits in hex, "*/".
+std::string NewStopMark();
+// The statement that finds the statements carrying the mark that run on a
+// MariaDB server (their query numbers) or a MySQL server (their sessions'
+// numbers), the asking session's own left out.
+std::string FindMarkedOnMariaSql(std::string_view strMark, bool bQueryNumbers);
 // The text with the mark after its first word ("insert /*...*/ into ...");
 // a text that does not begin with a word is left as it is.
 std::string WithMark(std::string_view strSql, std::string_view strMark);

@@ -199,10 +199,13 @@ bool CInsertBlock::Send(const InsertShape& shape, std::span<_FLD_INFO> params, s
     const bool bSent = BindParameters(*shape.pDest, h.Get(), params, strError) &&
                        ExecuteBound(h.Get(), params, bPrepared ? nullptr : &strSql, strError) == SQL_SUCCESS;
     if (!bSent) bFailed = true;
-    // Wide values give their storage back: the next rows bring their own.
+    ReleaseWideValues(shape, params);
+    return bSent;
+}
+
+void CInsertBlock::ReleaseWideValues(const InsertShape& shape, std::span<_FLD_INFO> params) {
     for (_FLD_INFO& p : params)
         if (BatchValueBytes(p.value) > shape.nWideValue) p.value.Reset();
-    return bSent;
 }
 
 void CInsertBlock::FreeHandles() {
@@ -222,9 +225,7 @@ AheadBatch CWriteAhead::Write(const InsertShape& shape, AheadBatch batch) {
         // session has nothing of the batch.
         batch.bWritten = shape.pBulk->WriteRows(shape.strBulk, batch.block.arrParams, shape.nColumns, batch.nRows,
                                                 strError);
-        // Wide values give their storage back, as after a statement.
-        for (_FLD_INFO& p : std::span(batch.block.arrParams).first(batch.nRows * shape.nColumns))
-            if (BatchValueBytes(p.value) > shape.nWideValue) p.value.Reset();
+        batch.block.ReleaseWideValues(shape, std::span(batch.block.arrParams).first(batch.nRows * shape.nColumns));
         return batch;
     }
     batch.bWritten = batch.block.SendRows(shape, batch.nRows, strError) && CommitTransaction(*shape.pDest, strError);
@@ -334,7 +335,7 @@ size_t CKoldar::BatchLookupSize(const std::vector<size_t>& rows, size_t start, s
     size_t m = 0;
     for (size_t nBytes = 0; start + m < rows.size() && m < nBranchesMax; ++m) {
         const size_t nKeyBytes = BatchRowBytes(arrBatch[rows[start + m]].keys);
-        if (m > 0 && nBytes + nKeyBytes > nStatementBytes) break;
+        if (m > 0 && nBytes + nKeyBytes > batchPolicy.nStatementBytes) break;
         nBytes += nKeyBytes;
     }
     return m;
@@ -465,7 +466,7 @@ bool CKoldar::ReadBatchRow(int i, int rc, const std::string& strRowError, BatchR
     }
     cur.nBytes = BatchHeldBytes(cur.values, bFindDestRow ? &cur.keys : nullptr);
     const bool bWideInsert = !bFindDestRow && pDestInfo->traits.bInProcess && cur.nBytes > kWideInsertInProcess;
-    if (!bAlone && (cur.nBytes > nBatchBytes / 2 || bWideInsert)) {
+    if (!bAlone && (cur.nBytes > batchPolicy.nBatchBytes / 2 || bWideInsert)) {
         bAlone = true;
         ++nRowsAloneBySize;
     }
@@ -499,7 +500,7 @@ CKoldar::RowStep CKoldar::AddBatchRow(BatchRow& cur, const std::string& strKey, 
         keys.Clear();
         keys.Insert(nKeyHash);
     }
-    if (nBatchUsed > 0 && nBatchUsedBytes + cur.nBytes > nBatchBytes) {
+    if (nBatchUsed > 0 && nBatchUsedBytes + cur.nBytes > batchPolicy.nBatchBytes) {
         ++nBatchesBySize;
         if (FlushBatchAhead() == RowStep::End) return RowStep::End;
         keys.Clear();
@@ -511,7 +512,7 @@ CKoldar::RowStep CKoldar::AddBatchRow(BatchRow& cur, const std::string& strKey, 
     nLargestBatchBytes = std::max(nLargestBatchBytes, nBatchUsedBytes);
     if (arrBatch.size() <= nBatchUsed) arrBatch.resize(nBatchUsed + 1);
     std::swap(arrBatch[nBatchUsed++], cur);
-    if (nBatchUsed >= nBatchRows) {
+    if (nBatchUsed >= batchPolicy.nBatchRows) {
         if (FlushBatchAhead() == RowStep::End) return RowStep::End;
         keys.Clear();
         if (RunAborted()) return RowStep::End;
@@ -524,7 +525,7 @@ CKoldar::RowStep CKoldar::GatherBatches(int& i, int n, std::string& strError) {
     // The keys of the batch so far, by a hash of their identity: two keys
     // that only share a hash flush the batch early, which changes nothing
     // but its size.
-    CKeyHashes keys(std::min<size_t>(nBatchRows, 100000));
+    CKeyHashes keys(std::min<size_t>(batchPolicy.nBatchRows, 100000));
     std::string strKey;
     BatchRow cur;
     for (;; ++i) {
@@ -565,7 +566,7 @@ CKoldar::RowStep CKoldar::FlushBatch() {
     // A batch of inserts for the bulk path (the last of the job, or the one
     // before a row that failed to be read) goes there too: written ahead
     // and waited for.
-    if (bBulk && WritesAhead() && nBatchUsed >= 2 && !RunAborted()) {
+    if (bBulk && nBatchUsed >= 2 && !RunAborted()) {
         if (FlushBatchAhead() == RowStep::End) return RowStep::End;
         return SettleBatchAhead();
     }
@@ -576,7 +577,9 @@ CKoldar::RowStep CKoldar::FlushBatch() {
     return step;
 }
 
-size_t CKoldar::WideRowShare() const { return std::max<size_t>(1024, nBatchBytes / std::max<size_t>(nBatchRows, 1)); }
+size_t CKoldar::WideRowShare() const {
+    return std::max<size_t>(1024, batchPolicy.nBatchBytes / std::max<size_t>(batchPolicy.nBatchRows, 1));
+}
 
 void CKoldar::ReleaseWideRows(std::vector<BatchRow>& rows, size_t nRows) const {
     const size_t nShare = WideRowShare();
@@ -872,7 +875,8 @@ bool CKoldar::WriteBatchRow(BatchRow& row, PendingInserts& pending, std::string&
     if (pJob->nConvertText != 0) ConvertFieldText(arrInsertParams, kOpInsert, pJob->nConvertText);
     // No statement carries more than its share of bytes.
     const size_t nRowBytes = FieldBytes(arrInsertParams);
-    if (pending.nRows > 0 && pending.nBytes + nRowBytes > nStatementBytes && !SendPendingInserts(pending, strError))
+    if (pending.nRows > 0 && pending.nBytes + nRowBytes > batchPolicy.nStatementBytes &&
+        !SendPendingInserts(pending, strError))
         return false;
     pending.nBytes += nRowBytes;
     insertBlock.SetRow(pending.nRows, arrInsertParams);
@@ -918,7 +922,8 @@ const char* CKoldar::BulkPathName() const { return pDestInfo->pBulk ? pDestInfo-
 
 size_t CKoldar::InsertRowsPerStatement() const {
     if (!bMultiRowInsert) return 1;
-    return std::max<size_t>(1, std::min(nBatchRows, kMaxBatchParams / std::max<size_t>(arrInsertParams.size(), 1)));
+    return std::max<size_t>(
+        1, std::min(batchPolicy.nBatchRows, kMaxBatchParams / std::max<size_t>(arrInsertParams.size(), 1)));
 }
 
 InsertShape CKoldar::MakeInsertShape() const {
@@ -927,7 +932,7 @@ InsertShape CKoldar::MakeInsertShape() const {
     shape.strInsert = strInsert;
     shape.nColumns = arrInsertParams.size();
     shape.nPerStatement = InsertRowsPerStatement();
-    shape.nStatementBytes = nStatementBytes;
+    shape.nStatementBytes = batchPolicy.nStatementBytes;
     shape.nWideValue = WideRowShare();
     shape.bKeepPrepared = bKeepPrepared;
     if (bBulk) {
@@ -1041,9 +1046,9 @@ bool CKoldar::ChooseRowsInBatches(int n, std::string& strError, bool& bSnapshot)
         if (nBatchUsed == 1) nBatchUsedBytes = 0;
         nBatchUsedBytes += BatchHeldBytes(row.values, &row.keys);
         nLargestBatchBytes = std::max(nLargestBatchBytes, nBatchUsedBytes);
-        const bool bFullBySize = nBatchUsedBytes >= nBatchBytes;
-        if (bFullBySize && nBatchUsed < nBatchRows) ++nBatchesBySize;
-        if ((nBatchUsed >= nBatchRows || bFullBySize) && !FlushChooseBatch()) return false;
+        const bool bFullBySize = nBatchUsedBytes >= batchPolicy.nBatchBytes;
+        if (bFullBySize && nBatchUsed < batchPolicy.nBatchRows) ++nBatchesBySize;
+        if ((nBatchUsed >= batchPolicy.nBatchRows || bFullBySize) && !FlushChooseBatch()) return false;
         if (RunAborted()) return false;
     }
     return FlushChooseBatch();
@@ -1085,13 +1090,13 @@ bool CKoldar::FlushChooseBatch() {
 }
 
 bool CKoldar::BatchDeleteChosenRows(int n) {
-    for (size_t nFirst = 0; nFirst < arrDeleteRows.size(); nFirst += nBatchRows) {
+    for (size_t nFirst = 0; nFirst < arrDeleteRows.size(); nFirst += batchPolicy.nBatchRows) {
         if (RunAborted()) return false;
         if (PumpAndCheckStop()) {
             bAbortRequested = 1;
             return false;
         }
-        const size_t nEnd = std::min(arrDeleteRows.size(), nFirst + nBatchRows);
+        const size_t nEnd = std::min(arrDeleteRows.size(), nFirst + batchPolicy.nBatchRows);
         ShowProgress(arrDeleteRows[nEnd - 1].nRow, n, true);
         if (WriteDeleteBatch(nFirst, nEnd) == RowStep::End) return false;
         for (size_t k = nFirst; k < nEnd; ++k) arrDeleteRows[k].packed = std::string();

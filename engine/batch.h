@@ -80,6 +80,9 @@ public:
     bool SendRows(const InsertShape& shape, size_t nRows, std::string& strError);
     // nRows rows of values in one statement.
     bool Send(const InsertShape& shape, std::span<_FLD_INFO> params, size_t nRows, std::string& strError);
+    // Wide values give their storage back once sent: the next rows bring
+    // their own.
+    void ReleaseWideValues(const InsertShape& shape, std::span<_FLD_INFO> params);
     // Row r's values take the insert's; the list grows as needed.
     void SetRow(size_t r, const std::vector<_FLD_INFO>& insertParams);
     void FreeHandles();

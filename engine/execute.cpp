@@ -230,14 +230,11 @@ bool CKoldar::Execute(std::string& strError, int32_t& nWarnings, int32_t& nError
             facts.bBulkSession = pDestInfo->pBulk && pDestInfo->pBulk->IsOpen();
             facts.nMessageLimit = StatementSizeLimit(*pDestInfo);
             batchPolicy = ChooseBatchPolicy(facts);
-            nBatchRows = batchPolicy.nBatchRows;
-            nBatchBytes = batchPolicy.nBatchBytes;
-            nStatementBytes = batchPolicy.nStatementBytes;
             nBatchUsedBytes = nBatchesBySize = nRowsAloneBySize = nLargestBatchBytes = 0;
             bSnapshotAllowed = pSettings && pSettings->Snapshot != 0;
             bSnapshotUsed = false;
             SQLUSMALLINT nCommitBehavior = SQL_CB_DELETE;
-            bKeepPrepared = nBatchRows > 1 &&
+            bKeepPrepared = batchPolicy.nBatchRows > 1 &&
                             SQL_SUCCEEDED(SQLGetInfo(pDestInfo->hdbc, SQL_CURSOR_COMMIT_BEHAVIOR, &nCommitBehavior,
                                                      sizeof nCommitBehavior, nullptr)) &&
                             nCommitBehavior != SQL_CB_DELETE;

@@ -516,16 +516,14 @@ private:
     DryRunCounts rowCounts;
 
     // ---- rows written and looked up together ----
-    BatchPolicy batchPolicy;  // how the rows of the execution travel
-    size_t nBatchRows = 1;    // 1: every row on its own
-    // A batch closes at nBatchRows rows or before what its rows hold (their
+    // How the rows of the execution travel. A batch closes at nBatchRows
+    // rows (1: every row on its own) or before what its rows hold (their
     // values and their copies on the way out, BatchHeldBytes) passes
     // nBatchBytes, whichever comes first; a row that holds more than half of
     // nBatchBytes runs alone. No statement of a batch carries more than
     // nStatementBytes of values (half the budget, or less where the
     // destination's message limit is lower).
-    size_t nBatchBytes = 0;
-    size_t nStatementBytes = 0;
+    BatchPolicy batchPolicy;
     size_t nBatchUsedBytes = 0;     // bytes the rows of arrBatch in use hold
     size_t nBatchesBySize = 0;      // batches closed by their bytes before their rows
     size_t nRowsAloneBySize = 0;    // rows that ran alone for their size

@@ -329,7 +329,7 @@ bool CKoldar::SourceRowsMayBeWide() const {
         if (f.nType == SQL_LONGVARCHAR || f.nType == SQL_WLONGVARCHAR || f.nType == SQL_LONGVARBINARY) return true;
         if (f.nSize > 0) nWidth += static_cast<size_t>(f.nSize);
     }
-    return nWidth * kSourceFetchRows > nBatchBytes / 4;
+    return nWidth * kSourceFetchRows > batchPolicy.nBatchBytes / 4;
 }
 
 int CKoldar::OpenSource(std::string& strError) {
@@ -363,7 +363,7 @@ int CKoldar::OpenSource(std::string& strError) {
 // The cursor's next rows: as many as a quarter of the budget takes at the
 // widest row's width so far (the first fetch, one row, tells the width).
 int CKoldar::FetchSourceStep(std::string& strError) {
-    const size_t nBytes = std::max<size_t>(nBatchBytes / 4, 1);
+    const size_t nBytes = std::max<size_t>(batchPolicy.nBatchBytes / 4, 1);
     nSourceFetch = nWidestSourceRow == 0 ? 1 : std::clamp<size_t>(nBytes / nWidestSourceRow, 1, kSourceFetchRows);
     nSourceRowsFetched = 0;
     nLargestSourceFetch = std::max(nLargestSourceFetch, nSourceFetch);
@@ -376,14 +376,14 @@ int CKoldar::FetchSourceStep(std::string& strError) {
 // budget each, as the source's cursor does.
 int CKoldar::FetchKeyedSourceStep(std::string& strError) {
     std::vector<_FLD_INFO> params = arrSourceParams;
-    const std::string strSql = keyedSource.NextStep(std::max<size_t>(nBatchBytes / 4, 1), params);
+    const std::string strSql = keyedSource.NextStep(std::max<size_t>(batchPolicy.nBatchBytes / 4, 1), params);
     nLargestSourceFetch = std::max(nLargestSourceFetch, keyedSource.LargestStep());
     return OpenSelect(pSourceInfo, hSourceSelect, arrSourceColumns, params, strSql, false, strError);
 }
 
 int CKoldar::FetchKeyedScanStep(std::string& strError) {
     std::vector<_FLD_INFO> params = arrScanParams;
-    const std::string strSql = keyedScan.NextStep(std::max<size_t>(nBatchBytes / 4, 1), params);
+    const std::string strSql = keyedScan.NextStep(std::max<size_t>(batchPolicy.nBatchBytes / 4, 1), params);
     return OpenSelect(pDestInfo, hDestSelect, arrDestColumns, params, strSql, false, strError);
 }
 
@@ -524,7 +524,8 @@ bool CKoldar::DeletionPhase(std::string& strError) {
     const bool bWholeRow = bRowEvents || bHasMessageLine || bHasSubtable;
     for (size_t k = 0; k < arrDestColumns.size(); ++k)
         if (bWholeRow || arrDestColumns[k].nFlag == FLAG_KEY) arrDeleteColumns.push_back(k);
-    if (!(nBatchRows > 1 ? BatchChooseRowsToDelete(n, strError) : ChooseRowsToDelete(n, strError))) return false;
+    if (!(batchPolicy.nBatchRows > 1 ? BatchChooseRowsToDelete(n, strError) : ChooseRowsToDelete(n, strError)))
+        return false;
     hSourceSelect.Free();
     hDestSelect.Free();
     CloseScan();
@@ -533,7 +534,7 @@ bool CKoldar::DeletionPhase(std::string& strError) {
 
     SetStage(std::string("Обработка приемника"));
     nShownPercent = 0;
-    if (nBatchRows > 1) return BatchDeleteChosenRows(n);
+    if (batchPolicy.nBatchRows > 1) return BatchDeleteChosenRows(n);
     for (DeletedRow& row : arrDeleteRows) {
         if (RunAborted()) return false;
         if (PumpAndCheckStop()) {
@@ -652,7 +653,7 @@ bool CKoldar::MainPhase(std::string& strError, bool& bExhausted) {
     SetStage(std::string("Передача данных"));
     nShownPercent = 0;
     nFailedFetches = 0;
-    if (nBatchRows > 1) {
+    if (batchPolicy.nBatchRows > 1) {
         TakeSnapshot();
         int i = 1;
         RowStep step = BatchMainPhase(i, n, strError);

@@ -107,7 +107,7 @@ bool IntegerKey(const CDataValue& v, int64_t& n) {
 }
 
 bool CKoldar::SnapshotEligible() const {
-    if (nBatchRows <= 1 || !bFindDestRow || IsDryRun() || !bSnapshotAllowed) return false;
+    if (batchPolicy.nBatchRows <= 1 || !bFindDestRow || IsDryRun() || !bSnapshotAllowed) return false;
     size_t nKeys = 0;
     for (const _FLD_INFO& col : arrDestColumns) {
         if (col.nFlag == FLAG_KEY) {

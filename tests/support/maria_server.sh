@@ -22,6 +22,8 @@
 # As root the server runs as the user mysql (mariadbd refuses root). The
 # password of the login is random and lives only in the state file (mode 600).
 set -euo pipefail
+# shellcheck source=tests/support/server_lib.sh
+. "$(dirname "$0")/server_lib.sh"
 
 cmd="${1:-}"
 state="${2:-}"
@@ -84,10 +86,6 @@ start_mariadbd() {
   return 1
 }
 
-port_free() {
-  ! (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null
-}
-
 case "$cmd" in
   stop)
     stop_server
@@ -112,7 +110,7 @@ case "$cmd" in
     password="$(head -c 18 /dev/urandom | od -An -tx1 | tr -d ' \n')"
     started=""
     for attempt in 1 2 3 4 5 6 7 8; do
-      port=$(( 20000 + (RANDOM * 32768 + RANDOM) % 40000 ))
+      port="$(random_port)"
       port_free "$port" || continue
       start_mariadbd && started=1 && break
     done

@@ -12,6 +12,8 @@
 # As root the server runs as the user postgres (root may not run it). The
 # superuser password is random and lives only in the state file (mode 600).
 set -euo pipefail
+# shellcheck source=tests/support/server_lib.sh
+. "$(dirname "$0")/server_lib.sh"
 
 cmd="${1:-}"
 state="${2:-}"
@@ -31,15 +33,6 @@ if [ -z "$bindir" ] || [ ! -x "$bindir/pg_ctl" ]; then
   exit 1
 fi
 
-# Runs a command as the owner of the cluster.
-as_owner() {
-  if [ "$(id -u)" -eq 0 ]; then
-    runuser -u postgres -- "$@"
-  else
-    "$@"
-  fi
-}
-
 state_value() {
   sed -n "s/^$1=//p" "$state" | head -n 1
 }
@@ -49,16 +42,12 @@ stop_cluster() {
   local dir
   dir="$(state_value dir)"
   if [ -n "$dir" ] && [ -d "$dir/data" ]; then
-    as_owner "$bindir/pg_ctl" -D "$dir/data" -m immediate -w stop >/dev/null 2>&1 || true
+    as_postgres "$bindir/pg_ctl" -D "$dir/data" -m immediate -w stop >/dev/null 2>&1 || true
   fi
   case "$dir" in
     /tmp/koldar-pg.*) rm -rf "$dir" ;;
   esac
   rm -f "$state"
-}
-
-port_free() {
-  ! (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null
 }
 
 case "$cmd" in
@@ -72,16 +61,16 @@ case "$cmd" in
     chmod 700 "$dir"
     if [ "$(id -u)" -eq 0 ]; then chown postgres: "$dir"; fi
     password="$(head -c 18 /dev/urandom | od -An -tx1 | tr -d ' \n')"
-    printf '%s\n' "$password" | as_owner tee "$dir/pwfile" >/dev/null
-    as_owner "$bindir/initdb" -D "$dir/data" -U postgres -A scram-sha-256 \
+    printf '%s\n' "$password" | as_postgres tee "$dir/pwfile" >/dev/null
+    as_postgres "$bindir/initdb" -D "$dir/data" -U postgres -A scram-sha-256 \
       --pwfile="$dir/pwfile" -E UTF8 --locale=C.UTF-8 >"$dir/initdb.log" 2>&1 || {
         cat "$dir/initdb.log" >&2; rm -rf "$dir"; exit 1; }
-    as_owner rm -f "$dir/pwfile"
+    as_postgres rm -f "$dir/pwfile"
     started=""
     for attempt in 1 2 3 4 5 6 7 8; do
-      port=$(( 20000 + (RANDOM * 32768 + RANDOM) % 40000 ))
+      port="$(random_port)"
       port_free "$port" || continue
-      if as_owner "$bindir/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 \
+      if as_postgres "$bindir/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 \
           -o "-p $port -k $dir -c listen_addresses=127.0.0.1 -c fsync=off -c synchronous_commit=off -c full_page_writes=off" \
           start >/dev/null; then
         started=1

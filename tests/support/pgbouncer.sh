@@ -13,6 +13,8 @@
 #
 # pgbouncer refuses to run as root: as root it runs as the user postgres.
 set -euo pipefail
+# shellcheck source=tests/support/server_lib.sh
+. "$(dirname "$0")/server_lib.sh"
 
 cmd="${1:-}"
 dir="${2:-}"
@@ -20,18 +22,6 @@ if [ -z "$cmd" ] || [ -z "$dir" ]; then
   echo "usage: $0 start <dir> <server-port> <login> <password> | stop <dir>" >&2
   exit 2
 fi
-
-as_owner() {
-  if [ "$(id -u)" -eq 0 ]; then
-    runuser -u postgres -- "$@"
-  else
-    "$@"
-  fi
-}
-
-port_free() {
-  ! (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null
-}
 
 case "$cmd" in
   stop)
@@ -52,7 +42,7 @@ case "$cmd" in
     printf '"%s" "%s"\n' "$login" "$password" >"$dir/users.txt"
     chmod 600 "$dir/users.txt"
     for attempt in 1 2 3 4 5 6 7 8; do
-      port=$(( 20000 + (RANDOM * 32768 + RANDOM) % 40000 ))
+      port="$(random_port)"
       port_free "$port" || continue
       cat >"$dir/pgbouncer.ini" <<INI
 [databases]
@@ -71,7 +61,7 @@ logfile = $dir/pgbouncer.log
 pidfile = $dir/pgbouncer.pid
 INI
       if [ "$(id -u)" -eq 0 ]; then chown -R postgres: "$dir"; fi
-      if as_owner pgbouncer -d -q "$dir/pgbouncer.ini"; then
+      if as_postgres pgbouncer -d -q "$dir/pgbouncer.ini"; then
         for _ in $(seq 100); do
           port_free "$port" || { echo "$port"; exit 0; }
           sleep 0.05

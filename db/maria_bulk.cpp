@@ -1,14 +1,12 @@
 #include "db/maria_bulk.h"
 
 #include <mysql.h>
-#include <odbcinst.h>
 #include <sqlext.h>
 
 #include <cstring>
 #include <initializer_list>
 #include <mutex>
 #include <optional>
-#include <random>
 
 #include "db/builders.h"
 #include "db/diagnostics.h"
@@ -216,12 +214,8 @@ bool MariaLoginSettings(std::string_view strConnect, std::vector<std::pair<std::
     return true;
 }
 
-CMariaBulkSession::CMariaBulkSession(std::string strConnect) : m_strConnect(std::move(strConnect)) {
-    std::random_device random;
-    char szMark[64];
-    std::snprintf(szMark, sizeof szMark, "/*koldar-stop %08x%08x*/", random(), random());
-    m_strMark = szMark;
-}
+CMariaBulkSession::CMariaBulkSession(std::string strConnect)
+    : m_strConnect(std::move(strConnect)), m_strMark(NewStopMark()) {}
 
 CMariaBulkSession::~CMariaBulkSession() { Close(); }
 
@@ -271,9 +265,7 @@ void CMariaBulkSession::CancelMarked() const {
     std::string strWhy;
     MYSQL* p = ConnectWith(m_arrSettings, strWhy);
     if (!p) return;
-    const std::string strFind =
-        "select query_id from information_schema.processlist where id <> connection_id() and locate(" +
-        Quoted(p, m_strMark) + ", info) > 0";
+    const std::string strFind = FindMarkedOnMariaSql(m_strMark, true);
     std::vector<std::string> arrIds;
     if (mysql_query(p, strFind.c_str()) == 0) {
         if (MYSQL_RES* pResult = mysql_store_result(p)) {
@@ -361,6 +353,10 @@ bool CMariaBulkSession::WriteRows(const std::string& strInsert, std::span<const 
         bExecuted = mysql_stmt_execute(m_pStmt) == 0;
     }
     if (!bExecuted) return fail(mysql_stmt_error(m_pStmt));
+    // A value the server changed on its way in (a session without strict
+    // mode cuts a text with a warning) is no row written whole: the batch
+    // goes over ODBC, whose rows report each warning.
+    if (mysql_warning_count(m_pConn) > 0) return fail("предупреждения сервера");
     // After a stop nothing more is committed.
     if (StopSeen()) return fail("Выполнение прервано");
     if (mysql_commit(m_pConn) != 0) return fail(mysql_error(m_pConn));

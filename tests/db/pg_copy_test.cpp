@@ -10,6 +10,7 @@
 
 #include "db/connect_info.h"
 #include "db/connection.h"
+#include "db/maria_bulk.h"
 #include "tests/support/test_db.h"
 #include "values/data_value.h"
 
@@ -151,6 +152,37 @@ TEST(PgCopySession, OpensOnlyAsTheSameLogin) {
     EXPECT_FALSE(refused.Open(conn.Handle(), strWhy));
     EXPECT_FALSE(strWhy.empty());
     EXPECT_EQ(strWhy.find("wrong-secret-1"), std::string::npos) << strWhy;
+}
+
+// MariaDB's bulk execution writes a batch whole, or nothing of it: a value
+// the server would change on its way in (a text cut by a session without
+// strict mode, with a warning) fails the batch, which then goes over ODBC.
+TEST(MariaBulkSession, AValueTheServerWouldChangeFailsTheBatch) {
+    test::TestDatabase db(test::DbKind::MariaDB);
+    ASSERT_TRUE(db.Ok()) << db.Problem();
+    std::string strError;
+    ASSERT_TRUE(db.Exec("create table t (k integer, s varchar(3))", &strError)) << strError;
+    CDbConnection conn;
+    ASSERT_TRUE(conn.OpenConnection(db.ConnectString(), strError)) << strError;
+    ASSERT_TRUE(conn.ExecuteStatement("set session sql_mode = ''", strError)) << strError;
+    CMariaBulkSession bulk(db.ConnectString());
+    ASSERT_TRUE(bulk.Open(conn.Handle(), strError)) << strError;
+
+    std::vector<_FLD_INFO> params(4);
+    params[0].value.SetLong(1);
+    params[1].value.SetText("abc");
+    params[2].value.SetLong(2);
+    params[3].value.SetText("abcdef");
+    const std::string strInsert = "insert into t (k,s) values (?,?)";
+    EXPECT_FALSE(bulk.WriteRows(strInsert, params, 2, 2, strError));
+    std::string strCount;
+    ASSERT_TRUE(db.QueryText("select count(*) from t", strCount));
+    EXPECT_EQ(strCount, "0");
+
+    params[3].value.SetText("xyz");
+    EXPECT_TRUE(bulk.WriteRows(strInsert, params, 2, 2, strError)) << strError;
+    ASSERT_TRUE(db.QueryText("select group_concat(s order by k) from t", strCount));
+    EXPECT_EQ(strCount, "abc,xyz");
 }
 
 }  // namespace

@@ -86,6 +86,12 @@ void LoadValues(std::vector<_FLD_INFO>& fields, const std::vector<CDataValue>& s
     for (size_t k = 0; k < fields.size() && k < saved.size(); ++k) fields[k].value.Copy(saved[k]);
 }
 
+// Exchanges the fields' values with the saved ones; twice, it leaves both
+// as they were (storage included).
+void SwapValues(std::vector<_FLD_INFO>& fields, std::vector<CDataValue>& saved) {
+    for (size_t k = 0; k < fields.size() && k < saved.size(); ++k) std::swap(fields[k].value, saved[k]);
+}
+
 // Prepares the text on the handle unless it is prepared there already;
 // false when it could not be (the text is then sent whole).
 bool PrepareOnce(CStmtHandle& h, const std::string& strSql) {
@@ -168,6 +174,19 @@ void CInsertBlock::SetRow(size_t r, const std::vector<_FLD_INFO>& insertParams) 
     while (arrParams.size() < (r + 1) * nColumns) arrParams.push_back(insertParams[arrParams.size() % nColumns]);
     _FLD_INFO* pRow = arrParams.data() + r * nColumns;
     for (size_t k = 0; k < nColumns; ++k) pRow[k].value.Copy(insertParams[k].value);
+}
+
+std::span<_FLD_INFO> CInsertBlock::Row(size_t r, size_t nRows, const std::vector<_FLD_INFO>& insertParams) {
+    const size_t nColumns = insertParams.size();
+    arrParams.reserve(std::max(nRows, r + 1) * nColumns);
+    while (arrParams.size() < (r + 1) * nColumns) arrParams.push_back(insertParams[arrParams.size() % nColumns]);
+    const std::span<_FLD_INFO> row(arrParams.data() + r * nColumns, nColumns);
+    for (size_t k = 0; k < nColumns; ++k) {
+        const CDataValue& made = insertParams[k].value;
+        CDataValue& v = row[k].value;
+        if (v.type != made.type || v.isDecimal != made.isDecimal || v.isLong != made.isLong) v = made;
+    }
+    return row;
 }
 
 bool CInsertBlock::SendRows(const InsertShape& shape, size_t nRows, std::string& strError) {
@@ -949,19 +968,21 @@ InsertShape CKoldar::MakeInsertShape() const {
 bool CKoldar::EvaluateInserts(size_t nRows) {
     std::string strError;
     bool bMade = true;
-    for (size_t r = 0; r < nRows; ++r) {
+    for (size_t r = 0; r < nRows && bMade; ++r) {
         BatchRow& row = arrBatch[r];
-        LoadValues(arrSourceColumns, row.values);
+        // The row's values are lent to the source columns and taken back:
+        // the columns end with their own storage, which stays bound.
+        SwapValues(arrSourceColumns, row.values);
         strMessageLine = row.strMessageLine;
         pDeferredWarnings = &row.arrLater;
         row.nOperation = kOpInsert;
         arrRowChanges.clear();
-        bMade = EvaluateValues(arrInsertParams, kOpInsert, strError);
+        const std::span<_FLD_INFO> values = insertBlock.Row(r, nRows, arrInsertParams);
+        bMade = EvaluateValues(values, kOpInsert, strError);
         row.arrChanges = std::move(arrRowChanges);
         arrRowChanges.clear();
-        if (!bMade) break;
-        if (pJob->nConvertText != 0) ConvertFieldText(arrInsertParams, kOpInsert, pJob->nConvertText);
-        insertBlock.SetRow(r, arrInsertParams);
+        if (bMade && pJob->nConvertText != 0) ConvertFieldText(values, kOpInsert, pJob->nConvertText);
+        SwapValues(arrSourceColumns, row.values);
     }
     pDeferredWarnings = nullptr;
     return bMade;

@@ -85,6 +85,10 @@ public:
     void ReleaseWideValues(const InsertShape& shape, std::span<_FLD_INFO> params);
     // Row r's values take the insert's; the list grows as needed.
     void SetRow(size_t r, const std::vector<_FLD_INFO>& insertParams);
+    // Row r itself, its fields made like the insert's where they are new or
+    // their value gave its storage back: the row's values are evaluated in
+    // place, without a copy. Room is made for nRows rows at once.
+    std::span<_FLD_INFO> Row(size_t r, size_t nRows, const std::vector<_FLD_INFO>& insertParams);
     void FreeHandles();
 
 private:

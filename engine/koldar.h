@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -141,7 +142,7 @@ private:
 
     // References and values (values_eval.cpp).
     bool ResolveReferences(std::vector<_FLD_INFO>& fields, bool bSubtable, std::string& strError);
-    bool EvaluateValues(std::vector<_FLD_INFO>& fields, int nOperation, std::string& strError);
+    bool EvaluateValues(std::span<_FLD_INFO> fields, int nOperation, std::string& strError);
     // The column a source, subsource, destination or subdestination
     // reference names; null for another kind or an index out of range.
     const _FLD_INFO* ReferencedColumn(const _FLD_INFO& field) const;

@@ -125,7 +125,7 @@ const _FLD_INFO* CKoldar::ReferencedColumn(const _FLD_INFO& field) const {
     return &list[static_cast<size_t>(field.nRefIndex)];
 }
 
-bool CKoldar::EvaluateValues(std::vector<_FLD_INFO>& fields, int nOperation, std::string& strError) {
+bool CKoldar::EvaluateValues(std::span<_FLD_INFO> fields, int nOperation, std::string& strError) {
     bool bFailed = false;
     for (_FLD_INFO& f : fields) {
         if (bFailed) {

@@ -248,16 +248,16 @@ echo
 echo "ratios (b=5000, the default BatchRows)"
 if [ -n "$dst_pg" ]; then
   ratio "CREATE SQLite->PG / pgloader" 0.35 "SQLite->PostgreSQL CREATE b=5000" "pgloader SQLite->PostgreSQL"
-  ratio "CREATE SQLite->PG / (CSV export + \\copy)" 1.5 "SQLite->PostgreSQL CREATE b=5000" "sqlite3 CSV export" \
+  ratio "CREATE SQLite->PG / (CSV export + psql copy)" 1.5 "SQLite->PostgreSQL CREATE b=5000" "sqlite3 CSV export" \
     "psql \\copy CSV->PostgreSQL"
   ratio "CREATE SQLite->PG COPY / ODBC writer" 1 "SQLite->PostgreSQL CREATE b=5000" "SQLite->PostgreSQL CREATE b=odbc"
 fi
 ratio "CREATE SQLite->SQLite / ODBC copy" 1.5 "SQLite->SQLite CREATE b=5000" "ODBC copy SQLite->SQLite"
-ratio "REPLACE SQLite->SQLite / (scan source + dest)" 2 "SQLite->SQLite REPLACE b=5000" "scan source" "scan dest SQLite"
-ratio "FULL SQLite->SQLite / (scan source + dest)" 2 "SQLite->SQLite FULL b=5000" "scan source" "scan dest SQLite"
+ratio "REPLACE SQLite->SQLite / (scan source + dest)" 1.5 "SQLite->SQLite REPLACE b=5000" "scan source" "scan dest SQLite"
+ratio "FULL SQLite->SQLite / (scan source + dest)" 1.5 "SQLite->SQLite FULL b=5000" "scan source" "scan dest SQLite"
 if [ -n "$dst_pg" ]; then
-  ratio "REPLACE SQLite->PG / (scan source + dest)" 2 "SQLite->PostgreSQL REPLACE b=5000" "scan source" "scan dest PostgreSQL"
-  ratio "FULL SQLite->PG / (scan source + dest)" 2 "SQLite->PostgreSQL FULL b=5000" "scan source" "scan dest PostgreSQL"
+  ratio "REPLACE SQLite->PG / (scan source + dest)" 1.5 "SQLite->PostgreSQL REPLACE b=5000" "scan source" "scan dest PostgreSQL"
+  ratio "FULL SQLite->PG / (scan source + dest)" 1.5 "SQLite->PostgreSQL FULL b=5000" "scan source" "scan dest PostgreSQL"
 fi
 awk -v kb="$koldar_peak_kb" 'BEGIN { mb = kb / 1024; printf "%-52s %8.1f  (target < 64: %s)\n",
   "largest peak MB of the koldar-run runs", mb, (mb < 64 ? "met" : "missed") }'

@@ -151,9 +151,9 @@ ratio_line "CREATE SQLite->MariaDB bulk / ODBC writer" 1 "${secs_of["SQLite->Mar
 awk -v k="${secs_of["SQLite->MariaDB CREATE b=5000"]:-}" -v f="${secs_of["copy floor SQLite->MariaDB"]:-}" \
   -v l="${secs_of["LOAD DATA SQLite CSV->MariaDB"]:-}" 'BEGIN { if (k != "" && f > 0 && l > 0)
     printf "%-52s %8.2f  (the floor itself: %.2f of LOAD DATA)\n", "CREATE SQLite->MariaDB / copy floor", k / f, f / l }'
-ratio_line "REPLACE SQLite->MariaDB / (scan source + dest)" 2 "${secs_of["SQLite->MariaDB REPLACE b=5000"]:-}" \
+ratio_line "REPLACE SQLite->MariaDB / (scan source + dest)" 1.5 "${secs_of["SQLite->MariaDB REPLACE b=5000"]:-}" \
   "${secs_of["scan source"]:-}" "${secs_of["scan dest MariaDB"]:-}"
-ratio_line "FULL SQLite->MariaDB / (scan source + dest)" 2 "${secs_of["SQLite->MariaDB FULL b=5000"]:-}" \
+ratio_line "FULL SQLite->MariaDB / (scan source + dest)" 1.5 "${secs_of["SQLite->MariaDB FULL b=5000"]:-}" \
   "${secs_of["scan source"]:-}" "${secs_of["scan dest MariaDB"]:-}"
 awk -v kb="$maria_from_kb" 'BEGIN { mb = kb / 1024; printf "%-52s %8.1f  (target < 64: %s)\n",
   "peak MB of the MariaDB source run", mb, (mb < 64 ? "met" : "missed") }'

@@ -504,6 +504,20 @@ CKoldar::RowStep CKoldar::RunRowAlone(BatchRow& cur) {
     return RowStep::Next;
 }
 
+// A row the snapshot shows unchanged, fetched without a warning, has
+// nothing to write and nothing to report: it is counted with the batched
+// rows and not held in the batch (most rows of a synchronisation).
+bool CKoldar::RowKnownUnchanged(int rc, bool bQuiet) {
+    if (!bFindDestRow || !bQuiet || rc != SQL_SUCCESS || snapshot.Empty()) return false;
+    std::string strKeyError;
+    if (!EvaluateValues(arrDestParams, kOpOther, strKeyError)) return false;
+    for (const _FLD_INFO& p : arrDestParams)
+        if (p.value.IsNull()) return false;
+    if (!SnapshotSaysEqual(arrDestParams[0].value)) return false;
+    ++nBatchedRows;
+    return true;
+}
+
 // Puts the row into the batch, flushing the batch first where the row's
 // key is in it already (the row must see what the earlier row did) or the
 // row would take it past its bytes, and after where it is full.
@@ -547,6 +561,9 @@ CKoldar::RowStep CKoldar::GatherBatches(int& i, int n, std::string& strError) {
     CKeyHashes keys(std::min<size_t>(batchPolicy.nBatchRows, 100000));
     std::string strKey;
     BatchRow cur;
+    // A message line whose values run statements runs them for every row.
+    const bool bQuietUnchanged =
+        std::none_of(arrMessageParams.begin(), arrMessageParams.end(), [](const _FLD_INFO& f) { return ReadsTables(f); });
     for (;; ++i) {
         // Rows fetched before a stop are carried, as the row-by-row run
         // would have carried them.
@@ -571,6 +588,7 @@ CKoldar::RowStep CKoldar::GatherBatches(int& i, int n, std::string& strError) {
             continue;
         }
         nFailedFetches = 0;
+        if (RowKnownUnchanged(rc, bQuietUnchanged)) continue;
         if (!ReadBatchRow(i, rc, strRowError, cur, strKey)) {
             keys.Clear();
             if (RunRowAlone(cur) == RowStep::End) return RowStep::End;

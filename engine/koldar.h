@@ -306,6 +306,9 @@ private:
     bool DestKeysAreWholeNumbers();
     bool SnapshotEligible() const;
     bool SnapshotSaysEqual(const CDataValue& key);
+    // True for a fetched row that the snapshot shows unchanged and that
+    // leaves nothing to report (bQuiet: its message line runs nothing).
+    bool RowKnownUnchanged(int rc, bool bQuiet);
     bool SourceKeysAreWholeNumbers();
     bool ComparisonCannotFail();
     void ReadSourceKeys();

@@ -562,8 +562,8 @@ CKoldar::RowStep CKoldar::GatherBatches(int& i, int n, std::string& strError) {
     std::string strKey;
     BatchRow cur;
     // A message line whose values run statements runs them for every row.
-    const bool bQuietUnchanged =
-        std::none_of(arrMessageParams.begin(), arrMessageParams.end(), [](const _FLD_INFO& f) { return ReadsTables(f); });
+    const bool bQuietUnchanged = std::none_of(arrMessageParams.begin(), arrMessageParams.end(),
+                                              [](const _FLD_INFO& f) { return ReadsTables(f); });
     for (;; ++i) {
         // Rows fetched before a stop are carried, as the row-by-row run
         // would have carried them.

@@ -9,7 +9,6 @@
 #include "engine/batch.h"
 
 #include <algorithm>
-#include <cassert>
 #include <cstring>
 #include <functional>
 #include <future>
@@ -19,6 +18,7 @@
 #include <system_error>
 #include <unordered_set>
 
+#include "common/check.h"
 #include "config/settings.h"
 #include "db/batch_sql.h"
 #include "db/bulk_session.h"
@@ -190,7 +190,7 @@ std::span<_FLD_INFO> CInsertBlock::Row(size_t r, size_t nRows, const std::vector
 }
 
 bool CInsertBlock::SendRows(const InsertShape& shape, size_t nRows, std::string& strError) {
-    assert(arrParams.size() >= nRows * shape.nColumns);
+    KOLDAR_ASSERT(arrParams.size() >= nRows * shape.nColumns);
     const std::span<_FLD_INFO> all(arrParams);
     for (size_t r = 0; r < nRows;) {
         // As many rows as the statement takes, by their count and bytes.
@@ -254,7 +254,7 @@ AheadBatch CWriteAhead::Write(const InsertShape& shape, AheadBatch batch) {
 }
 
 void CWriteAhead::Start(InsertShape shape, AheadBatch batch) {
-    assert(!fut.valid());
+    KOLDAR_ASSERT(!fut.valid());
     // Held here as well as by the thread's task: a thread that cannot be
     // started leaves them to be written here.
     auto pShape = std::make_shared<const InsertShape>(std::move(shape));
@@ -427,6 +427,7 @@ bool CKoldar::RunBatchLookup(const std::string& strSql, const std::vector<size_t
 // exactly as the row-by-row lookup compares it. False when the lookup
 // failed or warned: the batch is then written again in halves.
 bool CKoldar::LookUpBatch(size_t nFirst, size_t nEnd, bool bCount) {
+    KOLDAR_ASSERT(nEnd <= arrBatch.size());
     const std::string& strBase = bBatchLookupSource ? strSourceKeySelect : strDestKeySelect;
     const std::vector<_FLD_INFO>& params = bBatchLookupSource ? arrSourceParams : arrDestParams;
     MakeBatchLookupColumns(bBatchLookupSource ? arrSourceColumns : arrDestColumns);
@@ -736,6 +737,7 @@ void CKoldar::AbandonBatchAhead() noexcept {
 // to a few rows that run one by one: the rows around a failing one still go
 // in batches, and every row's outcome is the row-by-row one.
 CKoldar::RowStep CKoldar::FlushRange(size_t nFirst, size_t nEnd) {
+    KOLDAR_ASSERT(nEnd <= arrBatch.size());
     if (nFirst >= nEnd) return RowStep::Next;
     if (nEnd - nFirst > 1 && WriteBatch(nFirst, nEnd)) return ReportWrittenRows(nFirst, nEnd);
     return RetryRange(nFirst, nEnd);
@@ -743,6 +745,7 @@ CKoldar::RowStep CKoldar::FlushRange(size_t nFirst, size_t nEnd) {
 
 // The rows of a committed batch, reported in their order.
 CKoldar::RowStep CKoldar::ReportWrittenRows(size_t nFirst, size_t nEnd) {
+    KOLDAR_ASSERT(nFirst <= nEnd && nEnd <= arrBatch.size());
     nBatchedRows += nEnd - nFirst;
     for (size_t r = nFirst; r < nEnd; ++r) {
         BatchRow& row = arrBatch[r];
@@ -779,6 +782,7 @@ CKoldar::RowStep CKoldar::RetryRange(size_t nFirst, size_t nEnd) {
 
 // The rows run one by one, as the row-by-row run runs them.
 CKoldar::RowStep CKoldar::ReplayBatch(size_t nFirst, size_t nEnd) {
+    KOLDAR_ASSERT(DestinationIsFree() && nEnd <= arrBatch.size());
     if (bManualCommit) RollbackWhatIsOpen(*pDestInfo);
     pDeferredWarnings = nullptr;
     for (size_t r = nFirst; r < nEnd; ++r) {
@@ -796,6 +800,7 @@ CKoldar::RowStep CKoldar::ReplayBatch(size_t nFirst, size_t nEnd) {
 }
 
 bool CKoldar::BeginBatchTransaction() {
+    KOLDAR_ASSERT(DestinationIsFree());
     if (!bManualCommit) {
         if (!SetManualCommit(pDestInfo->hdbc)) return false;
         bManualCommit = 1;
@@ -825,8 +830,7 @@ void CKoldar::EndBatchTransaction() {
 // Looks up, compares and writes the batch in one transaction. True when it
 // is committed; false when nothing of it stays.
 bool CKoldar::WriteBatch(size_t nFirst, size_t nEnd) {
-    // Nothing writes beside the batch in flight.
-    assert(!writeAhead.InFlight());
+    KOLDAR_ASSERT(DestinationIsFree());
     const bool bDone = BeginBatchTransaction() && WriteBatchRows(nFirst, nEnd);
     // Its rows are written again: nothing of it may stay, also where the
     // database rolled back on its own (a full disk) and the driver did not
@@ -872,6 +876,7 @@ struct CKoldar::PendingInserts {
 };
 
 bool CKoldar::SendPendingInserts(PendingInserts& pending, std::string& strError) {
+    KOLDAR_ASSERT(DestinationIsFree());
     const InsertShape shape = MakeInsertShape();
     const bool bSent = pending.nRows == 0 ||
                        insertBlock.Send(shape, std::span(insertBlock.arrParams).first(pending.nRows * shape.nColumns),
@@ -984,6 +989,8 @@ InsertShape CKoldar::MakeInsertShape() const {
 // a row whose values cannot be made (its error comes when the rows run one
 // by one).
 bool CKoldar::EvaluateInserts(size_t nRows) {
+    // The block filled here is the run's own, never the one in flight.
+    KOLDAR_ASSERT(nRows <= arrBatch.size());
     std::string strError;
     bool bMade = true;
     for (size_t r = 0; r < nRows && bMade; ++r) {

@@ -6,6 +6,7 @@
 #include <new>
 #include <string>
 
+#include "common/check.h"
 #include "config/settings.h"
 #include "db/bulk_session.h"
 #include "db/catalog.h"
@@ -40,6 +41,7 @@ std::string CounterLine(int i, int n) {
 }  // namespace
 
 bool CKoldar::Commit(std::string& strError) {
+    KOLDAR_ASSERT(DestinationIsFree());
     // A commit that failed (or came after a stop) leaves nothing of its
     // transaction: the next row starts clean.
     return !bManualCommit || CommitTransaction(*pDestInfo, strError);

@@ -265,6 +265,10 @@ private:
     RowStep ReplayBatch(size_t nFirst, size_t nEnd);
     // A batch of inserts alone is written beside the reading of the next.
     bool WritesAhead() const;
+    // The destination's connection and the insert block belong to the batch
+    // in flight until it is taken back: nothing else of the run touches them
+    // (asserted where the run writes to the destination).
+    bool DestinationIsFree() const { return !writeAhead.InFlight(); }
     RowStep FlushBatchAhead();
     RowStep SettleBatchAhead();
     void AbandonBatchAhead() noexcept;

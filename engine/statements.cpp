@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "common/check.h"
 #include "db/connect_info.h"
 #include "db/diagnostics.h"
 #include "db/keyed_steps.h"
@@ -150,6 +151,7 @@ SQLRETURN CKoldar::ExecuteHandle(CStmtHandle& h, const std::string& strStatement
 
 int CKoldar::ExecuteModify(_CONNECT_INFO* pConn, CStmtHandle& h, int nOperation, std::vector<_FLD_INFO>& params,
                            const std::string& strStatement, bool bEvaluate, std::string& strError) {
+    KOLDAR_ASSERT(pConn != pDestInfo || DestinationIsFree());
     if (h) {
         SQLFreeStmt(h.Get(), SQL_RESET_PARAMS);
     } else if (!h.Allocate(pConn->hdbc)) {

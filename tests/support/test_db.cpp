@@ -84,8 +84,12 @@ std::string PgServerValue(const char* szKey) { return StateValue(PgState(), szKe
 
 const std::string& ProcessTempDir() {
     static const std::string dir = [] {
+        // In memory where the machine has a tmpfs: the test databases' syncs
+        // then cost nothing (they were half the suite's time on a disk).
+        char shm[] = "/dev/shm/koldar-test-XXXXXX";
         char tmpl[] = "/tmp/koldar-test-XXXXXX";
-        const char* p = mkdtemp(tmpl);
+        const char* p = access("/dev/shm", W_OK) == 0 ? mkdtemp(shm) : nullptr;
+        if (!p) p = mkdtemp(tmpl);
         std::string d = p ? p : "/tmp";
         if (p) {
             static std::string s_dir;

@@ -24,6 +24,7 @@
 #include "db/bulk_session.h"
 #include "db/connect_info.h"
 #include "db/diagnostics.h"
+#include "db/dialect.h"
 #include "db/stop_watch.h"
 #include "engine/job_sql.h"
 #include "engine/koldar.h"
@@ -809,13 +810,14 @@ bool CKoldar::BeginBatchTransaction() {
     // PostgreSQL plans a lookup of a few hundred keys in a large table with
     // parallel workers, whose start costs more than the lookup: not for the
     // batch's transaction.
-    if (pDestInfo->traits.bParallelWorkers) RunQuietly(pDestInfo, "set local max_parallel_workers_per_gather = 0");
+    RunQuietly(pDestInfo, SerialPlans(pDestInfo->traits, true));
     return true;
 }
 
-void CKoldar::RunQuietly(_CONNECT_INFO* pConn, const char* szSql) {
+void CKoldar::RunQuietly(_CONNECT_INFO* pConn, const std::string& strSql) {
+    if (strSql.empty()) return;
     CStmtHandle h;
-    if (h.Allocate(pConn->hdbc)) SQLExecDirect(h.Get(), Sql(szSql), SQL_NTS);
+    if (h.Allocate(pConn->hdbc)) SQLExecDirect(h.Get(), Sql(strSql), SQL_NTS);
 }
 
 void CKoldar::EndBatchTransaction() {
@@ -1018,8 +1020,7 @@ bool CKoldar::EvaluateInserts(size_t nRows) {
 bool CKoldar::BatchChooseRowsToDelete(int n, std::string& strError) {
     // The lookups in a source without the server's parallel workers (see
     // BeginBatchTransaction); the source connection is the run's own.
-    const bool bParallelSource = pSourceInfo->traits.bParallelWorkers;
-    if (bParallelSource) RunQuietly(pSourceInfo, "set max_parallel_workers_per_gather = 0");
+    RunQuietly(pSourceInfo, SerialPlans(pSourceInfo->traits, false));
     ReadSourceKeys();
     // The scan reads every row of the destination (no condition): the main
     // phase's snapshot is taken on the way.
@@ -1042,7 +1043,7 @@ bool CKoldar::BatchChooseRowsToDelete(int n, std::string& strError) {
     } else {
         snapshot.Drop();
     }
-    if (bParallelSource) RunQuietly(pSourceInfo, "reset max_parallel_workers_per_gather");
+    RunQuietly(pSourceInfo, SerialPlansOff(pSourceInfo->traits));
     return bChosen;
 }
 

@@ -246,8 +246,9 @@ private:
     bool CanBatch() const;
     bool BatchChooseRowsToDelete(int n, std::string& strError);
     bool ChooseRowsInBatches(int n, std::string& strError, bool& bSnapshot);
-    // Runs a statement whose failure changes nothing that matters.
-    static void RunQuietly(_CONNECT_INFO* pConn, const char* szSql);
+    // Runs a statement whose failure changes nothing that matters (none
+    // for an empty text).
+    static void RunQuietly(_CONNECT_INFO* pConn, const std::string& strSql);
     bool FlushChooseBatch();
     bool BatchDeleteChosenRows(int n);
     RowStep WriteDeleteBatch(size_t nFirst, size_t nEnd);

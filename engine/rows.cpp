@@ -6,6 +6,7 @@
 
 #include "db/connect_info.h"
 #include "db/diagnostics.h"
+#include "db/dialect.h"
 #include "engine/batch.h"
 #include "engine/job_sql.h"
 #include "engine/koldar.h"
@@ -253,7 +254,7 @@ bool CKoldar::DestinationLost() const {
 // server's instead, a thousand rows at a time, and the client holds no more.
 // (A cursor "with hold" needs no transaction and outlives commits.)
 namespace {
-const std::string kScanFetch = "fetch forward 1000 from koldar_scan";
+constexpr size_t kScanFetchRows = 1000;
 }  // namespace
 
 int CKoldar::OpenScan(const std::string& strSelect, std::vector<_FLD_INFO>& params, std::string& strError) {
@@ -271,14 +272,15 @@ int CKoldar::OpenScan(const std::string& strSelect, std::vector<_FLD_INFO>& para
     if (pDestInfo->traits.bServerCursorScan) {
         CStmtHandle h;
         std::string strIgnored;
-        const std::string strDeclare = "declare koldar_scan no scroll cursor with hold for " + strSelect;
+        const std::string strDeclare = DeclareHeldCursor(pDestInfo->traits, "koldar_scan", strSelect);
         if (h.Allocate(pDestInfo->hdbc) && EvaluateValues(params, kOpOther, strIgnored) &&
             BindParameters(*pDestInfo, h.Get(), params, strIgnored) &&
             TraceStatement(kTraceSel, "SQL SELECT:\n", strDeclare, params) &&
             SQL_SUCCEEDED(ExecuteBound(h.Get(), params, &strDeclare, strIgnored))) {
             bScanCursor = true;
             std::vector<_FLD_INFO> noParams;
-            return OpenSelect(pDestInfo, hDestSelect, arrDestColumns, noParams, kScanFetch, false, strError);
+            return OpenSelect(pDestInfo, hDestSelect, arrDestColumns, noParams,
+                              FetchFromCursor(pDestInfo->traits, "koldar_scan", kScanFetchRows), false, strError);
         }
         // Where the cursor cannot be had, the plain select.
     }
@@ -292,7 +294,8 @@ int CKoldar::FetchScanRow(std::string& strError) {
         // The next thousand rows of the cursor; none left ends the scan.
         std::vector<_FLD_INFO> noParams;
         nScanRowsFetched = 0;
-        if (OpenSelect(pDestInfo, hDestSelect, arrDestColumns, noParams, kScanFetch, false, strError) == SQL_ERROR)
+        if (OpenSelect(pDestInfo, hDestSelect, arrDestColumns, noParams,
+                       FetchFromCursor(pDestInfo->traits, "koldar_scan", kScanFetchRows), false, strError) == SQL_ERROR)
             return SQL_ERROR;
         rc = FetchRow(hDestSelect, arrDestColumns, strError);
     }
@@ -313,7 +316,7 @@ void CKoldar::CloseScan() {
     if (!bScanCursor) return;
     bScanCursor = false;
     hDestSelect.Free();
-    RunQuietly(pDestInfo, "close koldar_scan");
+    RunQuietly(pDestInfo, CloseCursor(pDestInfo->traits, "koldar_scan"));
 }
 
 namespace {
@@ -346,7 +349,7 @@ int CKoldar::OpenSource(std::string& strError) {
         // A cursor "with hold" needs no transaction of the source's.
         CStmtHandle h;
         std::string strIgnored;
-        const std::string strDeclare = "declare koldar_source no scroll cursor with hold for " + pJob->strSource;
+        const std::string strDeclare = DeclareHeldCursor(pSourceInfo->traits, "koldar_source", pJob->strSource);
         if (h.Allocate(pSourceInfo->hdbc) && EvaluateValues(arrSourceParams, kOpOther, strIgnored) &&
             BindParameters(*pSourceInfo, h.Get(), arrSourceParams, strIgnored) &&
             TraceStatement(kTraceSel, "SQL SELECT:\n", strDeclare, arrSourceParams) &&
@@ -369,7 +372,7 @@ int CKoldar::FetchSourceStep(std::string& strError) {
     nLargestSourceFetch = std::max(nLargestSourceFetch, nSourceFetch);
     std::vector<_FLD_INFO> noParams;
     return OpenSelect(pSourceInfo, hSourceSelect, arrSourceColumns, noParams,
-                      "fetch forward " + std::to_string(nSourceFetch) + " from koldar_source", false, strError);
+                      FetchFromCursor(pSourceInfo->traits, "koldar_source", nSourceFetch), false, strError);
 }
 
 // The steps of a source or scan read by its key take a quarter of the
@@ -442,7 +445,7 @@ void CKoldar::CloseSource() {
     if (!bSourceCursor) return;
     bSourceCursor = false;
     hSourceSelect.Free();
-    RunQuietly(pSourceInfo, "close koldar_source");
+    RunQuietly(pSourceInfo, CloseCursor(pSourceInfo->traits, "koldar_source"));
 }
 
 // The scan of the destination: each row the source no longer has (or that

@@ -24,6 +24,7 @@
 #include <string_view>
 
 #include "db/builders.h"
+#include "db/dialect.h"
 #include "db/identifiers.h"
 #include "db/keyed_steps.h"
 #include "engine/koldar.h"
@@ -156,8 +157,8 @@ bool CKoldar::DestKeysAreWholeNumbers() {
     std::vector<_FLD_INFO> noParams;
     const std::string strKey = DestName(arrDestColumns[nSnapshotKey].strColumn);
     return RunCount(pDestInfo, noParams,
-                    "select count(*) from " + DestTableName() + " where typeof(" + strKey +
-                        ") not in ('integer','null')",
+                    "select count(*) from " + DestTableName() + " where not (" +
+                        StoredAsInteger(pDestInfo->traits, strKey, true) + ")",
                     strError) == 0;
 }
 
@@ -168,9 +169,8 @@ void CKoldar::TakeSnapshot() {
     if (snapshot.Ready()) return;
     if (!BeginSnapshot()) return snapshot.Drop();
     std::string strSelect, strError;
-    const std::string strCondition = pDestInfo->traits.bLooseTypes
-                                         ? "typeof(" + DestName(arrDestColumns[nSnapshotKey].strColumn) + ")='integer'"
-                                         : std::string();
+    const std::string strCondition = StoredAsInteger(pDestInfo->traits,
+                                                     DestName(arrDestColumns[nSnapshotKey].strColumn), false);
     if (!BuildSelect(arrDestColumns, strDestTable, strCondition, false, strSelect, strError, &pDestInfo->traits))
         return snapshot.Drop();
     std::vector<_FLD_INFO> noParams;
@@ -222,10 +222,12 @@ bool CKoldar::SourceKeysAreWholeNumbers() {
     // key of the source must be stored as a whole number.
     std::string strError;
     std::vector<_FLD_INFO> noParams;
-    const std::string strCount = "select count(*) from (" + pJob->strSource + ") koldar_q where typeof(koldar_q." +
-                                 QuotedName(pKey->strColumn, pSourceInfo->traits.strQuote,
-                                            pSourceInfo->traits.arrReserved) +
-                                 ") not in ('integer','null')";
+    const std::string strCount = "select count(*) from (" + pJob->strSource + ") koldar_q where not (" +
+                                 StoredAsInteger(pSourceInfo->traits,
+                                                 "koldar_q." + QuotedName(pKey->strColumn, pSourceInfo->traits.strQuote,
+                                                                          pSourceInfo->traits.arrReserved),
+                                                 true) +
+                                 ")";
     return RunCount(pSourceInfo, noParams, strCount, strError) == 0;
 }
 

@@ -230,7 +230,7 @@ bool CRunDriver::OpenRejects() {
         EarlyStop(kErrFileOpen, strError);
         return false;
     }
-    if (!m_rejects.Open(strPath, strError, m_settings.LogUtf8 != 0)) {
+    if (!m_rejects.Open(strPath, strError, m_settings.Csv1251 != 0)) {
         EarlyStop(kErrFileOpen, strError);
         return false;
     }

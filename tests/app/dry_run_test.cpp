@@ -107,9 +107,9 @@ TEST_P(DryRunTest, ShowsWhatTheRunWouldChangeAndChangesNothing) {
     // UTF-8 with a byte order mark; each row's values in fields of their
     // own, under a header line naming the columns wherever they change.
     const auto Csv = [](std::string strText) {
-        std::string strOut = "\xEF\xBB\xBF";
-        for (char ch : strText) strOut += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
-        return strOut;
+        std::string strCsv = "\xEF\xBB\xBF";
+        for (char ch : strText) strCsv += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+        return strCsv;
     };
     const std::string strChanges =
         "job,action,key,changes,id,name,qty\n"

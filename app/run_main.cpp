@@ -190,7 +190,7 @@ int RunMain(int argc, char** argv) {
     CDryRunFile dryRun;
     if (!cl.strDryRun.empty()) {
         std::string strError;
-        if (!dryRun.Open(cl.strDryRun, strError, koldar::AppSettings.LogUtf8 != 0)) {
+        if (!dryRun.Open(cl.strDryRun, strError, koldar::AppSettings.Csv1251 != 0)) {
             ui.PrintError(GetErrorText(kErrFileOpen, ui.FromTerminal(strError)));
             return 2;
         }

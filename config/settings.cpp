@@ -64,6 +64,7 @@ const std::vector<_OPTION_INFO>& OptionTable() {
         Dword("LockWait", &S::LockWait, kDefaultLockWait),
         Dword("StrictValues", &S::StrictValues),
         Dword("BulkLoad", &S::BulkLoad, 1),
+        Dword("Csv1251", &S::Csv1251),
     };
     return table;
 }

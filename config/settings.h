@@ -60,6 +60,9 @@ struct _APP_SETTINGS {
     // execution over Connector/C, beside the ODBC session) where that
     // session can be made; 0: every row goes over ODBC.
     uint32_t BulkLoad = 0;
+    // The CSV files of a run (the dry run's, the failed rows'): 0 (the
+    // default) UTF-8 with a byte order mark; 1 Windows-1251, as the protocol.
+    uint32_t Csv1251 = 0;
 };
 
 // BatchRows when the store has none.

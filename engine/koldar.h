@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -510,7 +511,11 @@ private:
     // The current row as the dry run's line: "insert" names the key the row
     // would get, "update" and "delete" the destination row's key; an update
     // lists its changed columns.
+    // Of an insert the new row's values, of an update the row as it would
+    // be, of a delete the columns its deletion keeps: each a field of its own.
     void DryRunRow(RowEvent nEvent);
+    // A new row's value of a column as the insert would write it.
+    std::optional<std::string> DryRunNewValue(_FLD_INFO& col);
     // Counts a row the job changed (or, in a dry run, would change;
     // reporting.cpp).
     void CountRow(RowEvent nEvent);

@@ -4,6 +4,7 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -84,6 +85,8 @@ bool KeepCounterValues(std::vector<_FLD_INFO>& params, const std::vector<_FLD_IN
 // is cut and named with its full length in bytes.
 constexpr size_t kShownValueChars = 200;
 std::string LiteralText(const CDataValue& value);
+// A value for a CSV field of its own: its text whole, none for NULL.
+std::optional<std::string> CsvValueText(const CDataValue& value);
 
 // A statement as a message names it: whole up to nMaxChars characters, else
 // its beginning, "..." and its full length ("(всего 1234 символов)").

@@ -154,6 +154,7 @@ void CKoldar::ReportReverseFailure(int nCode, std::string& strError) {
 void CKoldar::RejectRow(int nCode, const std::string& strMessage) {
     if (!pContext || !pContext->pRejects) return;
     CRejectsFile::Pairs keys, values;
+    CsvColumns columns;
     // A row that could not be read has no values of its own: the columns
     // still hold the row before it.
     if (nCode != kErrFetchSourceRow && nCode != kErrFetchDestRow) {
@@ -172,13 +173,18 @@ void CKoldar::RejectRow(int nCode, const std::string& strMessage) {
         }
         if (bDeletingRows) {
             for (size_t k : arrDeleteColumns)
-                if (k < arrDestColumns.size())
+                if (k < arrDestColumns.size()) {
                     values.emplace_back(arrDestColumns[k].strColumn, LiteralText(arrDestColumns[k].value));
+                    columns.Add(arrDestColumns[k].strColumn, CsvValueText(arrDestColumns[k].value));
+                }
         } else {
-            for (const _FLD_INFO& col : arrSourceColumns) values.emplace_back(col.strColumn, LiteralText(col.value));
+            for (const _FLD_INFO& col : arrSourceColumns) {
+                values.emplace_back(col.strColumn, LiteralText(col.value));
+                columns.Add(col.strColumn, CsvValueText(col.value));
+            }
         }
     }
-    pContext->pRejects->WriteRow(pJob->strJobName, keys, values, strMessage);
+    pContext->pRejects->WriteRow(pJob->strJobName, keys, values, strMessage, columns);
 }
 
 bool CKoldar::TraceSwitchOn(int nSwitch) const {

@@ -215,6 +215,11 @@ std::string CKoldar::RenderStatement(const std::string& strStatement, const std:
     return out;
 }
 
+std::optional<std::string> CsvValueText(const CDataValue& v) {
+    if (v.IsNull()) return std::nullopt;
+    return v.ToText();
+}
+
 std::string LiteralText(const CDataValue& v) {
     if (v.IsNull()) return "NULL";
     const bool bQuote = v.type == SQL_C_CHAR || v.type == SQL_C_TIMESTAMP || v.type == SQL_C_DATE ||

@@ -82,6 +82,7 @@ private:
 
     void OpenMessageFile();
     bool OpenRejects();
+    bool OpenStartDryRun();
     bool ReadAndParse();
     void ReportDryRun(const _KOLDAR_INFO& job, const DryRunCounts& counts);
     void StreamResults(RunConnection& conn, const std::string& strConnect, const std::string& strOther, bool bSource);
@@ -129,6 +130,7 @@ private:
     std::vector<std::unique_ptr<CKoldar>> m_arrKoldars;
     // The failed rows of the run, when it writes them.
     CRejectsFile m_rejects;
+    CDryRunFile m_dryRun;  // a dry run the start dialog chose
 };
 
 int CRunDriver::Run() {
@@ -196,7 +198,7 @@ int CRunDriver::RunSteps() {
         }
         m_ui.RepaintMain();
     }
-    if (!OpenRejects()) return 0;
+    if (!OpenStartDryRun() || !OpenRejects()) return 0;
     m_out.bExecutionEntered = true;
 
     // 13-15.
@@ -215,6 +217,39 @@ void CRunDriver::OpenMessageFile() {
     if (ShowErr()) Warn(m_req.strTitle, strError);
 }
 
+// A dry run chosen in the start dialog: its file is checked as koldar-run's
+// "--dry-run" is and opened, and the jobs the dialog left checked are
+// prepared again as a dry run (which creates no table and reads no
+// snapshot).
+bool CRunDriver::OpenStartDryRun() {
+    if (!m_req.bInteractive || m_ctx.pDryRun) return true;
+    const std::string strPath = m_ui.StartDryRunFile();
+    if (strPath.empty()) return true;
+    std::string strError = OutputFileRefusal(
+        strPath, "Файл проверки",
+        OwnFilesOfRun(m_req.strPath, m_settings, m_files, {m_data.strSource, m_data.strDestination}), std::string());
+    if (!strError.empty() || !m_dryRun.Open(strPath, strError, m_settings.Csv1251 != 0)) {
+        EarlyStop(kErrFileOpen, strError);
+        return false;
+    }
+    m_ctx.pDryRun = &m_dryRun;
+    for (size_t i = 0; i < m_data.arrJobs.size() && i < m_arrKoldars.size(); ++i) {
+        _KOLDAR_INFO& job = m_data.arrJobs[i];
+        if (!job.bPrepared || !job.bRun) continue;
+        // The job's statements go before the new ones are made.
+        m_arrKoldars[i].reset();
+        m_arrKoldars[i] = std::make_unique<CKoldar>(m_req.nKind, &m_source.info, &m_dest.info, &job, &m_arrParams,
+                                                    &m_ctx);
+        if (m_arrKoldars[i]->Prepare(strError)) continue;
+        job.bPrepared = 0;
+        job.bRun = 0;
+        ++m_out.nPrepareFailures;
+        if (m_files.IsProtocolOpen()) m_files.WriteMessage(strError);
+        if (ShowErr()) Warn(job.strJobName, strError);
+    }
+    return true;
+}
+
 // The file of the failed rows, asked for by the request or chosen in the
 // start dialog. A path that would overwrite a file of the run, or a file
 // that cannot be made, stops the run before its first job.
@@ -230,7 +265,7 @@ bool CRunDriver::OpenRejects() {
         EarlyStop(kErrFileOpen, strError);
         return false;
     }
-    if (!m_rejects.Open(strPath, strError, m_settings.LogUtf8 != 0)) {
+    if (!m_rejects.Open(strPath, strError, m_settings.Csv1251 != 0)) {
         EarlyStop(kErrFileOpen, strError);
         return false;
     }
@@ -509,6 +544,18 @@ void CRunDriver::CloseFiles() {
             m_out.strRejects = m_rejects.Path();
         } else {
             // The failed rows are not to be had: that is an error of the run.
+            ++m_nRunErrors;
+            strError = GetErrorText(kErrFileWrite, strError);
+            if (m_files.IsProtocolOpen()) m_files.WriteMessage(strError);
+            if (ShowErr()) Warn(m_req.strTitle, strError);
+        }
+    }
+    if (m_dryRun.IsOpen()) {
+        m_ctx.pDryRun = nullptr;
+        std::string strError;
+        if (m_dryRun.Close(strError)) {
+            m_out.strDryRun = m_dryRun.Path();
+        } else {
             ++m_nRunErrors;
             strError = GetErrorText(kErrFileWrite, strError);
             if (m_files.IsProtocolOpen()) m_files.WriteMessage(strError);

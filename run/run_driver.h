@@ -44,6 +44,8 @@ struct RunOutcome {
     std::string strProtocol;                // the protocol file the run wrote; empty when it could
                                             // not be opened or a write to it failed
     std::vector<std::string> arrDryRun;     // a dry run: per job what it would change
+    std::string strDryRun;                  // the file of a dry run the start dialog chose, once
+                                            // written whole
     std::string strRejects;                 // the file of the failed rows, once written whole
     int64_t nRejected = 0;                  // the rows written to it
     std::vector<std::string> arrJobCounts;  // a run: per job executed what it changed and its errors,

@@ -23,6 +23,11 @@ std::string CsvField(std::string_view strText) {
     return out + "\"";
 }
 
+std::string CsvValue(const std::optional<std::string>& value) {
+    if (!value) return {};
+    return value->empty() ? std::string("\"\"") : CsvField(*value);
+}
+
 bool SameExistingFile(const std::string& a, const std::string& b) {
     struct stat sa {
     }, sb{};
@@ -35,17 +40,41 @@ CCsvFile::~CCsvFile() {
     Close(strIgnored);
 }
 
-bool CCsvFile::Open(const std::string& strPath, std::string_view strHeader, std::string& strError, bool bUtf8) {
+bool CCsvFile::Open(const std::string& strPath, std::string_view strHeader, std::string& strError, bool bWin1251) {
     m_strPath = strPath;
-    m_bUtf8 = bUtf8;
+    m_bWin1251 = bWin1251;
     m_bStdout = strPath == "-";
     // Written beside its place and renamed over it at the end: a file of the
     // same name stays whole until the new one is.
     if (!m_bStdout && !m_file.Open(strPath, strError)) return false;
     m_bFailed = false;
     m_strBuffer.clear();
-    WriteLine(strHeader);
+    m_strHeader = strHeader;
+    m_arrShownNames.clear();
+    m_bHeaderWritten = false;
+    // The header waits for the first row, whose columns it names; a file
+    // without rows gets it at Close.
+    if (!m_bWin1251 && !m_bStdout) m_strBuffer = "\xEF\xBB\xBF";
     return true;
+}
+
+void CCsvFile::WriteHeader(const std::vector<std::string>& names) {
+    std::string strLine = m_strHeader;
+    for (const std::string& strName : names) strLine += "," + CsvField(strName);
+    WriteLine(strLine);
+    m_arrShownNames = names;
+    m_bHeaderWritten = true;
+}
+
+void CCsvFile::WriteRow(std::string_view strFields, const CsvColumns& columns) {
+    if (!IsOpen()) return;
+    // A row without values of its own (one that could not be read) goes
+    // under whatever header stands above it.
+    if (!m_bHeaderWritten || (!columns.arrNames.empty() && columns.arrNames != m_arrShownNames))
+        WriteHeader(columns.arrNames);
+    std::string strLine(strFields);
+    for (const auto& value : columns.arrValues) strLine += "," + CsvValue(value);
+    WriteLine(strLine);
 }
 
 void CCsvFile::WriteLine(std::string_view strLine) {
@@ -57,13 +86,14 @@ void CCsvFile::WriteLine(std::string_view strLine) {
 
 void CCsvFile::Flush() {
     if (!IsOpen() || m_strBuffer.empty()) return;
-    const std::string strBytes = m_bUtf8 ? m_strBuffer : FromUtf8Escaped(m_strBuffer, CodePage::Win1251);
+    const std::string strBytes = m_bWin1251 ? FromUtf8Escaped(m_strBuffer, CodePage::Win1251) : m_strBuffer;
     if (m_bStdout ? !WriteAll(STDOUT_FILENO, strBytes) : !m_file.Write(strBytes)) m_bFailed = true;
     m_strBuffer.clear();
 }
 
 bool CCsvFile::Close(std::string& strError) {
     if (!IsOpen()) return !m_bFailed;
+    if (!m_bHeaderWritten) WriteHeader({});
     Flush();
     if (m_bStdout) {
         m_bStdout = false;

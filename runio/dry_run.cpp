@@ -13,14 +13,15 @@ std::string PairsText(const std::vector<std::pair<std::string, std::string>>& pa
 
 void CDryRunFile::WriteRow(std::string_view strJob, std::string_view strAction,
                            const std::vector<std::pair<std::string, std::string>>& keys,
-                           const std::vector<Change>& changes) {
+                           const std::vector<Change>& changes, const CsvColumns& values) {
     std::string strChanges;
     for (const Change& c : changes) {
         if (!strChanges.empty()) strChanges += "; ";
         strChanges += c.strColumn + ": " + c.strOld + " -> " + c.strNew;
     }
-    m_file.WriteLine(CsvField(strJob) + "," + std::string(strAction) + "," + CsvField(PairsText(keys)) + "," +
-                     CsvField(strChanges));
+    m_file.WriteRow(CsvField(strJob) + "," + std::string(strAction) + "," + CsvField(PairsText(keys)) + "," +
+                        CsvField(strChanges),
+                    values);
 }
 
 }  // namespace koldar

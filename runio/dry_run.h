@@ -1,7 +1,10 @@
 // The file of a dry run: one CSV line per destination row that the run would
-// change, and the counts per job:
-//   job,action,key,changes
-//   Товары,update,id=5,"name: 'Сыр' -> 'Сыр твердый'; qty: 3 -> 4"
+// change, and the counts per job. After the fixed fields the row's values
+// follow, one field per destination column as a header line names them (of
+// an insert and an update the row as it would be written, of a delete the
+// columns its deletion keeps; "?" for a value known only once written):
+//   job,action,key,changes,id,name,qty
+//   Товары,update,id=5,"name: 'Сыр' -> 'Сыр твердый'; qty: 3 -> 4",5,Сыр твердый,4
 #pragma once
 
 #include <cstdint>
@@ -20,19 +23,21 @@ struct DryRunCounts {
 
 class CDryRunFile {
 public:
-    // Starts the file with its header line (see CCsvFile). With bUtf8 (the
-    // option LogUtf8) the file is UTF-8.
-    bool Open(const std::string& strPath, std::string& strError, bool bUtf8 = false) {
-        return m_file.Open(strPath, "job,action,key,changes", strError, bUtf8);
+    // Starts the file (see CCsvFile): UTF-8 with a byte order mark, or with
+    // bWin1251 (the option Csv1251) Windows-1251.
+    bool Open(const std::string& strPath, std::string& strError, bool bWin1251 = false) {
+        return m_file.Open(strPath, "job,action,key,changes", strError, bWin1251);
     }
     // One changed column: its name, the destination's value and the new one,
     // as texts ("NULL" for NULL).
     struct Change {
         std::string strColumn, strOld, strNew;
     };
-    // One row: "insert", "update" or "delete"; the key as name=value pairs.
+    // One row: "insert", "update" or "delete"; the key as name=value pairs;
+    // the row's values each in a field of its own.
     void WriteRow(std::string_view strJob, std::string_view strAction,
-                  const std::vector<std::pair<std::string, std::string>>& keys, const std::vector<Change>& changes);
+                  const std::vector<std::pair<std::string, std::string>>& keys, const std::vector<Change>& changes,
+                  const CsvColumns& values = {});
     bool Close(std::string& strError) { return m_file.Close(strError); }
     bool IsOpen() const { return m_file.IsOpen(); }
     const std::string& Path() const { return m_file.Path(); }

@@ -4,13 +4,13 @@
 
 namespace koldar {
 
-bool CRejectsFile::Open(const std::string& strPath, std::string& strError, bool bUtf8) {
+bool CRejectsFile::Open(const std::string& strPath, std::string& strError, bool bWin1251) {
     m_nRows = 0;
-    return m_file.Open(strPath, "job,key,values,message", strError, bUtf8);
+    return m_file.Open(strPath, "job,key,values,message", strError, bWin1251);
 }
 
 void CRejectsFile::WriteRow(std::string_view strJob, const Pairs& keys, const Pairs& values,
-                            std::string_view strMessage) {
+                            std::string_view strMessage, const CsvColumns& columns) {
     if (!m_file.IsOpen()) return;
     // A message of several lines stays one field; its lines end as the
     // file's do.
@@ -19,8 +19,9 @@ void CRejectsFile::WriteRow(std::string_view strJob, const Pairs& keys, const Pa
         if (c == '\n' && (strText.empty() || strText.back() != '\r')) strText += '\r';
         strText += c;
     }
-    m_file.WriteLine(CsvField(strJob) + "," + CsvField(PairsText(keys)) + "," + CsvField(PairsText(values)) + "," +
-                     CsvField(strText));
+    m_file.WriteRow(CsvField(strJob) + "," + CsvField(PairsText(keys)) + "," + CsvField(PairsText(values)) + "," +
+                        CsvField(strText),
+                    columns);
     ++m_nRows;
 }
 

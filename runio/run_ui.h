@@ -71,6 +71,10 @@ public:
     // The file for the rows that fail, as the start dialog chose it; empty
     // for none. Asked once the start dialog was accepted.
     virtual std::string StartRejectsFile() { return {}; }
+    // The file of a dry run, as the start dialog chose it ("Пробный
+    // запуск"); empty for a real run. Asked once the start dialog was
+    // accepted.
+    virtual std::string StartDryRunFile() { return {}; }
 
     // Opens a file (the protocol file) in the program's text editor.
     virtual void OpenDocument(const std::string& strPath) = 0;

@@ -699,6 +699,10 @@ int CMainFrame::RunEntry(const std::string& strPath, const std::string& strTitle
     // The loop's last call may still be queued: it goes with the loop.
     QCoreApplication::removePostedEvents(&loop);
     m_lastOutcome = std::move(outcome);
+    // A dry run from the window shows its file in the program the desktop
+    // opens CSV files with (not on the offscreen platform of the tests).
+    if (!m_lastOutcome.strDryRun.empty() && QGuiApplication::platformName() != "offscreen")
+        QDesktopServices::openUrl(QUrl::fromLocalFile(QFile::decodeName(m_lastOutcome.strDryRun.c_str())));
 
     m_pRun = nullptr;
     m_pRunUi = nullptr;

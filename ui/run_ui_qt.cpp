@@ -286,6 +286,7 @@ bool CQtRunUi::RunStartDialog(const std::string& strTitle, std::vector<_KOLDAR_I
         CKoldarStartDlg dlg(m_pMain, strTitle, jobs, params);
         bOk = dlg.exec() == QDialog::Accepted;
         m_strRejects = bOk ? dlg.RejectsFile() : std::string();
+        m_strDryRun = bOk ? dlg.DryRunFile() : std::string();
         if (bWait) QApplication::restoreOverrideCursor();
     });
     return bOk;

@@ -61,6 +61,7 @@ public:
     bool RunStartDialog(const std::string& strTitle, std::vector<_KOLDAR_INFO>& jobs,
                         std::vector<_FLD_INFO>& params) override;
     std::string StartRejectsFile() override { return m_strRejects; }
+    std::string StartDryRunFile() override { return m_strDryRun; }
     void OpenDocument(const std::string& strPath) override;
 
     // The run is to stop (the person closed the main window and said Yes):
@@ -113,6 +114,7 @@ private:
     QObject m_window;  // lives on the window thread: the calls are carried to it
     QTimer m_progressTimer;
     std::string m_strRejects;  // the start dialog's file of the failed rows
+    std::string m_strDryRun;   // the start dialog's file of a dry run
 };
 
 }  // namespace koldar

@@ -1,5 +1,6 @@
 #include "ui/start_dlg.h"
 
+#include <QCheckBox>
 #include <QDateTimeEdit>
 #include <QDialogButtonBox>
 #include <QFile>
@@ -181,6 +182,29 @@ CKoldarStartDlg::CKoldarStartDlg(QWidget* pOwner, const std::string& strTitle, s
         if (!strFile.isEmpty()) m_pRejects->setText(strFile);
     });
 
+    // A dry run instead of the run: what it would change goes to a CSV file,
+    // the destination stays as it is.
+    auto* pDryRunLine = new QHBoxLayout;
+    m_pDryRun = new QCheckBox(Tr("&Пробный запуск"), this);
+    m_pDryRunFile = new QLineEdit(this);
+    m_pDryRunFile->setEnabled(false);
+    auto* pDryRunBrowse = new QPushButton(Tr("Обзор..."), this);
+    pDryRunBrowse->setEnabled(false);
+    pDryRunLine->addWidget(m_pDryRun);
+    pDryRunLine->addWidget(m_pDryRunFile, 1);
+    pDryRunLine->addWidget(pDryRunBrowse);
+    pLayout->addLayout(pDryRunLine, 5, 0, 1, 2);
+    connect(m_pDryRun, &QCheckBox::toggled, this, [this, pDryRunBrowse](bool bOn) {
+        m_pDryRunFile->setEnabled(bOn);
+        pDryRunBrowse->setEnabled(bOn);
+        if (bOn) m_pDryRunFile->setFocus();
+    });
+    connect(pDryRunBrowse, &QPushButton::clicked, this, [this] {
+        const QString strFile = QFileDialog::getSaveFileName(this, Tr("Файл проверки"), m_pDryRunFile->text(),
+                                                             Tr("Файлы CSV (*.csv);;Все файлы (*)"));
+        if (!strFile.isEmpty()) m_pDryRunFile->setText(strFile);
+    });
+
     auto* pButtons = new QVBoxLayout;
     auto* pOk = new QPushButton(Tr("OK"), this);
     pOk->setDefault(true);
@@ -209,6 +233,11 @@ CKoldarStartDlg::CKoldarStartDlg(QWidget* pOwner, const std::string& strTitle, s
 
 std::string CKoldarStartDlg::RejectsFile() const {
     return QFile::encodeName(m_pRejects->text().trimmed()).toStdString();
+}
+
+std::string CKoldarStartDlg::DryRunFile() const {
+    if (!m_pDryRun->isChecked()) return {};
+    return QFile::encodeName(m_pDryRunFile->text().trimmed()).toStdString();
 }
 
 StartDialogState CKoldarStartDlg::State() const {
@@ -240,6 +269,11 @@ void CKoldarStartDlg::accept() {
     if (nMissing >= 0) {
         m_pGrid->setCurrentCell(nMissing, kColValue);
         ShowWarning(this, TrQ(StartMissingValueCaption()), TrQ(StartMissingValueText()));
+        return;
+    }
+    if (m_pDryRun->isChecked() && m_pDryRunFile->text().trimmed().isEmpty()) {
+        m_pDryRunFile->setFocus();
+        ShowWarning(this, Tr("Пробный запуск"), Tr("Укажите файл пробного запуска"));
         return;
     }
     ApplyStartDialog(state, m_params, m_jobs);

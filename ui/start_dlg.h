@@ -16,6 +16,7 @@ class QTableWidget;
 class QListWidget;
 class QPushButton;
 class QLineEdit;
+class QCheckBox;
 
 namespace koldar {
 
@@ -58,6 +59,11 @@ public:
     // The file chosen for the rows that fail (the file system's spelling);
     // empty for none.
     std::string RejectsFile() const;
+    QCheckBox* DryRunCheck() const { return m_pDryRun; }
+    QLineEdit* DryRunEdit() const { return m_pDryRunFile; }
+    // The file of a dry run when "Пробный запуск" is checked (the file
+    // system's spelling); empty for a real run.
+    std::string DryRunFile() const;
 
     void accept() override;
 
@@ -71,6 +77,8 @@ private:
     CStartValueDelegate* m_pDelegate;
     QPushButton *m_pCheckAll, *m_pUncheckAll;
     QLineEdit* m_pRejects;
+    QCheckBox* m_pDryRun;
+    QLineEdit* m_pDryRunFile;
 };
 
 }  // namespace koldar

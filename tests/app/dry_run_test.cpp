@@ -104,18 +104,27 @@ TEST_P(DryRunTest, ShowsWhatTheRunWouldChangeAndChangesNothing) {
         std::string strCsv;
         const char* counts;
     };
-    const std::string strHeader = "job,action,key,changes\r\n";
-    const std::string strChanges = FileText(
-        "Товары,update,id=2,\"name: 'pear' -> 'pear, green'\"\n"
-        "Товары,update,id=3,qty: 30 -> 31\n"
-        "Товары,insert,id=5,\n"
-        "Товары,insert,id=6,\n");
-    const std::string strCopy = FileText(
-        "Копия,insert,id=1,\nКопия,insert,id=2,\nКопия,insert,id=3,\nКопия,insert,id=4,\nКопия,insert,id=5,\n"
-        "Копия,insert,id=6,\n");
+    // UTF-8 with a byte order mark; each row's values in fields of their
+    // own, under a header line naming the columns wherever they change.
+    const auto Csv = [](std::string strText) {
+        std::string strCsv = "\xEF\xBB\xBF";
+        for (char ch : strText) strCsv += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+        return strCsv;
+    };
+    const std::string strChanges =
+        "job,action,key,changes,id,name,qty\n"
+        "Товары,update,id=2,\"name: 'pear' -> 'pear, green'\",2,\"pear, green\",20\n"
+        "Товары,update,id=3,qty: 30 -> 31,3,plum,31\n"
+        "Товары,insert,id=5,,5,lime,50\n"
+        "Товары,insert,id=6,,6,kiwi,\n";
+    const std::string strCopy =
+        "job,action,key,changes,id,name\n"
+        "Копия,insert,id=1,,1,apple\nКопия,insert,id=2,,2,\"pear, green\"\nКопия,insert,id=3,,3,plum\n"
+        "Копия,insert,id=4,,4,fig\nКопия,insert,id=5,,5,lime\nКопия,insert,id=6,,6,kiwi\n";
     for (const Case& c :
-         {Case{"REPLACE", strHeader + strChanges + strCopy, "добавить 2, изменить 2, удалить 0"},
-          Case{"FULL", strHeader + FileText("Товары,delete,id=7,\nТовары,delete,id=8,\n") + strChanges + strCopy,
+         {Case{"REPLACE", Csv(strChanges + strCopy), "добавить 2, изменить 2, удалить 0"},
+          Case{"FULL",
+               Csv("job,action,key,changes,id\nТовары,delete,id=7,,7\nТовары,delete,id=8,,8\n" + strChanges + strCopy),
                "добавить 2, изменить 2, удалить 2"}}) {
         SCOPED_TRACE(c.process);
         const std::string strBefore = DestRows();
@@ -142,7 +151,7 @@ TEST_P(DryRunTest, ShowsWhatTheRunWouldChangeAndChangesNothing) {
     EXPECT_NE(strOut.find("Товары: добавлено 2, изменено 2, удалено 2"), std::string::npos) << strOut;
     EXPECT_EQ(DestRows(), "1|apple|10,2|pear, green|20,3|plum|31,4|fig|40,5|lime|50,6|kiwi|~");
     ASSERT_EQ(Run("--dry-run='" + (dir / "again.csv").string() + "' -f '" + path + "'"), 0) << strOut << strErr;
-    EXPECT_EQ(test::ReadFile((dir / "again.csv").string()), "job,action,key,changes\r\n");
+    EXPECT_EQ(test::ReadFile((dir / "again.csv").string()), "\xEF\xBB\xBFjob,action,key,changes\r\n");
     EXPECT_NE(strOut.find("Товары: без изменений в приемнике; добавить 0, изменить 0, удалить 0"), std::string::npos)
         << strOut;
 }

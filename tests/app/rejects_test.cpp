@@ -23,6 +23,8 @@ using test::FileText;
 using test::TestDatabase;
 namespace fs = std::filesystem;
 
+const std::string kBom = "\xEF\xBB\xBF";
+
 // Into a SQLite or a MariaDB destination.
 class RejectsTest : public ::testing::TestWithParam<DbKind> {
 protected:
@@ -92,7 +94,10 @@ protected:
     }
     // The file's lines (CR LF ends; a quoted message may hold line breaks of
     // its own, so a line is a CSV record here only where none is quoted).
-    static std::vector<std::string> Records(const std::string& strFile) {
+    // The file is UTF-8 with a byte order mark.
+    static std::vector<std::string> Records(const std::string& strBytes) {
+        EXPECT_EQ(strBytes.rfind(kBom, 0), 0u) << "no byte order mark";
+        const std::string strFile = strBytes.substr(strBytes.rfind(kBom, 0) == 0 ? kBom.size() : 0);
         std::vector<std::string> records;
         std::string strRecord;
         bool bQuoted = false;
@@ -126,23 +131,25 @@ TEST_P(RejectsTest, EachFailedRowOnceAndARepeatedRunConverges) {
         const fs::path csv = dir / "rejects.csv";
         ASSERT_EQ(Run("--rejects '" + csv.string() + "' -f '" + path + "'"), 1) << strOut << strErr;
         EXPECT_EQ(Count(), "38");  // 37 rows of the source and the one already there
-        const std::vector<std::string> records = Records(ToUtf8(test::ReadFile(csv.string())));
-        ASSERT_EQ(records.size(), 4u) << ToUtf8(test::ReadFile(csv.string()));
-        EXPECT_EQ(records[0], "job,key,values,message");
+        const std::vector<std::string> records = Records(test::ReadFile(csv.string()));
+        ASSERT_EQ(records.size(), 4u) << test::ReadFile(csv.string());
+        EXPECT_EQ(records[0], "job,key,values,message,id,name,qty");
         struct Expected {
             const char* szStart;
             const char* szCause;
+            const char* szEnd;  // the row's values, one field each, after the message
         };
         const Expected expected[] = {
-            {"Товары,id=12,id=12 name='bad' qty=12,\"", bMaria ? "CONSTRAINT" : "CHECK"},
-            {"Товары,id=19,id=19 name='item 19' qty=-1,\"", bMaria ? "CONSTRAINT" : "CHECK"},
-            {"Товары,id=27,id=27 name='taken' qty=27,\"", bMaria ? "Duplicate entry" : "UNIQUE"},
+            {"Товары,id=12,id=12 name='bad' qty=12,\"", bMaria ? "CONSTRAINT" : "CHECK", "\",12,bad,12"},
+            {"Товары,id=19,id=19 name='item 19' qty=-1,\"", bMaria ? "CONSTRAINT" : "CHECK", "\",19,item 19,-1"},
+            {"Товары,id=27,id=27 name='taken' qty=27,\"", bMaria ? "Duplicate entry" : "UNIQUE", "\",27,taken,27"},
         };
         for (size_t i = 0; i < std::size(expected); ++i) {
             const std::string& r = records[i + 1];
             EXPECT_EQ(r.rfind(expected[i].szStart, 0), 0u) << r;
             EXPECT_NE(r.find(expected[i].szCause), std::string::npos) << r;
-            EXPECT_EQ(r.back(), '"') << r;
+            const std::string strEnd = expected[i].szEnd;
+            EXPECT_EQ(r.substr(r.size() - std::min(r.size(), strEnd.size())), strEnd) << r;
         }
         EXPECT_NE(strOut.find("Файл отклоненных строк: " + csv.string() + " (строк: 3)"), std::string::npos) << strOut;
 
@@ -151,7 +158,7 @@ TEST_P(RejectsTest, EachFailedRowOnceAndARepeatedRunConverges) {
         Exec(src, "update goods set qty = 19 where id = 19");
         Exec(src, "update goods set name = 'item 27' where id = 27");
         ASSERT_EQ(Run("--rejects '" + csv.string() + "' -f '" + path + "'"), 0) << strOut << strErr;
-        EXPECT_EQ(test::ReadFile(csv.string()), "job,key,values,message\r\n");
+        EXPECT_EQ(test::ReadFile(csv.string()), kBom + "job,key,values,message\r\n");
         EXPECT_EQ(Count(), "41");
     }
 }
@@ -174,10 +181,12 @@ TEST_P(RejectsTest, RowsThatCouldNotBeDeleted) {
         const fs::path csv = dir / "rejects.csv";
         ASSERT_EQ(Run("--rejects '" + csv.string() + "' -f '" + Profile("FULL") + "'"), 1) << strOut << strErr;
         EXPECT_EQ(Count(), "41") << strOut;  // 40 rows of the source and the one that stays
-        const std::vector<std::string> records = Records(ToUtf8(test::ReadFile(csv.string())));
-        ASSERT_EQ(records.size(), 2u) << ToUtf8(test::ReadFile(csv.string()));
+        const std::vector<std::string> records = Records(test::ReadFile(csv.string()));
+        ASSERT_EQ(records.size(), 2u) << test::ReadFile(csv.string());
         // The deletion keeps of a destination row what its delete needs.
+        EXPECT_EQ(records[0], "job,key,values,message,id");
         EXPECT_EQ(records[1].rfind("Товары,id=102,id=102,\"", 0), 0u) << records[1];
+        EXPECT_EQ(records[1].substr(records[1].size() - 5), "\",102") << records[1];
         EXPECT_NE(records[1].find("row 102 stays"), std::string::npos) << records[1];
     }
 }
@@ -246,8 +255,8 @@ TEST_P(BulkRejects, RefusedRowsOfACopyBatchAreEachOneLine) {
         ASSERT_EQ(Run("--rejects '" + csv.string() + "' -f '" + Profile("ADD", c.szDestExtra) + "'"), 1)
             << strOut << strErr;
         EXPECT_EQ(Count(), "38");
-        const std::vector<std::string> records = Records(ToUtf8(test::ReadFile(csv.string())));
-        ASSERT_EQ(records.size(), 4u) << ToUtf8(test::ReadFile(csv.string()));
+        const std::vector<std::string> records = Records(test::ReadFile(csv.string()));
+        ASSERT_EQ(records.size(), 4u) << test::ReadFile(csv.string());
         const char* arrStarts[] = {"Товары,id=12,", "Товары,id=19,", "Товары,id=27,"};
         const char* arrCauses[] = {"check constraint", "check constraint", "duplicate key"};
         for (size_t i = 0; i < 3; ++i) {

@@ -205,8 +205,59 @@ TEST_F(DesktopRunTest, FailedRowsIntoTheFileTheStartDialogNames) {
                   std::string::npos)
             << script.arrBoxTexts.back();
         EXPECT_EQ(Count(dst, "select count(*) from goods"), "2");
-        const std::string strCsv = ToUtf8(test::ReadFile(strRejects));
-        EXPECT_EQ(strCsv.rfind("job,key,values,message\r\nТовары,id=NULL,id=NULL name='bad',\"", 0), 0u) << strCsv;
+        const std::string strCsv = test::ReadFile(strRejects);
+        EXPECT_EQ(strCsv.rfind("\xEF\xBB\xBFjob,key,values,message,id,name\r\nТовары,id=NULL,id=NULL name='bad',\"", 0),
+                  0u)
+            << strCsv;
+        EXPECT_EQ(strCsv.substr(strCsv.size() - 7), "\",,bad\r\n") << strCsv;
+    }
+}
+
+// "Пробный запуск" in the start dialog: the run writes what it would change
+// to the file named there, one column per value, and leaves the destination
+// as it was; a dry run into a file of the run's own is refused first.
+TEST_F(DesktopRunTest, DryRunFromTheStartDialog) {
+    ASSERT_TRUE(src.Exec("create table goods (id integer, name varchar(20))"));
+    ASSERT_TRUE(src.Exec("insert into goods values (1, 'один, \"1\"'), (2, ''), (3, null)"));
+    ASSERT_TRUE(dst.Exec("create table goods (id integer not null, name varchar(20), note varchar(20))"));
+    ASSERT_TRUE(dst.Exec("create unique index goods_pk on goods (id)"));
+    ASSERT_TRUE(dst.Exec("insert into goods values (1, 'old', 'нет'), (3, 'x', 'нет')"));
+    WriteProfile("select id, name from goods order by id", "REPLACE", "K:id=$id;name=$name;note=:note");
+    const std::string strDryRun = (dir / "dry run.csv").string();
+    const std::string strProfile = (dir / "p.ppl").string();
+    const std::string strBefore = Count(dst, "select group_concat(id || ':' || coalesce(name, '~'), ',') from goods");
+    for (const std::string& strFile : {strProfile, strDryRun}) {
+        SCOPED_TRACE(strFile);
+        CMainFrame frame("");
+        frame.show();
+        ModalScript script;
+        script.OnModal<CGetPPLDlg>([](CGetPPLDlg* p) {
+            p->List()->setCurrentRow(1);
+            p->accept();
+        });
+        script.OnModal<CKoldarStartDlg>([strFile](CKoldarStartDlg* p) {
+            EXPECT_FALSE(p->DryRunEdit()->isEnabled());
+            p->DryRunCheck()->setChecked(true);
+            EXPECT_TRUE(p->DryRunEdit()->isEnabled());
+            p->DryRunEdit()->setText(QString::fromStdString(strFile));
+            p->accept();
+        });
+        script.nOtherBoxes = QMessageBox::No;  // the refusal, the summary: no protocol
+        frame.Action(ID_KOLDAR)->trigger();
+        EXPECT_TRUE(script.Done());
+        EXPECT_EQ(Count(dst, "select group_concat(id || ':' || coalesce(name, '~'), ',') from goods"), strBefore);
+        if (strFile == strProfile) {
+            ASSERT_FALSE(script.arrBoxTexts.empty());
+            EXPECT_NE(script.arrBoxTexts.back().find("Файл проверки не может быть файлом профиля"), std::string::npos)
+                << script.arrBoxTexts.back();
+            continue;
+        }
+        EXPECT_EQ(frame.LastOutcome().strDryRun, strDryRun);
+        EXPECT_EQ(test::ReadFile(strDryRun),
+                  "\xEF\xBB\xBFjob,action,key,changes,id,name,note\r\n"
+                  "Товары,update,id=1,\"name: 'old' -> 'один, \"\"1\"\"'\",1,\"один, \"\"1\"\"\",нет\r\n"
+                  "Товары,insert,id=2,,2,\"\",нет\r\n"
+                  "Товары,update,id=3,name: 'x' -> NULL,3,,нет\r\n");
     }
 }
 

@@ -47,6 +47,10 @@ public:
     // message is in strError (empty when a connection or the job is missing).
     bool Prepare(std::string& strError);
     bool IsReady() const { return bReady != 0; }
+    // Before Prepare: a CREATE job is prepared with the columns its table
+    // would have and makes no table (the window's run, until its start
+    // dialog is confirmed; the job is then prepared again).
+    void CreateTableLater() { bCreateTableLater = true; }
 
     // Carries the rows. True: the job ran to its end or the user stopped it;
     // false: a failure ended it, message in strError. Row errors and warnings
@@ -508,6 +512,7 @@ private:
 
     // ---- a dry run (dry_run.cpp) ----
     bool IsDryRun() const;
+    bool bCreateTableLater = false;  // CreateTableLater
     // The current row as the dry run's line: "insert" names the key the row
     // would get, "update" and "delete" the destination row's key; an update
     // lists its changed columns.

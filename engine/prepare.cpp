@@ -122,14 +122,16 @@ bool CKoldar::Prepare(std::string& strError) {
     std::string strTable = pJob->strTable;  // becomes the catalog's spelling
     bDestMissing = false;
     if (pJob->nProcess == PROCESS_CREATE) {
-        // A dry run makes no table: the columns are those it would have.
+        // A dry run makes no table, nor a run whose start is yet to be
+        // confirmed: the columns are those it would have.
+        const bool bNoTable = IsDryRun() || bCreateTableLater;
         CreateTableTexts texts;
-        if (IsDryRun() ? !BuildCreateTable(*pDestInfo, pJob->nSchema, arrFieldMap, arrSourceColumns, strTable,
-                                           arrDestColumns, texts, strError)
-                       : !CreateTable(*pDestInfo, pJob->nSchema, arrFieldMap, arrSourceColumns, strTable,
-                                      arrDestColumns, strError))
+        if (bNoTable ? !BuildCreateTable(*pDestInfo, pJob->nSchema, arrFieldMap, arrSourceColumns, strTable,
+                                         arrDestColumns, texts, strError)
+                     : !CreateTable(*pDestInfo, pJob->nSchema, arrFieldMap, arrSourceColumns, strTable, arrDestColumns,
+                                    strError))
             return fail(kErrCreateDestTable);
-        bDestMissing = IsDryRun();
+        bDestMissing = bNoTable;
         // The columns as the database made them (a timestamp's fraction
         // digits, a numeric's scale): values are fitted to and compared at
         // those, not at the source's.

@@ -83,6 +83,7 @@ private:
     void OpenMessageFile();
     bool OpenRejects();
     bool OpenStartDryRun();
+    void PrepareAgain(bool bCreateOnly);
     bool ReadAndParse();
     void ReportDryRun(const _KOLDAR_INFO& job, const DryRunCounts& counts);
     void StreamResults(RunConnection& conn, const std::string& strConnect, const std::string& strOther, bool bSource);
@@ -217,14 +218,18 @@ void CRunDriver::OpenMessageFile() {
     if (ShowErr()) Warn(m_req.strTitle, strError);
 }
 
-// A dry run chosen in the start dialog: its file is checked as koldar-run's
-// "--dry-run" is and opened, and the jobs the dialog left checked are
-// prepared again as a dry run (which creates no table and reads no
-// snapshot).
+// After the start dialog: a dry run chosen there has its file checked as
+// koldar-run's "--dry-run" is and opened, and the jobs the dialog left
+// checked are prepared again as a dry run (which creates no table and reads
+// no snapshot); otherwise the checked CREATE jobs are prepared again, and
+// now make their tables.
 bool CRunDriver::OpenStartDryRun() {
-    if (!m_req.bInteractive || m_ctx.pDryRun) return true;
+    if (!m_req.bInteractive || m_ctx.pDryRun || m_ctx.bRunAbort) return true;
     const std::string strPath = m_ui.StartDryRunFile();
-    if (strPath.empty()) return true;
+    if (strPath.empty()) {
+        PrepareAgain(true);
+        return true;
+    }
     std::string strError = OutputFileRefusal(
         strPath, "Файл проверки",
         OwnFilesOfRun(m_req.strPath, m_settings, m_files, {m_data.strSource, m_data.strDestination}), std::string());
@@ -233,13 +238,25 @@ bool CRunDriver::OpenStartDryRun() {
         return false;
     }
     m_ctx.pDryRun = &m_dryRun;
+    PrepareAgain(false);
+    return true;
+}
+
+// The jobs the start dialog left checked prepared again (bCreateOnly: the
+// CREATE jobs alone).
+void CRunDriver::PrepareAgain(bool bCreateOnly) {
     for (size_t i = 0; i < m_data.arrJobs.size() && i < m_arrKoldars.size(); ++i) {
         _KOLDAR_INFO& job = m_data.arrJobs[i];
-        if (!job.bPrepared || !job.bRun) continue;
+        if (!job.bPrepared || !job.bRun || (bCreateOnly && job.nProcess != PROCESS_CREATE)) continue;
+        if (StopAskedNow()) {
+            job.bRun = 0;
+            continue;
+        }
         // The job's statements go before the new ones are made.
         m_arrKoldars[i].reset();
         m_arrKoldars[i] = std::make_unique<CKoldar>(m_req.nKind, &m_source.info, &m_dest.info, &job, &m_arrParams,
                                                     &m_ctx);
+        std::string strError;
         if (m_arrKoldars[i]->Prepare(strError)) continue;
         job.bPrepared = 0;
         job.bRun = 0;
@@ -247,7 +264,6 @@ bool CRunDriver::OpenStartDryRun() {
         if (m_files.IsProtocolOpen()) m_files.WriteMessage(strError);
         if (ShowErr()) Warn(job.strJobName, strError);
     }
-    return true;
 }
 
 // The file of the failed rows, asked for by the request or chosen in the
@@ -433,6 +449,10 @@ void CRunDriver::PrepareJobs() {
         m_arrKoldars.push_back(
             std::make_unique<CKoldar>(m_req.nKind, &m_source.info, &m_dest.info, &job, &m_arrParams, &m_ctx));
         CKoldar& koldar = *m_arrKoldars.back();
+        // The window's run drops and creates no table before its start
+        // dialog is confirmed: a run cancelled there, or the job unchecked,
+        // leaves the table as it was.
+        if (m_req.bInteractive && !m_ctx.pDryRun && job.nProcess == PROCESS_CREATE) koldar.CreateTableLater();
         std::string strError;
         const bool bPrepared = koldar.Prepare(strError);
         job.bPrepared = bPrepared ? 1 : 0;

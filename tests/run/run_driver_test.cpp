@@ -233,6 +233,10 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& paramInfo) { return std::string(paramInfo.param.szName); });
 
 TEST_F(RunDriverTest, StartDialogGetsNormalisedValuesAndCancelRunsNothing) {
+    // The CREATE job's table of an earlier run: a run cancelled in the start
+    // dialog leaves it as it was (no table is dropped before the start).
+    ASSERT_TRUE(dst.Exec("create table goods_copy (id integer, name varchar(40), price numeric(10,2))"));
+    ASSERT_TRUE(dst.Exec("insert into goods_copy values (7, 'прежняя', 1)"));
     std::string path = Profile({CopyJob("Копия", "goods_copy")},
                                "N sum(Сумма)=1 25x, I cnt(Кол)=5, D day(Дата)=never, A who(Кто)");
     ui.startScript = ScriptedRunUi::StartScript{};
@@ -249,9 +253,35 @@ TEST_F(RunDriverTest, StartDialogGetsNormalisedValuesAndCancelRunsNothing) {
     EXPECT_EQ(ui.lastStartState.arrChecked, std::vector<int>{1});
     // Nothing ran, the closing lines are there, no summary box.
     EXPECT_EQ(out.nExecuted, 0);
-    EXPECT_EQ(DestCount("goods_copy"), "0");
+    EXPECT_EQ(DestCount("goods_copy"), "1");
     EXPECT_NE(ToUtf8(Protocol()).find("Останов передачи данных\r\n>>> STOP KOLDAR\r\n"), std::string::npos);
     EXPECT_TRUE(ui.arrBoxes.empty());
+}
+
+// A CREATE job unchecked in the start dialog leaves its table as it was;
+// the checked one makes its table once the dialog is confirmed.
+TEST_F(RunDriverTest, OnlyTheCheckedCreateJobsMakeTheirTables) {
+    ASSERT_TRUE(dst.Exec("create table kept (id integer, name varchar(40), price numeric(10,2))"));
+    ASSERT_TRUE(dst.Exec("insert into kept values (7, 'прежняя', 1)"));
+    std::string path = Profile({CopyJob("Оставить", "kept"), CopyJob("Копия", "goods_copy")});
+    ui.startScript = ScriptedRunUi::StartScript{};
+    ui.startScript->bCheckAll = true;
+    ui.startScript->arrChecks = {{0, false}};
+    EXPECT_EQ(Run(path, true), 1);
+    EXPECT_EQ(out.nExecuted, 1);
+    EXPECT_EQ(DestCount("kept"), "1");
+    EXPECT_EQ(DestCount("goods_copy"), "3");
+
+    // A dry run chosen in the start dialog drops and creates no table.
+    struct DryRunUi : ScriptedRunUi {
+        std::string strFile;
+        std::string StartDryRunFile() override { return strFile; }
+    } dryUi;
+    dryUi.strFile = (dir / "dry.csv").string();
+    ctx.pUi = &dryUi;
+    EXPECT_EQ(Run(Profile({CopyJob("Оставить", "kept")}), true), 1);
+    EXPECT_EQ(DestCount("kept"), "1");
+    EXPECT_NE(test::ReadFile(dryUi.strFile).find("insert"), std::string::npos);
 }
 
 TEST_F(RunDriverTest, FailedPreparationIsListedDisabledAndNotCounted) {
@@ -376,7 +406,9 @@ TEST_F(RunDriverTest, StopDuringConnectingOrPreparingRunsNothing) {
     struct Case {
         const char* szStopAt;
         const char* szFirstTable;  // its count after the run ("none": never created)
-    } cases[] = {{"Соединение с БД приемника", "none"}, {"Первая", "0"}};
+    } cases[] = {{"Соединение с БД приемника", "none"},
+                 // The window's run makes its tables once the start is confirmed.
+                 {"Первая", "none"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.szStopAt);
         std::filesystem::remove(dir / "koldar.log");

@@ -4,6 +4,7 @@
 
 #include <sys/wait.h>
 #include <QAction>
+#include <QCheckBox>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QListWidget>
@@ -209,7 +210,7 @@ TEST_F(DesktopRunTest, FailedRowsIntoTheFileTheStartDialogNames) {
         EXPECT_EQ(strCsv.rfind("\xEF\xBB\xBFjob,key,values,message,id,name\r\nТовары,id=NULL,id=NULL name='bad',\"", 0),
                   0u)
             << strCsv;
-        EXPECT_EQ(strCsv.substr(strCsv.size() - 7), "\",,bad\r\n") << strCsv;
+        EXPECT_EQ(strCsv.substr(strCsv.size() - 8), "\",,bad\r\n") << strCsv;
     }
 }
 
@@ -242,7 +243,7 @@ TEST_F(DesktopRunTest, DryRunFromTheStartDialog) {
             p->DryRunEdit()->setText(QString::fromStdString(strFile));
             p->accept();
         });
-        script.nOtherBoxes = QMessageBox::No;  // the refusal, the summary: no protocol
+        script.nOtherBoxes = QMessageBox::Ok;  // the refusal, the summary
         frame.Action(ID_KOLDAR)->trigger();
         EXPECT_TRUE(script.Done());
         EXPECT_EQ(Count(dst, "select group_concat(id || ':' || coalesce(name, '~'), ',') from goods"), strBefore);

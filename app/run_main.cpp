@@ -95,7 +95,7 @@ void PrintProfileList(const koldar::ConsoleRunUi& ui) {
     using namespace koldar;
     for (const _PPL& entry : ProfileList)
         ui.PrintOut(entry.strPplName + "\t" + PplTypeName(entry.nPplType) + "\t" +
-                    PathInDir(AppSettings.DirPpl, entry.strPplFile));
+                    PathInDir(ProfileDir(AppSettings), entry.strPplFile));
 }
 
 int RunMain(int argc, char** argv) {

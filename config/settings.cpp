@@ -1,5 +1,6 @@
 #include "config/settings.h"
 
+#include "config/paths.h"
 #include "config/profile_list.h"
 #include "config/reg_store.h"
 #include "values/codepage.h"
@@ -72,6 +73,20 @@ const std::vector<_OPTION_INFO>& OptionTable() {
 std::string ToolbarKey() { return "Software\\" + std::string("Колдар") + "\\Settings"; }
 
 std::string ToolbarValueName(int nToolbar) { return "ToolBarEx" + std::to_string(nToolbar); }
+
+std::string ProfileDir(const _APP_SETTINGS& settings) {
+    return settings.DirPpl.empty() ? UserProfileDir() : settings.DirPpl;
+}
+
+std::string LogDir(const _APP_SETTINGS& settings) { return settings.DirLog.empty() ? UserStateDir() : settings.DirLog; }
+
+std::string MessageDir(const _APP_SETTINGS& settings) {
+    return settings.DirMsg.empty() ? UserStateDir() : settings.DirMsg;
+}
+
+std::string LogFileName(const _APP_SETTINGS& settings) {
+    return settings.FileLog.empty() ? std::string(kDefaultFileLog) : settings.FileLog;
+}
 
 void LoadOptions(_APP_SETTINGS& settings) {
     CRegKey key;

@@ -71,6 +71,16 @@ inline constexpr uint32_t kDefaultBatchRows = 5000;
 inline constexpr uint32_t kDefaultBatchKB = 16384;
 // LockWait when the store has none.
 inline constexpr uint32_t kDefaultLockWait = 0;
+// The protocol's file name when FileLog is empty.
+inline constexpr const char* kDefaultFileLog = "koldar.log";
+
+// Where the options point, as a run and the editors use them: a folder or
+// name that is set as it is, an empty one its default (the user's folders
+// of paths.h, kDefaultFileLog). The store keeps the empty texts.
+std::string ProfileDir(const _APP_SETTINGS& settings);
+std::string LogDir(const _APP_SETTINGS& settings);
+std::string MessageDir(const _APP_SETTINGS& settings);
+std::string LogFileName(const _APP_SETTINGS& settings);
 
 // One row of the options table: the value name, which member holds it (a
 // text or an integer member) and its default when missing.

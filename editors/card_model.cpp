@@ -16,7 +16,7 @@ std::string BuildConnect(const std::string& strDsn, const std::string& strUid, c
     return "DSN=" + strDsn + ";UID=" + strUid + ";PWD=" + strPwd;
 }
 
-std::string CCardModel::FilePath() const { return PathInDir(AppSettings.DirPpl, strFile); }
+std::string CCardModel::FilePath() const { return PathInDir(ProfileDir(AppSettings), strFile); }
 std::string CCardModel::SourceConnect() const { return BuildConnect(strSrcDsn, strSrcUid, strSrcPwd); }
 std::string CCardModel::DestinationConnect() const { return BuildConnect(strDstDsn, strDstUid, strDstPwd); }
 
@@ -149,7 +149,7 @@ bool CCardModel::CheckFileField() {
     // Cleared first: the message box takes the focus from the field, which
     // leaves it once more.
     bFileEdited = false;
-    const std::string strPath = PathInDir(AppSettings.DirPpl, strFileText);
+    const std::string strPath = PathInDir(ProfileDir(AppSettings), strFileText);
     std::error_code ec;
     if (!std::filesystem::exists(strPath, ec)) {
         m_ui.Warn(GetErrorText(kErrFileNotFound, strPath));
@@ -187,6 +187,9 @@ bool CCardModel::Save() {
             !m_ui.AskReplace(strPath))
             return false;
         std::string strWriteError;
+        // The user's profile folder is made on the first save into it; a
+        // DirPpl that is set is taken as it is.
+        if (AppSettings.DirPpl.empty()) MakeDirs(ProfileDir(AppSettings));
         if (!WriteProfile(strPath, strProfileName, profile, &strWriteError)) {
             // A character the file's code page lacks is named; the old file stays.
             m_ui.Warn(GetErrorText(kErrFileWrite, strWriteError.empty() ? strPath : strWriteError));

@@ -24,7 +24,7 @@ std::string PplTypeName(int32_t nType) {
 
 RunRequest ListEntryRequest(const _APP_SETTINGS& settings, const _PPL& entry, bool bInteractive) {
     RunRequest req;
-    req.strPath = PathInDir(settings.DirPpl, entry.strPplFile);
+    req.strPath = PathInDir(ProfileDir(settings), entry.strPplFile);
     req.strTitle = entry.strPplName;
     req.nKind = entry.nPplType;
     req.bInteractive = bInteractive;

@@ -76,7 +76,7 @@ RunOwnFiles OwnFilesOfRun(const std::string& strProfile, const _APP_SETTINGS& se
     own.arrPaths.push_back(files.ProtocolPath());
     for (const std::string& strConnect : arrConnect)
         for (std::string& strFile : SqliteFilesOf(strConnect)) own.arrPaths.push_back(std::move(strFile));
-    own.arrMessageDirs = {settings.DirLog, settings.DirMsg};
+    own.arrMessageDirs = {LogDir(settings), MessageDir(settings)};
     own.strFileMsg = settings.FileMsg;
     return own;
 }

@@ -93,12 +93,15 @@ void CProtocolFiles::SetErrorCallback(RunErrorFn onError) { m_onError = std::mov
 
 std::string CProtocolFiles::ProtocolPath() const {
     if (IsProtocolOpen()) return m_strProtocolPath;
-    return PathInDir(m_settings.DirLog, m_settings.FileLog);
+    return PathInDir(LogDir(m_settings), LogFileName(m_settings));
 }
 
 bool CProtocolFiles::OpenProtocol() {
     if (IsProtocolOpen()) return false;
-    std::string path = PathInDir(m_settings.DirLog, m_settings.FileLog);
+    std::string path = PathInDir(LogDir(m_settings), LogFileName(m_settings));
+    // The user's state folder is made on the first run that writes into it;
+    // a DirLog that is set is taken as it is.
+    if (m_settings.DirLog.empty()) MakeDirs(LogDir(m_settings));
     // O_APPEND: every write lands at the end, also when another run appends
     // to the same file at the same time.
     int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
@@ -140,7 +143,7 @@ void CProtocolFiles::ReportWriteFailure(bool& bFailed, const std::string& strPat
 std::string CProtocolFiles::TimeStamp(const char* pszFormat) const { return FormatTime(m_clock(), pszFormat); }
 
 bool CProtocolFiles::DeleteProtocolFile() const {
-    const std::string path = PathInDir(m_settings.DirLog, m_settings.FileLog);
+    const std::string path = PathInDir(LogDir(m_settings), LogFileName(m_settings));
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
     return ::unlink(path.c_str()) == 0;
@@ -198,7 +201,8 @@ std::string CProtocolFiles::MessageFileName(const std::tm& start) const {
 bool CProtocolFiles::OpenMessageFile(const std::tm& start) {
     if (IsMessageFileOpen()) return false;
     m_strMessageName = MessageFileName(start);
-    m_strMessageDir = m_settings.DirLog;
+    m_strMessageDir = LogDir(m_settings);
+    if (m_settings.DirLog.empty()) MakeDirs(m_strMessageDir);
     m_bMessageFailed = false;
     // Created, never opened: two runs of the same second (or a name someone
     // put there) never share a file; the second takes "-2", the next "-3".
@@ -238,12 +242,13 @@ bool CProtocolFiles::CloseMessageFile() {
     // A file cut off by a failed write stays where it is: in DirMsg it would
     // pass for a complete list of the run's rows.
     if (m_bMessageFailed) return true;
-    const std::string& dirMsg = m_settings.DirMsg;
+    const std::string dirMsg = MessageDir(m_settings);
     // Directories compare as texts without regard to case (with or without
     // their trailing "/"); the same directory under another spelling is also
     // left alone, since copying a file onto itself would empty it.
     if (EqualNoCase(WithTrailingSlash(m_strMessageDir), WithTrailingSlash(dirMsg))) return true;
     if (SameDirectory(m_strMessageDir, dirMsg)) return true;
+    if (m_settings.DirMsg.empty()) MakeDirs(dirMsg);
     CopyReplacing(PathInDir(m_strMessageDir, m_strMessageName), PathInDir(dirMsg, m_strMessageName));
     return true;
 }

@@ -406,7 +406,7 @@ void CCardPPLView::FileEditFinished() {
 }
 
 void CCardPPLView::ChooseFile() {
-    QFileDialog dlg(this, Tr("Открыть"), QString::fromLocal8Bit(AppSettings.DirPpl.c_str()));
+    QFileDialog dlg(this, Tr("Открыть"), QString::fromLocal8Bit(ProfileDir(AppSettings).c_str()));
     dlg.setFileMode(QFileDialog::ExistingFile);
     dlg.setNameFilters({Tr("Файлы колдара (*.ppl)"), Tr("Все файлы (*.*)")});
     dlg.setDefaultSuffix("ppl");

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPalette>
 #include <QPlainTextEdit>
@@ -188,6 +189,21 @@ void CGridDelegate::destroyEditor(QWidget* pEditor, const QModelIndex& index) co
     QStyledItemDelegate::destroyEditor(pEditor, index);
 }
 
+bool CGridDelegate::eventFilter(QObject* pObject, QEvent* pEvent) {
+    auto* pEditor = qobject_cast<QWidget*>(pObject);
+    if (pEditor && pEvent->type() == QEvent::KeyPress && !qobject_cast<QPlainTextEdit*>(pEditor)) {
+        const auto* pKey = static_cast<QKeyEvent*>(pEvent);
+        // Qt's own handling would let the key go on to the dialog, which
+        // presses OK before the text is taken.
+        if ((pKey->key() == Qt::Key_Return || pKey->key() == Qt::Key_Enter) &&
+            !(pKey->modifiers() & ~Qt::KeypadModifier)) {
+            if (Commit()) emit closeEditor(pEditor, QAbstractItemDelegate::NoHint);
+            return true;
+        }
+    }
+    return QStyledItemDelegate::eventFilter(pObject, pEvent);
+}
+
 bool CGridDelegate::Commit() {
     if (!m_pOpenEditor) return true;
     emit commitData(m_pOpenEditor);
@@ -221,13 +237,48 @@ void CGridView::currentChanged(const QModelIndex& current, const QModelIndex& pr
     QTableView::currentChanged(current, previous);
 }
 
+QModelIndex CGridView::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
+    if (action != MoveNext && action != MovePrevious) return QTableView::moveCursor(action, modifiers);
+    const int nRows = model()->rowCount(), nColumns = model()->columnCount();
+    if (nRows == 0 || nColumns < 2) return {};
+    const bool bNext = action == MoveNext;
+    const QModelIndex current = currentIndex();
+    if (!current.isValid()) return model()->index(bNext ? 0 : nRows - 1, bNext ? 1 : nColumns - 1);
+    int nRow = current.row(), nColumn = std::max(current.column(), 1) + (bNext ? 1 : -1);
+    if (current.column() == 0 && bNext) nColumn = 1;
+    if (nColumn >= nColumns) {
+        ++nRow;
+        nColumn = 1;
+    } else if (nColumn < 1) {
+        --nRow;
+        nColumn = nColumns - 1;
+    }
+    // No wrapping round: past the end the grid gives the focus away.
+    if (nRow < 0 || nRow >= nRows) return {};
+    return model()->index(nRow, nColumn);
+}
+
 void CGridView::closeEditor(QWidget* pEditor, QAbstractItemDelegate::EndEditHint hint) {
     // A refused text keeps its editor open.
     if (m_pKit->m_pDelegate->TakeRefused()) {
         pEditor->setFocus();
         return;
     }
-    QTableView::closeEditor(pEditor, hint);
+    if (hint != QAbstractItemDelegate::EditNextItem && hint != QAbstractItemDelegate::EditPreviousItem) {
+        QTableView::closeEditor(pEditor, hint);
+        return;
+    }
+    // Tab in an editor: the next cell opens its editor only when the focus
+    // really got there (the page may keep it in its row).
+    const bool bNext = hint == QAbstractItemDelegate::EditNextItem;
+    QTableView::closeEditor(pEditor, QAbstractItemDelegate::NoHint);
+    const QModelIndex next = moveCursor(bNext ? MoveNext : MovePrevious, Qt::NoModifier);
+    if (!next.isValid()) {
+        QAbstractScrollArea::focusNextPrevChild(bNext);
+        return;
+    }
+    selectionModel()->setCurrentIndex(next, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    if (currentIndex() == next && (next.flags() & Qt::ItemIsEditable)) edit(next);
 }
 
 // ---------------------------------------------------------------- kit
@@ -249,9 +300,9 @@ CGridKit::CGridKit(QWidget* pParent, std::vector<GridColumn> columns)
     m_pView->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                              QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
     m_pView->setWordWrap(true);
-    // Tab leaves the grid for the next control (the arrows move between
-    // cells); a label's letter and the page's focus reach the table itself.
-    m_pView->setTabKeyNavigation(false);
+    // Tab moves from cell to cell and leaves the grid after its last cell
+    // (moveCursor); a label's letter and the page's focus reach the table itself.
+    m_pView->setTabKeyNavigation(true);
     setFocusProxy(m_pView);
     for (int i = 0; i < ColumnCount(); ++i) m_pView->setColumnWidth(i, Column(i).nWidth);
     m_pView->horizontalHeader()->setStretchLastSection(true);

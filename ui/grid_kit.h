@@ -69,6 +69,10 @@ public:
     void setEditorData(QWidget* pEditor, const QModelIndex& index) const override;
     void setModelData(QWidget* pEditor, QAbstractItemModel* pModel, const QModelIndex& index) const override;
     void destroyEditor(QWidget* pEditor, const QModelIndex& index) const override;
+    // Enter in an editor hands its text in and closes it (a refused text
+    // keeps it open); the key never reaches the dialog's default button.
+    // A multi-line text takes Enter as a line break.
+    bool eventFilter(QObject* pObject, QEvent* pEvent) override;
 
     QWidget* OpenEditor() const { return m_pOpenEditor; }
     // Whether the last text handed in was refused; reading clears it.
@@ -97,6 +101,10 @@ public:
 
 protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    // Tab and Shift+Tab (from an editor, or with none open) go from cell to
+    // cell along the rows, past the number column; only after the last cell
+    // (before the first) do they leave the grid.
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
     void closeEditor(QWidget* pEditor, QAbstractItemDelegate::EndEditHint hint) override;
 
 private:

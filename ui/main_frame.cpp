@@ -628,7 +628,7 @@ void CMainFrame::RunDirect(int nIndex, const std::string& strFile, int nKind) {
     // The command's own profile, run as the command says (Import writes the
     // message file), whatever type its list entry was given since.
     const _PPL& ppl = ProfileList[static_cast<size_t>(nIndex)];
-    RunEntry(PathInDir(AppSettings.DirPpl, strFile), ppl.strPplName, nKind, true);
+    RunEntry(PathInDir(ProfileDir(AppSettings), strFile), ppl.strPplName, nKind, true);
 }
 
 void CMainFrame::ChooseAndRun(int nFilter) {
@@ -641,7 +641,7 @@ void CMainFrame::ChooseAndRun(int nFilter) {
 
 void CMainFrame::RunListed(int nIndex) {
     const _PPL& ppl = ProfileList[static_cast<size_t>(nIndex)];
-    RunEntry(PathInDir(AppSettings.DirPpl, ppl.strPplFile), ppl.strPplName, ppl.nPplType, true);
+    RunEntry(PathInDir(ProfileDir(AppSettings), ppl.strPplFile), ppl.strPplName, ppl.nPplType, true);
 }
 
 int CMainFrame::RunEntry(const std::string& strPath, const std::string& strTitle, int nKind, bool bInteractive,

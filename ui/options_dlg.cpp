@@ -5,15 +5,19 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QFormLayout>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QVBoxLayout>
 
+#include "config/paths.h"
 #include "config/profile_list.h"
 #include "errors/errors.h"
 #include "ui/message_box.h"
@@ -28,6 +32,27 @@ namespace {
 QLineEdit* AddEdit(QFormLayout* pForm, QWidget* pPage, const char* szLabel, const std::string& strValue) {
     auto* pEdit = new QLineEdit(ToQ(strValue), pPage);
     pForm->addRow(Tr(szLabel), pEdit);
+    return pEdit;
+}
+
+// A directory field with its "..." button, which picks an existing
+// directory; an empty field shows the directory used in its place.
+QLineEdit* AddDirEdit(QFormLayout* pForm, QWidget* pPage, const char* szLabel, const std::string& strValue,
+                      const std::string& strDefault, QToolButton*& pBrowse) {
+    auto* pRow = new QHBoxLayout;
+    auto* pEdit = new QLineEdit(ToQ(strValue), pPage);
+    pEdit->setPlaceholderText(ToQ(strDefault));
+    pBrowse = new QToolButton(pPage);
+    pBrowse->setText(QStringLiteral("..."));
+    pRow->addWidget(pEdit);
+    pRow->addWidget(pBrowse);
+    pForm->addRow(Tr(szLabel), pRow);
+    QObject::connect(pBrowse, &QToolButton::clicked, pPage, [pPage, pEdit] {
+        const QString strStart = pEdit->text().isEmpty() ? pEdit->placeholderText() : pEdit->text();
+        const QString strDir = QFileDialog::getExistingDirectory(pPage, Tr("Выберите каталог"), strStart);
+        // Directory options end in "/".
+        if (!strDir.isEmpty()) pEdit->setText(ToQ(WithTrailingSlash(FromQ(strDir))));
+    });
     return pEdit;
 }
 
@@ -67,10 +92,11 @@ bool ReadInterval(const QLineEdit* pEdit, uint32_t& nOut) {
 
 CKoldarOptPage::CKoldarOptPage(QWidget* pParent, const _APP_SETTINGS& s) : QWidget(pParent) {
     auto* pForm = new QFormLayout(this);
-    pDirPpl = AddEdit(pForm, this, "Каталог профилей", s.DirPpl);
-    pDirLog = AddEdit(pForm, this, "Каталог протокола", s.DirLog);
+    pDirPpl = AddDirEdit(pForm, this, "Каталог профилей", s.DirPpl, UserProfileDir(), pBrowsePpl);
+    pDirLog = AddDirEdit(pForm, this, "Каталог протокола", s.DirLog, UserStateDir(), pBrowseLog);
     pFileLog = AddEdit(pForm, this, "Файл протокола", s.FileLog);
-    pDirMsg = AddEdit(pForm, this, "Каталог сообщений", s.DirMsg);
+    pFileLog->setPlaceholderText(ToQ(kDefaultFileLog));
+    pDirMsg = AddDirEdit(pForm, this, "Каталог сообщений", s.DirMsg, UserStateDir(), pBrowseMsg);
     pFileMsg = AddEdit(pForm, this, "Файл сообщений", s.FileMsg);
     pUseImp = new QCheckBox(Tr("Профиль импорта"), this);
     pUseImp->setChecked(s.UseImp != 0);

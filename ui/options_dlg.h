@@ -14,15 +14,19 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QTabWidget;
+class QToolButton;
 
 namespace koldar {
 
-// Page "Основные": directories, files, the import and export profiles.
+// Page "Основные": directories (each with a "..." button that picks one; an
+// empty one shows the directory used in its place), files, the import and
+// export profiles.
 class CKoldarOptPage : public QWidget {
 public:
     CKoldarOptPage(QWidget* pParent, const _APP_SETTINGS& s);
     void Store(_APP_SETTINGS& s) const;
     QLineEdit *pDirPpl, *pDirLog, *pFileLog, *pDirMsg, *pFileMsg;
+    QToolButton *pBrowsePpl, *pBrowseLog, *pBrowseMsg;
     QCheckBox *pUseImp, *pUseExp;
     QComboBox *pPplImp, *pPplExp;
     QLabel *pImpName, *pExpName;

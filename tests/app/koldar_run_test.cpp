@@ -73,9 +73,11 @@ protected:
                         strMap + "))\n" + strJobExtra + "}\n" + strMore);
         return path;
     }
+    // Shell assignments put before the runner (HOME, XDG folders).
+    std::string strEnv;
     // The shell command that starts the runner with the test's settings.
     std::string Command(const std::string& strArgs) {
-        return "export LC_ALL=C.UTF-8 KOLDAR_CONFIG='" + (dir / "koldar.conf").string() + "'; exec '" +
+        return "export LC_ALL=C.UTF-8 KOLDAR_CONFIG='" + (dir / "koldar.conf").string() + "'; " + strEnv + "exec '" +
                KOLDAR_RUN_BINARY + "' " + strArgs + " >'" + (dir / "out").string() + "' 2>'" + (dir / "err").string() +
                "'";
     }
@@ -133,6 +135,36 @@ TEST_F(KoldarRunTest, ProtocolThatCannotBeWrittenIsAnErrorOfTheRun) {
     EXPECT_NE(strErr.find("Невозможно открыть файл:\n" + (dir / "missing").string() + "/run.log"), std::string::npos)
         << strErr;
     EXPECT_EQ(strOut.find("Файл протокола"), std::string::npos) << strOut;
+}
+
+// A first start, from cron elsewhere: no folder nor protocol name set and a
+// HOME with nothing in it. The protocol goes into the user's state folder,
+// made for it; the list finds its profiles in the user's data folder.
+TEST_F(KoldarRunTest, DefaultFoldersOfAFirstStart) {
+    const std::filesystem::path home = dir / "home";
+    const std::filesystem::path profiles = home / ".local/share/koldar/profiles";
+    std::filesystem::create_directories(profiles);
+    std::filesystem::rename(Profile(src.ConnectString(), "K:id=$id;d=$d;note=:note"), profiles / "p.ppl");
+    std::ofstream(dir / "koldar.conf", std::ios::binary) << FileText(
+        "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Koldar\\3.3\\Config\\options]\n"
+        "\"ShowErr\"=dword:00000001\n\"DelFile\"=dword:00000000\n"
+        "[HKEY_LOCAL_MACHINE\\Software\\Koldar\\3.3\\Config\\pipeline]\n"
+        "\"Count\"=dword:00000001\n\"PPL0\"=\"1,p.ppl,Daily\"\n");
+    strEnv = "export HOME='" + home.string() + "'; unset XDG_STATE_HOME XDG_DATA_HOME; cd '" + dir.string() + "'; ";
+
+    EXPECT_EQ(Run("--list"), 0) << strErr;
+    EXPECT_EQ(strOut, "Daily\tИмпорт\t" + (profiles / "p.ppl").string() + "\n");
+    EXPECT_EQ(Run("--import Daily"), 0) << strErr;
+    EXPECT_EQ(DestRows(), "1");
+    const std::filesystem::path log = home / ".local/state/koldar/koldar.log";
+    EXPECT_NE(ReadFile(log).find(">>> STOP KOLDAR\r\n"), std::string::npos) << strErr;
+    EXPECT_NE(strOut.find("Файл протокола: " + log.string()), std::string::npos) << strOut;
+    EXPECT_EQ(strErr.find("Невозможно открыть файл"), std::string::npos) << strErr;
+
+    // XDG_STATE_HOME names the state folder; made with its parents.
+    strEnv = "export HOME='" + home.string() + "' XDG_STATE_HOME='" + (dir / "xdg/state").string() + "'; ";
+    EXPECT_EQ(Run("-f '" + (profiles / "p.ppl").string() + "'"), 0) << strErr;
+    EXPECT_NE(ReadFile(dir / "xdg/state/koldar/koldar.log").find(">>> STOP KOLDAR"), std::string::npos) << strErr;
 }
 
 // A job section the reader rejects is written to the protocol and counted;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "config/paths.h"
 #include "config/profile_list.h"
 #include "config/reg_store.h"
@@ -97,8 +99,59 @@ TEST(PathInDir, PutsTheSeparatorInOnlyWhereItIsMissing) {
         {"/srv/koldar/ppl", "imp.ppl", "/srv/koldar/ppl/imp.ppl"},
         {"", "imp.ppl", "imp.ppl"},
         {"/", "imp.ppl", "/imp.ppl"},
+        {"/srv/koldar/ppl", "/opt/other.ppl", "/opt/other.ppl"},  // a file named from the root
+        {"", "", ""},
     };
     for (const auto& c : cases) EXPECT_EQ(PathInDir(c.dir, c.file), c.path) << c.dir;
+}
+
+// The folders a first start uses: with the options empty, the user's state
+// and data folders of HOME or of the XDG variables (an XDG variable that is
+// no absolute path counts as unset); an option that is set stays as it is.
+TEST_F(SettingsTest, EmptyFoldersAndProtocolNameGiveTheUserDefaults) {
+    UseEmptyHome();
+    struct Case {
+        const char* state;  // XDG_STATE_HOME, null: unset
+        const char* data;   // XDG_DATA_HOME
+        std::string strLog, strPpl;
+    } cases[] = {
+        {nullptr, nullptr, m_home + "/.local/state/koldar/", m_home + "/.local/share/koldar/profiles/"},
+        {"/x/state", "/x/data/", "/x/state/koldar/", "/x/data/koldar/profiles/"},
+        {"relative", "", m_home + "/.local/state/koldar/", m_home + "/.local/share/koldar/profiles/"},
+    };
+    _APP_SETTINGS s;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.strLog);
+        if (c.state) ::setenv("XDG_STATE_HOME", c.state, 1);
+        else ::unsetenv("XDG_STATE_HOME");
+        if (c.data) ::setenv("XDG_DATA_HOME", c.data, 1);
+        else ::unsetenv("XDG_DATA_HOME");
+        EXPECT_EQ(LogDir(s), c.strLog);
+        EXPECT_EQ(MessageDir(s), c.strLog);
+        EXPECT_EQ(ProfileDir(s), c.strPpl);
+        EXPECT_EQ(LogFileName(s), "koldar.log");
+        EXPECT_EQ(PathInDir(LogDir(s), LogFileName(s)), c.strLog + "koldar.log");
+    }
+    // Set options: as they are, a folder without its "/" joined all the same.
+    s.DirPpl = "/srv/ppl";
+    s.DirLog = "log/";
+    s.DirMsg = "/srv/msg";
+    s.FileLog = "run.txt";
+    EXPECT_EQ(PathInDir(ProfileDir(s), "a.ppl"), "/srv/ppl/a.ppl");
+    EXPECT_EQ(PathInDir(LogDir(s), LogFileName(s)), "log/run.txt");
+    EXPECT_EQ(MessageDir(s), "/srv/msg");
+    // Nothing is made by asking.
+    EXPECT_FALSE(std::filesystem::exists(m_home));
+}
+
+TEST_F(SettingsTest, MakeDirsCreatesTheParentsAndAcceptsAnExistingFolder) {
+    const std::string strDir = m_dir + "/a/b/c";
+    EXPECT_TRUE(MakeDirs(strDir + "/"));
+    EXPECT_TRUE(std::filesystem::is_directory(strDir));
+    EXPECT_TRUE(MakeDirs(strDir));
+    WriteFile(m_dir + "/file", "x");
+    EXPECT_FALSE(MakeDirs(m_dir + "/file"));
+    EXPECT_FALSE(MakeDirs(m_dir + "/file/sub"));
 }
 
 }  // namespace

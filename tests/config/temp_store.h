@@ -7,8 +7,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace koldar::test {
 
@@ -28,6 +31,24 @@ protected:
         std::filesystem::remove_all(m_dir, ec);
         ::unsetenv("KOLDAR_CONFIG");
         ::unsetenv("KOLDAR_USER_CONFIG");
+        for (const auto& [name, value] : m_savedEnv) {
+            if (value) ::setenv(name.c_str(), value->c_str(), 1);
+            else ::unsetenv(name.c_str());
+        }
+        m_savedEnv.clear();
+    }
+
+    // A HOME of the test's own that does not exist yet, and no XDG folders:
+    // the user's folders of a first start. TearDown puts the variables back.
+    void UseEmptyHome() {
+        for (const char* name : {"HOME", "XDG_STATE_HOME", "XDG_DATA_HOME"}) {
+            const char* value = ::getenv(name);
+            m_savedEnv.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+        }
+        m_home = m_dir + "/user";
+        ::setenv("HOME", m_home.c_str(), 1);
+        ::unsetenv("XDG_STATE_HOME");
+        ::unsetenv("XDG_DATA_HOME");
     }
 
     static std::string ReadFile(const std::string& path) {
@@ -44,6 +65,10 @@ protected:
     std::string m_dir;
     std::string m_machine;
     std::string m_user;
+    std::string m_home;  // set by UseEmptyHome
+
+private:
+    std::vector<std::pair<std::string, std::optional<std::string>>> m_savedEnv;
 };
 
 }  // namespace koldar::test

@@ -7,6 +7,7 @@
 #include <deque>
 #include <filesystem>
 
+#include "config/paths.h"
 #include "config/profile_list.h"
 #include "config/reg_store.h"
 #include "config/settings.h"
@@ -223,6 +224,30 @@ TEST_F(CardModelTest, NewProfileGoesAfterTheLastEntryWithEmptyUserAndPassword) {
     EXPECT_EQ(strText.rfind(W1251("// Новый, с запятой\r\n"), 0), 0u);
     EXPECT_NE(strText.find("Source(DSN=src;UID=;PWD=)\r\nDestination(DSN=dst;UID=;PWD=)\r\n"), std::string::npos);
     EXPECT_NE(strText.find("Name(j)"), std::string::npos);
+}
+
+// A first start: DirPpl empty, a HOME with nothing in it. The profile goes
+// into the user's profile folder, made for it, where the list finds it.
+TEST_F(CardModelTest, NewProfileWithTheDefaultFolderLandsInTheUserDataFolder) {
+    UseEmptyHome();
+    WriteRegString(HKEY_LOCAL_MACHINE, kOptionsKey, "DirPpl", "");
+    LoadSettings();
+    card.Start(true);
+    card.FileTyped("daily.ppl");
+    card.SetProfileName("Daily");
+    card.SetProfileType(kPplImport);
+    card.AddJob(Job("j"));
+    ASSERT_TRUE(card.Save()) << (ui.arrWarnings.empty() ? "" : ui.arrWarnings[0]);
+    const std::string strPath = m_home + "/.local/share/koldar/profiles/daily.ppl";
+    EXPECT_EQ(card.FilePath(), strPath);
+    EXPECT_NE(ReadFile(strPath).find("Name(j)"), std::string::npos);
+    ProfileList.Load();
+    ASSERT_EQ(ProfileList.size(), 1u);
+    EXPECT_EQ(PathInDir(ProfileDir(AppSettings), ProfileList[0].strPplFile), strPath);
+    // The file field finds it there too.
+    card.FileTyped("daily.ppl");
+    EXPECT_TRUE(card.CheckFileField());
+    EXPECT_TRUE(ui.arrWarnings.empty());
 }
 
 TEST_F(CardModelTest, ChangingOnlyTheUserRewritesTheFileButNotTheEntry) {

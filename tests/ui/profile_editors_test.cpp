@@ -69,6 +69,8 @@ void Choose(CGridKit* pGrid, int nRow, int nColumn, const char* szValue) {
     EXPECT_FALSE(pGrid->IsEditing());
 }
 
+bool HasFocus(QWidget* p);
+
 void WaitFor(const ModalScript& script) {
     for (int i = 0; i < 500 && !script.Done(); ++i) QTest::qWait(10);
 }
@@ -194,6 +196,74 @@ TEST(ParametersDialog, KeyboardEditing) {
     QTest::qWait(20);
     QTest::keyClick(pView, Qt::Key_Up);
     EXPECT_EQ(pGrid->FocusRow(), 0);
+}
+
+// Tab and Shift+Tab walk the cells, a drop-down cell among them, and leave
+// the grid only after its last cell; Enter in an editor takes the value and
+// leaves the dialog open (OK is its default button).
+TEST(ParametersDialog, TabWalksTheCellsAndEnterStaysInTheGrid) {
+    CKoldarParmDlg dlg(nullptr, "C a(A), D day(Date)");
+    dlg.show();
+    dlg.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+    CGridKit* pGrid = dlg.Grid();
+    QTableView* pView = pGrid->View();
+    pView->setFocus();
+    pGrid->SetFocusCell(0, kParamCode);
+    const auto focusCell = [pGrid] { return std::make_pair(pGrid->FocusRow(), pGrid->FocusColumn()); };
+    const auto focusTarget = [pView] { return QApplication::focusWidget() ? QApplication::focusWidget() : pView; };
+
+    QTest::keyClick(pView, Qt::Key_Tab);
+    EXPECT_EQ(focusCell(), std::make_pair(0, int{kParamName}));
+    QTest::keyClick(pView, Qt::Key_Tab);
+    EXPECT_EQ(focusCell(), std::make_pair(0, int{kParamType}));
+    // The drop-down: a choice, then Enter takes it without closing the dialog.
+    QTest::keyClick(pView, Qt::Key_F2);
+    auto* pCombo = qobject_cast<QComboBox*>(pGrid->Delegate()->OpenEditor());
+    ASSERT_NE(pCombo, nullptr);
+    pCombo->setCurrentIndex(pCombo->findData("integer"));
+    QTest::keyClick(pCombo, Qt::Key_Return);
+    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_FALSE(pGrid->IsEditing());
+    EXPECT_EQ(pGrid->Text(0, kParamType), "integer");
+    EXPECT_TRUE(HasFocus(pGrid));
+    // Tab out of an open drop-down takes its value and opens the next cell.
+    QTest::keyClick(pView, Qt::Key_F2);
+    pCombo = qobject_cast<QComboBox*>(pGrid->Delegate()->OpenEditor());
+    ASSERT_NE(pCombo, nullptr);
+    pCombo->setCurrentIndex(pCombo->findData("char"));
+    QTest::keyClick(pCombo, Qt::Key_Tab);
+    EXPECT_EQ(pGrid->Text(0, kParamType), "char");
+    EXPECT_EQ(focusCell(), std::make_pair(0, int{kParamValue}));
+    ASSERT_TRUE(pGrid->IsEditing());
+    QTest::keyClicks(focusTarget(), "v");
+    // Past the row's end into the next row, the number column skipped.
+    QTest::keyClick(focusTarget(), Qt::Key_Tab);
+    EXPECT_EQ(pGrid->Text(0, kParamValue), "v");
+    EXPECT_EQ(focusCell(), std::make_pair(1, int{kParamCode}));
+    QTest::keyClick(focusTarget(), Qt::Key_Backtab);
+    EXPECT_EQ(focusCell(), std::make_pair(0, int{kParamValue}));
+    for (int i = 0; i < 4; ++i) QTest::keyClick(focusTarget(), Qt::Key_Tab);
+    EXPECT_EQ(focusCell(), std::make_pair(1, int{kParamValue}));
+    ASSERT_TRUE(pGrid->IsEditing());
+    // The date typed and Enter: the value is in, the dialog still open.
+    QTest::keyClicks(focusTarget(), "01.02.2024");
+    QTest::keyClick(focusTarget(), Qt::Key_Return);
+    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_EQ(dlg.result(), QDialog::Rejected);
+    EXPECT_FALSE(pGrid->IsEditing());
+    EXPECT_EQ(pGrid->Text(1, kParamValue), "01.02.2024");
+    // After the last cell Tab leaves the grid; Shift+Tab comes back to it.
+    EXPECT_TRUE(HasFocus(pGrid));
+    QTest::keyClick(focusTarget(), Qt::Key_Tab);
+    EXPECT_FALSE(HasFocus(pGrid));
+    QTest::keyClick(focusTarget(), Qt::Key_Backtab);
+    EXPECT_TRUE(HasFocus(pGrid));
+    EXPECT_EQ(focusCell(), std::make_pair(1, int{kParamValue}));
+    // Enter with no editor open presses OK.
+    QTest::keyClick(focusTarget(), Qt::Key_Return);
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    EXPECT_EQ(dlg.ResultText(), "char a(A)=v,d day(Date)=01.02.2024");
 }
 
 TEST(ParametersDialog, ValueTypedIsCheckedByItsType) {

@@ -169,6 +169,7 @@ CKoldarPrcPage::CKoldarPrcPage(QWidget* pParent, const _APP_SETTINGS& s) : QWidg
     pWriteOpr = AddCheck(pLayout, this, "Запись протокола операций в файл", s.WriteOpr);
     pWriteMsg = AddCheck(pLayout, this, "Запись результатов импорта в файл сообщений", s.WriteMsg);
     pLogUtf8 = AddCheck(pLayout, this, "Протокол и файл сообщений в UTF-8", s.LogUtf8);
+    pCsv1251 = AddCheck(pLayout, this, "Файлы CSV в Windows-1251 (иначе UTF-8 с BOM)", s.Csv1251);
     pShowErr = AddCheck(pLayout, this, "Выдавать сообщения на экран", s.ShowErr);
     pTraceOpr = AddCheck(pLayout, this, "Трассировать SQL операторы", s.TraceOpr);
     pTraceCmd = AddCheck(pLayout, this, "Трассировать SQL команды", s.TraceCmd);
@@ -201,6 +202,7 @@ void CKoldarPrcPage::Store(_APP_SETTINGS& s) const {
     s.WriteOpr = Checked(pWriteOpr);
     s.WriteMsg = Checked(pWriteMsg);
     s.LogUtf8 = Checked(pLogUtf8);
+    s.Csv1251 = Checked(pCsv1251);
     s.ShowErr = Checked(pShowErr);
     s.TraceOpr = Checked(pTraceOpr);
     s.TraceCmd = Checked(pTraceCmd);

@@ -50,6 +50,7 @@ public:
     void Store(_APP_SETTINGS& s) const;
     QCheckBox *pDefType, *pAutoExc, *pDelFile, *pWriteOpr, *pWriteMsg, *pShowErr, *pTraceOpr, *pTraceCmd, *pTraceSel;
     QCheckBox* pLogUtf8;       // the protocol and message file in UTF-8, not Windows-1251
+    QCheckBox* pCsv1251;       // the dry run's and rejects' CSV files in Windows-1251, not UTF-8 with a BOM
     QSpinBox* pBatchRows;      // rows written together; 1 every row on its own
     QSpinBox* pBatchKB;        // the most KB a batch holds (its values as read and as written)
     QCheckBox* pStrictValues;  // a value a conversion would change fails its row

@@ -55,8 +55,12 @@ void CKoldar::ShowProgress(int i, int n, bool bSecondLine) {
     IRunUi* pUi = Ui();
     if (!pUi || !bProgressShown) return;
     std::string strLine = CounterLine(i, n);
-    if (bSecondLine) pUi->SetSecondText(strLine);
-    else pUi->SetBottomText(strLine);
+    if (bSecondLine) {
+        pUi->SetSecondText(strLine);
+    } else {
+        pUi->SetBottomText(strLine);
+        pUi->SetRowsDone(i, n);
+    }
     // Without a count the bar goes round by the rows read.
     int nPercent = n > 0 ? static_cast<int>(100LL * i / n) : i % 101;
     if (n <= 0 || nPercent > nShownPercent) {

@@ -49,6 +49,12 @@ public:
     virtual void SetBottomText(const std::string& strText) = 0;
     virtual void SetRange(int nLow, int nHigh) = 0;
     virtual void SetPos(int nPos) = 0;
+    // The rows of the job read so far and in all (0: not known), for the
+    // pace under the bar; every row's progress calls it.
+    virtual void SetRowsDone(int nRows, int nTotal) {
+        (void)nRows;
+        (void)nTotal;
+    }
     virtual void EnableAbort(bool bEnable) = 0;
     // Handles at most one pending input event; must cost next to nothing
     // when none is pending (it is called once per row).

@@ -95,12 +95,15 @@ CProgressDlg::CProgressDlg(QWidget* pOwner) : QDialog(pOwner), m_pOwner(pOwner) 
     m_pBar->setMinimumSize(400, 22);
     m_pBottom = new QLabel(this);
     m_pBottom->setAlignment(Qt::AlignCenter);
+    m_pPace = new QLabel(this);
+    m_pPace->setAlignment(Qt::AlignCenter);
     m_pAbort = new QPushButton(Tr("Прервать"), this);
     m_pAbort->setEnabled(false);
     pLayout->addWidget(m_pTop);
     pLayout->addWidget(m_pSecond);
     pLayout->addWidget(m_pBar);
     pLayout->addWidget(m_pBottom);
+    pLayout->addWidget(m_pPace);
     pLayout->addWidget(m_pAbort, 0, Qt::AlignHCenter);
     connect(m_pAbort, &QPushButton::clicked, this, [this] { OnAbort(); });
 
@@ -119,6 +122,21 @@ CProgressDlg::~CProgressDlg() {
 void CProgressDlg::SetTopText(const std::string& strText) { m_pTop->setText(TrQ(strText)); }
 void CProgressDlg::SetSecondText(const std::string& strText) { m_pSecond->setText(TrQ(strText)); }
 void CProgressDlg::SetBottomText(const std::string& strText) { m_pBottom->setText(TrQ(strText)); }
+
+void CProgressDlg::SetRowsDone(int nRows, int nTotal) {
+    if (!m_pace.isValid() || nRows < m_nPaceRows) {
+        m_pace.start();
+        m_nPaceShown = -1;
+        m_pPace->clear();
+    }
+    m_nPaceRows = nRows;
+    const qint64 nElapsed = m_pace.elapsed();
+    if (m_nPaceShown >= 0 && nElapsed - m_nPaceShown < 500) return;
+    const std::string strPace = ProgressPaceText(nRows, nTotal, nElapsed);
+    if (strPace.empty()) return;
+    m_nPaceShown = nElapsed;
+    m_pPace->setText(TrQ(strPace));
+}
 
 void CProgressDlg::EnableAbort(bool bEnable) {
     m_pAbort->setEnabled(bEnable);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QProgressBar>
 #include <functional>
@@ -62,6 +63,9 @@ public:
     void SetTopText(const std::string& strText);
     void SetSecondText(const std::string& strText);
     void SetBottomText(const std::string& strText);
+    // The pace under the bar: time gone, time left, rows a second (shown at
+    // most twice a second; a row count that falls back starts a new job).
+    void SetRowsDone(int nRows, int nTotal);
     void EnableAbort(bool bEnable);
     void SetRange(int nLow, int nHigh);
     void SetPos(int nPos);
@@ -100,6 +104,10 @@ private:
 
     CProgressBar* m_pBar;
     QLabel *m_pTop, *m_pSecond, *m_pBottom;
+    QLabel* m_pPace;
+    QElapsedTimer m_pace;      // since the job's first row
+    qint64 m_nPaceShown = -1;  // when the pace was last shown (ms of m_pace)
+    int m_nPaceRows = 0;       // the rows of the last call
     QPushButton* m_pAbort;
     QPointer<QWidget> m_pOwner;
     QString m_strOwnerTitle;

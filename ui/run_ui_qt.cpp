@@ -59,6 +59,7 @@ void CQtRunUi::ShowProgress() {
     if (pending.bBottom) p->SetBottomText(pending.strBottom);
     if (pending.bRange) p->SetRange(pending.nLow, pending.nHigh);
     if (pending.bPos) p->SetPos(pending.nPos);
+    if (pending.bRows) p->SetRowsDone(pending.nRows, pending.nTotal);
 }
 
 IRunUi::Answer CQtRunUi::MessageBox(Icon icon, const std::string& strCaption, const std::string& strText,
@@ -202,6 +203,18 @@ void CQtRunUi::SetRange(int nLow, int nHigh) {
     m_pending.bRange = true;
     m_pending.nLow = nLow;
     m_pending.nHigh = nHigh;
+    m_bPending.store(true, std::memory_order_release);
+}
+
+void CQtRunUi::SetRowsDone(int nRows, int nTotal) {
+    if (OnWindowThread()) {
+        if (m_pProgress) m_pProgress->SetRowsDone(nRows, nTotal);
+        return;
+    }
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_pending.bRows = true;
+    m_pending.nRows = nRows;
+    m_pending.nTotal = nTotal;
     m_bPending.store(true, std::memory_order_release);
 }
 

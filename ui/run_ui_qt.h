@@ -53,6 +53,7 @@ public:
     void SetBottomText(const std::string& strText) override;
     void SetRange(int nLow, int nHigh) override;
     void SetPos(int nPos) override;
+    void SetRowsDone(int nRows, int nTotal) override;
     void EnableAbort(bool bEnable) override;
     void PumpMessage() override;
     bool IsAborted() override;
@@ -86,9 +87,9 @@ public:
 private:
     // What the run's thread left of the progress, shown by ShowProgress.
     struct PendingProgress {
-        bool bTop = false, bSecond = false, bBottom = false, bRange = false, bPos = false;
+        bool bTop = false, bSecond = false, bBottom = false, bRange = false, bPos = false, bRows = false;
         std::string strTop, strSecond, strBottom;
-        int nLow = 0, nHigh = 0, nPos = 0;
+        int nLow = 0, nHigh = 0, nPos = 0, nRows = 0, nTotal = 0;
     };
 
     bool OnWindowThread() const;

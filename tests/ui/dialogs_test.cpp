@@ -24,6 +24,7 @@
 #include "config/reg_store.h"
 #include "config/settings.h"
 #include "modal_script.h"
+#include "runio/progress_text.h"
 #include "tests/support/test_db.h"
 #include "ui/main_frame.h"
 #include "ui/options_dlg.h"
@@ -267,6 +268,10 @@ TEST_F(OptionsDialogTest, PagesShowTheOptionsAndOkStoresThem) {
     EXPECT_EQ(english.PrcPage()->pLogUtf8->text(), "Protocol and message file in UTF-8");
     EXPECT_EQ(english.PrcPage()->pSnapshot->text(),
               "Compare batches with a snapshot of the destination taken at the start of the job");
+    EXPECT_EQ(english.PrcPage()->pCsv1251->text(), "CSV files in Windows-1251 (else UTF-8 with a BOM)");
+    // The progress window's pace line, its numbers kept.
+    EXPECT_EQ(TrQ(ProgressPaceText(1000, 3000, 2000)), "Elapsed 0:02, about 0:04 left, rows a second: 500");
+    EXPECT_EQ(TrQ(ProgressPaceText(1000, 0, 2000)), "Elapsed 0:02, rows a second: 500");
     EXPECT_TRUE(english.PrcPage()->pLogUtf8->isChecked());
     english.PrcPage()->pLogUtf8->setChecked(false);
     english.accept();

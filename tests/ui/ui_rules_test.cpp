@@ -10,6 +10,25 @@
 namespace koldar {
 namespace {
 
+// The pace under the bar: nothing before the first second, no time left
+// without a total (or past it), hours from the hour on.
+TEST(ProgressText, Pace) {
+    struct Case {
+        long long nRows, nTotal, nElapsedMs;
+        const char* szText;
+    } cases[] = {
+        {500, 1000, 999, ""},
+        {0, 1000, 1000, "Прошло 0:01, строк в секунду: 0"},
+        {1000, 0, 2000, "Прошло 0:02, строк в секунду: 500"},
+        {1000, 3000, 2000, "Прошло 0:02, осталось около 0:04, строк в секунду: 500"},
+        {1000, 1000, 2000, "Прошло 0:02, строк в секунду: 500"},
+        {3, 10, 1000, "Прошло 0:01, осталось около 0:03, строк в секунду: 3"},  // 2.33 s left: rounded up
+        {1000000, 2000000, 3725000, "Прошло 1:02:05, осталось около 1:02:05, строк в секунду: 268"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ProgressPaceText(c.nRows, c.nTotal, c.nElapsedMs), c.szText) << c.nRows << " " << c.nElapsedMs;
+}
+
 TEST(ProgressText, PercentOwnerTitleAndQuestion) {
     EXPECT_EQ(ProgressPercent(0, 100, 42), 42);
     EXPECT_EQ(ProgressPercent(10, 20, 15), 50);

@@ -16,5 +16,6 @@ namespace koldar {
 #define KOLDAR_ASSERT(condition) \
     ((condition) ? static_cast<void>(0) : ::koldar::AssertFailed(#condition, __FILE__, __LINE__))
 #else
-#define KOLDAR_ASSERT(condition) static_cast<void>(sizeof(condition))
+// The condition is compiled (it stays correct) but never evaluated.
+#define KOLDAR_ASSERT(condition) static_cast<void>(false && (condition))
 #endif

@@ -59,7 +59,8 @@ void CKoldar::ShowProgress(int i, int n, bool bSecondLine) {
         pUi->SetSecondText(strLine);
     } else {
         pUi->SetBottomText(strLine);
-        pUi->SetRowsDone(i, n);
+        // The pace is shown twice a second at most: every 256th row tells it.
+        if (i <= 1 || i % 256 == 0 || i == n) pUi->SetRowsDone(i, n);
     }
     // Without a count the bar goes round by the rows read.
     int nPercent = n > 0 ? static_cast<int>(100LL * i / n) : i % 101;

@@ -82,7 +82,9 @@ private:
 
     void OpenMessageFile();
     bool OpenRejects();
-    bool OpenStartDryRun();
+    // A failure of the run: into the protocol, and in a box unless boxes are off.
+    void Report(const std::string& strCaption, const std::string& strText);
+    bool PrepareChosenJobs();
     void PrepareAgain(bool bCreateOnly);
     bool ReadAndParse();
     void ReportDryRun(const _KOLDAR_INFO& job, const DryRunCounts& counts);
@@ -199,7 +201,7 @@ int CRunDriver::RunSteps() {
         }
         m_ui.RepaintMain();
     }
-    if (!OpenStartDryRun() || !OpenRejects()) return 0;
+    if (!PrepareChosenJobs() || !OpenRejects()) return 0;
     m_out.bExecutionEntered = true;
 
     // 13-15.
@@ -214,8 +216,7 @@ void CRunDriver::OpenMessageFile() {
     const std::tm start = m_files.Now();
     if (m_files.OpenMessageFile(start)) return;
     const std::string strError = GetErrorText(kErrFileOpen, m_files.MessageFileName(start));
-    if (m_files.IsProtocolOpen()) m_files.WriteMessage(strError);
-    if (ShowErr()) Warn(m_req.strTitle, strError);
+    Report(m_req.strTitle, strError);
 }
 
 // After the start dialog: a dry run chosen there has its file checked as
@@ -223,7 +224,7 @@ void CRunDriver::OpenMessageFile() {
 // checked are prepared again as a dry run (which creates no table and reads
 // no snapshot); otherwise the checked CREATE jobs are prepared again, and
 // now make their tables.
-bool CRunDriver::OpenStartDryRun() {
+bool CRunDriver::PrepareChosenJobs() {
     if (!m_req.bInteractive || m_ctx.pDryRun || m_ctx.bRunAbort) return true;
     const std::string strPath = m_ui.StartDryRunFile();
     if (strPath.empty()) {
@@ -261,8 +262,7 @@ void CRunDriver::PrepareAgain(bool bCreateOnly) {
         job.bPrepared = 0;
         job.bRun = 0;
         ++m_out.nPrepareFailures;
-        if (m_files.IsProtocolOpen()) m_files.WriteMessage(strError);
-        if (ShowErr()) Warn(job.strJobName, strError);
+        Report(job.strJobName, strError);
     }
 }
 
@@ -312,8 +312,7 @@ bool CRunDriver::ReadAndParse() {
     // run: written and shown like a failed preparation, and counted.
     for (const std::string& strRejected : arrRejected) {
         ++m_nRunErrors;
-        if (m_files.IsProtocolOpen()) m_files.WriteMessage(strRejected);
-        if (ShowErr()) Warn(m_req.strTitle, strRejected);
+        Report(m_req.strTitle, strRejected);
     }
     m_out.nJobs = static_cast<int>(m_data.arrJobs.size());
 
@@ -461,8 +460,7 @@ void CRunDriver::PrepareJobs() {
             job.bRun = 0;
         } else if (!bPrepared) {
             ++m_out.nPrepareFailures;
-            if (m_files.IsProtocolOpen()) m_files.WriteMessage(strError);
-            if (ShowErr()) Warn(job.strJobName, strError);
+            Report(job.strJobName, strError);
         }
     }
 }
@@ -555,6 +553,11 @@ void CRunDriver::ReleaseJobsAndConnections() noexcept {
     m_source.connection.CloseConnection();
 }
 
+void CRunDriver::Report(const std::string& strCaption, const std::string& strText) {
+    if (m_files.IsProtocolOpen()) m_files.WriteMessage(strText);
+    if (ShowErr()) Warn(strCaption, strText);
+}
+
 void CRunDriver::CloseFiles() {
     if (m_rejects.IsOpen()) {
         m_ctx.pRejects = nullptr;
@@ -566,8 +569,7 @@ void CRunDriver::CloseFiles() {
             // The failed rows are not to be had: that is an error of the run.
             ++m_nRunErrors;
             strError = GetErrorText(kErrFileWrite, strError);
-            if (m_files.IsProtocolOpen()) m_files.WriteMessage(strError);
-            if (ShowErr()) Warn(m_req.strTitle, strError);
+            Report(m_req.strTitle, strError);
         }
     }
     if (m_dryRun.IsOpen()) {
@@ -578,8 +580,7 @@ void CRunDriver::CloseFiles() {
         } else {
             ++m_nRunErrors;
             strError = GetErrorText(kErrFileWrite, strError);
-            if (m_files.IsProtocolOpen()) m_files.WriteMessage(strError);
-            if (ShowErr()) Warn(m_req.strTitle, strError);
+            Report(m_req.strTitle, strError);
         }
     }
     const bool bHadProtocol = m_files.IsProtocolOpen();

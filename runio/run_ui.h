@@ -50,7 +50,8 @@ public:
     virtual void SetRange(int nLow, int nHigh) = 0;
     virtual void SetPos(int nPos) = 0;
     // The rows of the job read so far and in all (0: not known), for the
-    // pace under the bar; every row's progress calls it.
+    // pace under the bar: called at the job's first rows and then every so
+    // many rows.
     virtual void SetRowsDone(int nRows, int nTotal) {
         (void)nRows;
         (void)nTotal;
